@@ -1,0 +1,239 @@
+#include "launcher/src/sha256.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// libcrypto's EVP digest functions, resolved once. `ok` is non-zero only when all six were found.
+struct EvpTable {
+    int ok;
+    void* (*ctx_new)();
+    const void* (*sha256)();
+    int (*init)(void* ctx, const void* md, void* engine);
+    int (*update)(void* ctx, const void* data, std::size_t n);
+    int (*final)(void* ctx, unsigned char* out, unsigned int* len);
+    void (*ctx_free)(void* ctx);
+};
+
+EvpTable g_evp;
+std::once_flag g_once;
+
+constexpr std::size_t kReadSize = 4u << 20;
+
+constexpr std::uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+constexpr std::uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+void load_library() {
+    if (std::getenv("FW_LAUNCHER_PORTABLE_SHA"))
+        return;
+    void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        lib = dlopen("libcrypto.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return;
+    // The library stays loaded for the rest of the process.
+    EvpTable t{};
+    t.ctx_new = reinterpret_cast<decltype(t.ctx_new)>(dlsym(lib, "EVP_MD_CTX_new"));
+    t.sha256 = reinterpret_cast<decltype(t.sha256)>(dlsym(lib, "EVP_sha256"));
+    t.init = reinterpret_cast<decltype(t.init)>(dlsym(lib, "EVP_DigestInit_ex"));
+    t.update = reinterpret_cast<decltype(t.update)>(dlsym(lib, "EVP_DigestUpdate"));
+    t.final = reinterpret_cast<decltype(t.final)>(dlsym(lib, "EVP_DigestFinal_ex"));
+    t.ctx_free = reinterpret_cast<decltype(t.ctx_free)>(dlsym(lib, "EVP_MD_CTX_free"));
+    t.ok = t.ctx_new && t.sha256 && t.init && t.update && t.final && t.ctx_free;
+    g_evp = t;
+}
+
+void load_once() { std::call_once(g_once, load_library); }
+
+inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline std::uint32_t load_be32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// One FIPS 180-4 compression of the 64-byte block at `p` into `h`.
+void compress(std::uint32_t h[8], const unsigned char* p) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = load_be32(p + 4 * i);
+    for (int i = 16; i < 64; ++i) {
+        std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+    for (int i = 0; i < 64; ++i) {
+        std::uint32_t t1 = k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+                           kRound[i] + w[i];
+        std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        k = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += k;
+}
+
+Sha256* new_builtin(Sha256* s) {
+    std::memcpy(s->h, kInit, sizeof kInit);
+    return s;
+}
+
+}  // namespace
+
+Sha256* sha256_new() {
+    load_once();
+    auto* s = static_cast<Sha256*>(std::calloc(1, sizeof(Sha256)));
+    if (!s)
+        return nullptr;
+    if (g_evp.ok) {
+        s->evp = g_evp.ctx_new();
+        if (s->evp) {
+            if (g_evp.init(s->evp, g_evp.sha256(), nullptr) == 1)
+                return s;
+            g_evp.ctx_free(s->evp);
+        }
+        s->evp = nullptr;
+    }
+    return new_builtin(s);
+}
+
+Sha256* sha256_new_portable() {
+    auto* s = static_cast<Sha256*>(std::calloc(1, sizeof(Sha256)));
+    return s ? new_builtin(s) : nullptr;
+}
+
+void sha256_update(Sha256* s, const void* data, std::size_t n) {
+    if (s->evp) {
+        g_evp.update(s->evp, data, n);
+        return;
+    }
+    auto* p = static_cast<const unsigned char*>(data);
+    s->len += n;
+    if (s->fill) {
+        std::size_t take = n < 64 - s->fill ? n : 64 - s->fill;
+        std::memcpy(s->buf + s->fill, p, take);
+        s->fill += take;
+        p += take;
+        n -= take;
+        if (s->fill < 64)
+            return;
+        compress(s->h, s->buf);
+        s->fill = 0;
+    }
+    for (; n >= 64; p += 64, n -= 64)
+        compress(s->h, p);
+    std::memcpy(s->buf, p, n);
+    s->fill = n;
+}
+
+void sha256_final(Sha256* s, unsigned char out[32]) {
+    if (s->evp) {
+        unsigned int len = 32;
+        g_evp.final(s->evp, out, &len);
+        g_evp.ctx_free(s->evp);
+    } else {
+        std::uint64_t bits = s->len * 8;
+        static constexpr unsigned char kOne = 0x80, kZero = 0;
+        sha256_update(s, &kOne, 1);
+        while (s->fill != 56)
+            sha256_update(s, &kZero, 1);
+        unsigned char be[8];
+        for (int i = 0; i < 8; ++i)
+            be[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+        sha256_update(s, be, 8);
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j)
+                out[4 * i + j] = static_cast<unsigned char>(s->h[i] >> (24 - 8 * j));
+    }
+    std::free(s);
+}
+
+void sha256_hex(const unsigned char* bytes, std::size_t n, char* out) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 15];
+    }
+    out[2 * n] = 0;
+}
+
+int sha256_fd(int fd, char hex[65], std::atomic<std::int64_t>* progress,
+              const std::atomic<int>* cancel) {
+    if (fd < 0)
+        return -1;
+    auto* buf = static_cast<unsigned char*>(std::malloc(kReadSize));
+    Sha256* s = sha256_new();
+    bool ok = buf && s;
+    while (ok) {
+        if (cancel && cancel->load()) {
+            ok = false;
+            break;
+        }
+        ssize_t got = ::read(fd, buf, kReadSize);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        sha256_update(s, buf, static_cast<std::size_t>(got));
+        if (progress)
+            progress->fetch_add(got);
+    }
+    if (s) {
+        unsigned char digest[32];
+        sha256_final(s, digest);
+        if (ok)
+            sha256_hex(digest, 32, hex);
+    }
+    std::free(buf);
+    ::close(fd);
+    return ok ? 0 : -1;
+}
+
+int sha256_file(const char* path, char hex[65], std::atomic<std::int64_t>* progress,
+                const std::atomic<int>* cancel) {
+    return sha256_fd(::open(path, O_RDONLY | O_CLOEXEC), hex, progress, cancel);
+}
+
+int sha256_file_w(const std::filesystem::path& path, char hex[65],
+                  std::atomic<std::int64_t>* progress, const std::atomic<int>* cancel) {
+    return sha256_file(path.c_str(), hex, progress, cancel);
+}
+
+const char* sha256_backend() {
+    load_once();
+    return g_evp.ok ? "libcrypto" : "portable";
+}

@@ -1,0 +1,161 @@
+#include "launcher/src/sha256.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string digest(Sha256* s, const std::string& text, std::size_t piece) {
+    for (std::size_t i = 0; i < text.size(); i += piece)
+        sha256_update(s, text.data() + i, std::min(piece, text.size() - i));
+    unsigned char d[32];
+    sha256_final(s, d);
+    char hex[65];
+    sha256_hex(d, 32, hex);
+    return hex;
+}
+
+struct Vector {
+    std::string text;
+    const char* sha;
+};
+
+// FIPS 180-4 examples and the usual long-message vector.
+std::vector<Vector> fips_vectors() {
+    return {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/fw-sha-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    fs::path file(const std::string& name, const std::string& content) const {
+        std::ofstream(path_ / name, std::ios::binary) << content;
+        return path_ / name;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+TEST(Sha256, FipsVectorsThroughBothPathsAndAnyPieceSize) {
+    for (const Vector& v : fips_vectors()) {
+        for (std::size_t piece : {std::size_t(1), std::size_t(63), std::size_t(64), std::size_t(65),
+                                  std::size_t(1) << 20}) {
+            if (v.text.size() > 200000 && piece < 64)
+                continue;  // byte-by-byte over a megabyte proves nothing more
+            EXPECT_EQ(digest(sha256_new(), v.text, piece), v.sha) << "piece " << piece;
+            EXPECT_EQ(digest(sha256_new_portable(), v.text, piece), v.sha) << "portable, piece " << piece;
+        }
+    }
+}
+
+TEST(Sha256, LibcryptoIsUsedWhereItLoads) {
+    // The build machine has libcrypto.so.3 (libssl3 is a dependency of the build).
+    if (std::getenv("FW_LAUNCHER_PORTABLE_SHA"))
+        GTEST_SKIP() << "FW_LAUNCHER_PORTABLE_SHA is set for this run";
+    EXPECT_STREQ(sha256_backend(), "libcrypto");
+    Sha256* s = sha256_new();
+    EXPECT_NE(s->evp, nullptr);
+    unsigned char d[32];
+    sha256_final(s, d);
+}
+
+TEST(Sha256, BothPathsAgreeOnFiles) {
+    TempDir dir;
+    // Sizes around the 4 MiB read and the 64-byte block, filled with varied bytes.
+    for (std::size_t size : {std::size_t(0), std::size_t(55), std::size_t(56), std::size_t(4u << 20),
+                             std::size_t((4u << 20) + 1), std::size_t(9u << 20) + 77}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>((i * 2654435761u) >> 13);
+        fs::path f = dir.file("f" + std::to_string(size), content);
+        char hex[65] = "untouched";
+        std::atomic<std::int64_t> progress{5};
+        ASSERT_EQ(sha256_file(f.c_str(), hex, &progress, nullptr), 0);
+        EXPECT_EQ(progress.load(), 5 + static_cast<std::int64_t>(size));
+        EXPECT_EQ(std::string(hex), digest(sha256_new_portable(), content, 1 << 16)) << size;
+        char hex_w[65];
+        ASSERT_EQ(sha256_file_w(f, hex_w, nullptr, nullptr), 0);
+        EXPECT_STREQ(hex, hex_w);
+    }
+}
+
+TEST(Sha256, FailuresLeaveHexUntouchedAndCloseTheDescriptor) {
+    TempDir dir;
+    fs::path f = dir.file("a", std::string(100, 'x'));
+    char hex[65] = "untouched";
+
+    EXPECT_EQ(sha256_file((dir.path() / "missing").c_str(), hex, nullptr, nullptr), -1);
+    EXPECT_STREQ(hex, "untouched");
+    EXPECT_EQ(sha256_fd(-1, hex, nullptr, nullptr), -1);
+
+    // A folder opens but cannot be read.
+    EXPECT_EQ(sha256_file(dir.path().c_str(), hex, nullptr, nullptr), -1);
+    EXPECT_STREQ(hex, "untouched");
+
+    // Cancel already set: nothing is read, the descriptor is still closed.
+    int fd = ::open(f.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::atomic<int> cancel{1};
+    std::atomic<std::int64_t> progress{0};
+    EXPECT_EQ(sha256_fd(fd, hex, &progress, &cancel), -1);
+    EXPECT_STREQ(hex, "untouched");
+    EXPECT_EQ(progress.load(), 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(Sha256, EmptyFileGivesEmptyDigestAndNoProgress) {
+    TempDir dir;
+    fs::path f = dir.file("empty", "");
+    char hex[65];
+    std::atomic<std::int64_t> progress{0};
+    ASSERT_EQ(sha256_file(f.c_str(), hex, &progress, nullptr), 0);
+    EXPECT_STREQ(hex, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(progress.load(), 0);
+}
+
+// The library load happens once per process, so the switch is tried in a fresh process (a
+// re-executed death-test child) that sets it before anything hashes.
+TEST(Sha256, PortableSwitchForcesTheBuiltInAlgorithm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* value : {"1", ""}) {
+        EXPECT_EXIT(
+            {
+                ::setenv("FW_LAUNCHER_PORTABLE_SHA", value, 1);
+                Sha256* s = sha256_new();
+                bool builtin = s->evp == nullptr;
+                bool right = digest(s, "abc", 3) ==
+                             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+                std::exit(builtin && right && std::strcmp(sha256_backend(), "portable") == 0 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "FW_LAUNCHER_PORTABLE_SHA=\"" << value << "\"";
+    }
+}
+
+}  // namespace
