@@ -1,6 +1,207 @@
+// fernwick-launcher: start-up, options and the command-line actions in their fixed order.
 #include <cstdio>
+#include <string>
+
+#include "launcher/src/cli.h"
+#include "launcher/src/env.h"
+#include "launcher/src/library.h"
+#include "launcher/src/manifest.h"
+#include "launcher/src/options.h"
+#include "launcher/src/relocate.h"
+
+namespace {
+
+// What start-up hands to the window besides the options.
+struct Startup {
+    bool fixed = false;   // the data folder was fixed by --home/--data-dir or FW_LAUNCHER_HOME
+    std::string notice;   // sentences for the window to show at start
+};
+
+// Step 1: a packaged launcher's start script saved the caller's LD_LIBRARY_PATH; give it back so
+// that children see the caller's value, not the package's.
+void repair_environment() {
+    if (!env_has("FW_APPRUN"))
+        return;
+    env_set("LD_LIBRARY_PATH", env_nonempty("FW_APPRUN_LD_LIBRARY_PATH") ? env_get("FW_APPRUN_LD_LIBRARY_PATH") : "");
+    env_set("FW_APPRUN", "");
+    env_set("FW_APPRUN_LD_LIBRARY_PATH", "");
+}
+
+// Step 4: the window choices of this run, for a game that is about to start.
+void pass_window_choice_to_game(const Options& o) {
+    if (o.action != "--play" && o.action != "--skip")
+        return;
+    if (o.game_fullscreen == 0 || o.game_fullscreen == 1)
+        env_set("GX9_FULLSCREEN", o.game_fullscreen == 1 ? "1" : "0");
+    if (!o.game_size.empty())
+        env_set("GX9_WINDOW_SIZE", o.game_size);
+}
+
+// Steps 5-9: where the data folder is, and what to tell the player about it.
+void settle_data_folder(const Options& o, Startup& st) {
+    st.fixed = !o.home.empty() || env_nonempty("FW_LAUNCHER_HOME");
+
+    // SEAM (start-up migration): without a fixed data folder, plan the move of a library left in
+    // the older per-user folder, apply --library-choice, keep the old folder as the default while
+    // it holds the library, and move it now when an answer was given. Until the library move is
+    // part of this build no plan is made, which is the plan "nothing to move".
+    const bool migration_needed = false;
+    if (!o.library_choice.empty())
+        std::fprintf(stderr, "launcher: --library-choice: nothing to choose (%s)\n", "no old library to move");
+
+    if (!migration_needed && !st.fixed && !base_note().empty()) {
+        st.notice = base_note();
+        std::fprintf(stderr, "launcher: %s\n", st.notice.c_str());
+    }
+}
+
+// Step 12: saves that an earlier package-local installation left behind.
+// SEAM (adopting old saves): only an outside launcher that hands over its data folder leaves
+// such saves, and no such launcher exists on this platform; nothing is adopted.
+void adopt_saves_left_behind(const Library& lib, Startup& st) { (void)lib; (void)st; }
+
+// The window (no action, or --skip with nothing to play).
+// SEAM (window): run_hub (lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, migration, notice).
+int open_window(Library& lib, const Options& o, const Startup& st) {
+    (void)lib; (void)o; (void)st;
+    return not_available("the launcher window");
+}
+
+int act_status(Library& lib) {
+    std::printf("%s\n", lib.status_json().c_str());
+    return 0;
+}
+
+int act_set_build(Library& lib, Game& g, const Options& o) {
+    if (o.args.size() < 2)
+        return usage_error();
+    std::string err;
+    if (!lib.set_build(g, o.args[1], &err) || !lib.save(&err)) {
+        std::fprintf(stderr, "launcher: %s\n", err.c_str());
+        return 1;
+    }
+    std::printf("%s\n", lib.status_json().c_str());
+    return g.exe.empty() ? 1 : 0;
+}
+
+// The actions in their fixed order; the first that matches gives the exit code.
+int run_action(Library& lib, Options& o, const Startup& st) {
+    const std::string game_name = o.args.empty() ? std::string() : o.args[0];
+
+    if (o.action == "--openh264") {
+        if (o.args.size() != 1 || (o.args[0] != "on" && o.args[0] != "off"))
+            return usage_error();
+        return not_available("--openh264");  // SEAM (video codec): switch it, print the codec line
+    }
+
+    if (o.action == "--skip") {
+        if (!o.args.empty() && !lib.find(o.args[0])) {
+            std::fprintf(stderr, "launcher: unknown game '%s'\n", o.args[0].c_str());
+            return usage_error();
+        }
+        // SEAM (playing): pick the named, last played or first playable game and go on as
+        // --play with it; with none, "no game is ready to play yet" and the window.
+        return not_available("--skip");
+    }
+
+    if (o.action.empty())
+        return open_window(lib, o, st);
+
+    if (o.action == "--update" && under_hearthdeck()) {
+        std::fprintf(stderr, "launcher: started by Hearthdeck, which installs Fernwick's updates; nothing was changed\n");
+        return 1;
+    }
+
+    if (o.action == "--check-update" || o.action == "--update")
+        return not_available(o.action);  // SEAM (release check)
+
+    if (o.action == "--setup")
+        return not_available("--setup");  // SEAM (one-step set-up): run_setup (lib, o.args)
+
+    if (o.action == "--move-library") {
+        if (o.args.size() != 1)
+            return usage_error();
+        if (launcher_home_fixed()) {
+            std::fprintf(stderr, "launcher: the library folder is set by --home or FW_LAUNCHER_HOME for this run; it can't be moved\n");
+            return 1;
+        }
+        if (!hearthdeck_data_dir().empty()) {
+            std::fprintf(stderr, "launcher: started by Hearthdeck, which keeps the library in its data folder (its own Move moves the whole game); nothing was moved\n");
+            return 1;
+        }
+        return not_available("--move-library");  // SEAM (library move): move, progress, MoveReport
+    }
+
+    if ((o.action == "--verify" || o.action == "--add") && o.args.size() == 1)
+        // SEAM (copy check): a quick check as the first game names the copy's game, which is
+        // then put in front of the arguments; a copy of neither game prints its report, exit 1.
+        return not_available(o.action);
+
+    Game* g = o.args.empty() ? nullptr : lib.find(o.args[0]);
+    if (!g && o.action != "--status") {
+        if (o.action == "--play")
+            tell_player("Fernwick", "Unknown game '" + game_name + "'. Use --play remaster or --play frostfall.");
+        else
+            std::fprintf(stderr, "launcher: unknown game '%s'\n", game_name.c_str());
+        return usage_error();
+    }
+
+    if (o.action == "--status")
+        return act_status(lib);
+
+    if (o.action == "--verify" || o.action == "--add") {
+        if (o.args.size() < 2)
+            return usage_error();
+        return not_available(o.action);  // SEAM (copy check): check, report, record with --add
+    }
+
+    if (o.action == "--set-build")
+        return act_set_build(lib, *g, o);
+
+    if (o.action == "--prepare") {
+        if (g->copy.empty() || g->state == GameState::CopyMissing || g->state == GameState::NeedsCheck) {
+            std::fprintf(stderr, "launcher: %s\n", g->detail.c_str());
+            return 1;
+        }
+        return not_available("--prepare");  // SEAM (prepare): job, progress lines, PrepareReport
+    }
+
+    if (o.action == "--import-build") {
+        if (o.args.size() < 2)
+            return usage_error();
+        return not_available("--import-build");  // SEAM (build import): import, ImportReport
+    }
+
+    // --play
+    return not_available("--play");  // SEAM (playing): play, "started" line, wait, exit code
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::fprintf(stderr, "launcher: not ready yet\n");
-    return 1;
+    repair_environment();
+
+    Options o;
+    o.fullscreen = env_has("GAMESCOPE_WAYLAND_DISPLAY") || env_has("SteamDeck");
+    int code = parse_options(argc, argv, o);
+    if (code >= 0)
+        return code;
+
+    pass_window_choice_to_game(o);
+
+    Startup st;
+    settle_data_folder(o, st);
+
+    Library lib(launcher_home(o.home));
+
+    if (st.fixed)
+        contain_temp_files(lib.home());
+    else if (!portable_data_dir().empty())
+        contain_temp_files(default_launcher_home());
+
+    if (!st.fixed)
+        adopt_saves_left_behind(lib, st);
+
+    lib.load();
+    return run_action(lib, o, st);
 }

@@ -1,0 +1,105 @@
+// The library: the launcher's record of the player's games, kept in <data folder>/library.ini.
+//
+// main owns one Library for the whole run and uses it from the main thread only; worker threads
+// never touch it. games_ is filled by the constructor and never grows or shrinks, so a Game& or
+// Game* taken from it stays valid for the whole run. A game's state is never stored: refresh
+// derives it again from disk whenever it matters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Json;
+struct Manifest;
+
+// What the player can do next with a game. The values are part of the JSON reports.
+enum class GameState : int {
+    NotInstalled = 0,
+    CopyMissing = 1,
+    NeedsCheck = 2,
+    NeedsBuild = 3,
+    NeedsShaders = 4,
+    Ready = 5,
+    UpdateAvailable = 6,
+};
+
+// The machine word ("not_installed", ..., "update_available"); "?" outside the range.
+const char* game_state_name(GameState s);
+// The player-facing label ("Not installed", ..., "Update ready"); "?" outside the range.
+const char* game_state_label(GameState s);
+
+// One supported game. Recorded fields (saved in library.ini): copy, copy_checked, copy_manifest,
+// build_dir when build_set. Everything else is derived by refresh or belongs to a running game.
+struct Game {
+    std::string id;                      // "tvrm", "tvff"
+    const Manifest* manifest = nullptr;  // the manifest the copy is judged against; its name is the display name
+    std::string copy;                    // folder holding exefs/ and romfs/; empty when none was added
+    std::string copy_checked;            // local time of the last good check, "%Y-%m-%dT%H:%M"
+    std::string copy_manifest;           // identity hash of the manifest the copy was checked against
+    std::string build_dir;               // folder of the built game (data folder/games/ID unless build_set)
+    bool build_set = false;              // the player chose build_dir
+    std::string exe;                     // full path of the game program, empty when there is none
+    std::string build_version;           // version the game program reports
+    std::string build_game;              // game id the game program reports
+    GameState state = GameState::NotInstalled;
+    std::string detail;                  // one sentence explaining state
+    std::int64_t pid = -1;               // process id of the running game, -1 when it does not run
+    std::string log;                     // log file of the last start
+    int last_exit = -1;                  // exit code of the last run, -1 until one has ended
+};
+
+// The data folder for this run: `override` when not empty, else FW_LAUNCHER_HOME when set and
+// not empty (both make launcher_home_fixed true), else the existing folder named on the first
+// line of library-location, else default_launcher_home (relocate.h).
+std::string launcher_home(const std::string& override);
+// Whether the last launcher_home took the folder from the override or FW_LAUNCHER_HOME.
+bool launcher_home_fixed();
+
+class Library {
+public:
+    explicit Library(std::string home);
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    const std::string& home() const { return home_; }
+    std::vector<Game>& games() { return games_; }
+
+    // The game named by id or alias (remaster, remaster-hd, frostfall, glacial-frostfall);
+    // exact, case-sensitive; null when none.
+    Game* find(const std::string& name);
+
+    // Reads library.ini over what the games hold (a missing file reads nothing), then refreshes
+    // every game.
+    void load();
+    // Rewrites library.ini whole through the safe-write helper. On failure gives false with the
+    // reason in *err; library.ini is then unchanged.
+    bool save(std::string* err = nullptr);
+
+    // Records a good check of the copy at `root` (the folder holding exefs/ and romfs/) against
+    // `matched` (kept when null), stamps the time and refreshes. Does not save. Refuses, with
+    // nothing changed, a folder name that library.ini cannot hold (a line break in it).
+    bool set_copy(Game& g, const std::string& root, const Manifest* matched, std::string* err = nullptr);
+    // Forgets the copy and goes back to the base manifest, then refreshes. Does not save.
+    void forget_copy(Game& g);
+    // Records a player-chosen build folder (made absolute and normalised), then refreshes. Does
+    // not save. Refuses, with nothing changed, a folder name with a line break in it.
+    bool set_build(Game& g, const std::string& dir, std::string* err = nullptr);
+    // Switches to another data folder: forgets every recorded field, then loads its library.ini.
+    void relocate(const std::string& home);
+
+    // Derives the game's manifest, default build folder, game program, state and detail again
+    // from disk. Runs the game program once (settings dump) when there is one.
+    void refresh(Game& g);
+    void refresh();
+
+    // Runs the game program with --settings-dump and reads its answer into `dump`.
+    bool settings_dump(Game& g, Json& dump, std::string* err = nullptr);
+
+    // The status report: one JSON object as text, without a final line feed.
+    std::string status_json();
+
+private:
+    std::string home_;
+    std::vector<Game> games_;
+};

@@ -1,0 +1,23 @@
+// The one way the launcher replaces a file it owns (library.ini, update.ini, library-location,
+// library-choice, the stamps of a build).
+//
+// write_file_safely (path, data) writes `data` to path + ".tmp", flushes it and checks the write,
+// syncs it to the disk, closes it and checks the close, then renames it over `path` and syncs the
+// folder. A failure at any step before the rename leaves `path` exactly as it was, so a failed
+// write never replaces the old file with a partial one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class WriteFailure {
+    None,     // `path` now holds `data`
+    Write,    // the temporary file could not be created, written, synced or closed
+    Replace,  // the temporary file is complete but could not be renamed over `path`; it stays
+};
+
+// `sys_error` (when given) receives the system's text for the failing step. The folder holding
+// `path` must exist. A failure to sync the folder after the rename is not reported: the new
+// file is in place by then.
+WriteFailure write_file_safely(const std::string& path, std::string_view data,
+                               std::string* sys_error = nullptr);
