@@ -1,0 +1,138 @@
+// The command line end to end: help, version, usage errors and the order of the options.
+#include <gtest/gtest.h>
+
+#include "launcher/launcher_run.h"
+
+namespace {
+
+class Options : public ::testing::Test {
+protected:
+    TempDir tmp;
+    RunResult run(const std::vector<std::string>& args, const EnvChanges& env = {}) {
+        return run_program(launcher_path(), args, tmp / "user", env);
+    }
+    // Runs with a data folder of its own, so that nothing outside the test folder is read.
+    RunResult run_home(std::vector<std::string> args, const EnvChanges& env = {}) {
+        args.insert(args.begin(), {"--home", tmp / "data"});
+        return run(args, env);
+    }
+    std::string usage_text() { return run({"--help"}).out; }
+};
+
+TEST_F(Options, HelpPrintsTheThirtySevenLineUsageOnStandardOutput) {
+    for (const char* opt : {"--help", "-h"}) {
+        RunResult r = run({opt});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_EQ(lines.size(), 37u);
+        EXPECT_EQ(r.out.back(), '\n');
+        EXPECT_EQ(lines[0], "Fernwick 1.0.12");
+        EXPECT_EQ(lines[1], "usage: fernwick [OPTIONS] [ACTION]");
+        for (int empty : {3, 9, 14, 26, 34})
+            EXPECT_EQ(lines[empty - 1], "") << "line " << empty;
+        EXPECT_EQ(lines[36], "Update channel: FW_UPDATE_API or <data>/update.ini api_url (default: this project's GitHub Releases).");
+    }
+}
+
+TEST_F(Options, VersionPrintsOnlyTheVersion) {
+    RunResult r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "1.0.12\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Options, HelpAndVersionStopTheExaminationButAnEarlierErrorWins) {
+    EXPECT_EQ(run({"--help", "--bogus"}).code, 0);
+    EXPECT_EQ(run({"--version", "--home"}).out, "1.0.12\n");
+    RunResult r = run({"--bogus", "--help"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "launcher: unknown option --bogus\n" + usage_text());
+}
+
+TEST_F(Options, UsageErrorsPrintTheirMessageThenTheUsageAndExitTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // empty: the usage text alone
+    } cases[] = {
+        {{"--home"}, "launcher: --home needs a folder\n"},
+        {{"--data-dir"}, "launcher: --data-dir needs a folder\n"},
+        {{"--home", ""}, "launcher: --home needs a folder\n"},
+        {{"--size", "319x200"}, "launcher: --size takes WIDTHxHEIGHT, e.g. 1920x1080\n"},
+        {{"--resolution", "320x199"}, "launcher: --resolution takes WIDTHxHEIGHT, e.g. 1920x1080\n"},
+        {{"--resolution", "1920X1080"}, "launcher: --resolution takes WIDTHxHEIGHT, e.g. 1920x1080\n"},
+        {{"--resolution"}, "launcher: --resolution takes WIDTHxHEIGHT, e.g. 1920x1080\n"},
+        {{"--library-choice"}, "launcher: --library-choice takes keep, here or a folder\n"},
+        {{"--library-choice", ""}, "launcher: --library-choice takes keep, here or a folder\n"},
+        {{"--x", "--home"}, "launcher: unknown option --x\n"},
+        {{"-"}, "launcher: unknown option -\n"},
+        {{"--Status"}, "launcher: unknown option --Status\n"},
+        {{"--home", "H", "--openh264"}, ""},
+        {{"--home", "H", "--openh264", "maybe"}, ""},
+        {{"--home", "H", "--openh264", "on", "off"}, ""},
+        {{"--home", "H", "--move-library"}, ""},
+        {{"--home", "H", "--move-library", "a", "b"}, ""},
+        {{"--home", "H", "--set-build", "tvrm"}, ""},
+        {{"--home", "H", "--import-build", "tvff"}, ""},
+        {{"--home", "H", "--verify"}, "launcher: unknown game ''\n"},
+        {{"--home", "H", "--set-build"}, "launcher: unknown game ''\n"},
+        {{"--home", "H", "--prepare", "TVRM"}, "launcher: unknown game 'TVRM'\n"},
+        {{"--home", "H", "--verify", "nope", "folder"}, "launcher: unknown game 'nope'\n"},
+        {{"--home", "H", "--skip", "Remaster"}, "launcher: unknown game 'Remaster'\n"},
+        {{"--home", "H", "--play", "zelda"},
+         "launcher: Unknown game 'zelda'. Use --play remaster or --play frostfall.\n"},
+        {{"--home", "H", "--play"}, "launcher: Unknown game ''. Use --play remaster or --play frostfall.\n"},
+        {{"--home", "H", "--status", "--play", "x"},
+         "launcher: Unknown game 'x'. Use --play remaster or --play frostfall.\n"},
+    };
+    const std::string usage = usage_text();
+    for (Case& c : cases) {
+        for (std::string& a : c.args)
+            if (a == "H")
+                a = tmp / "data";
+        RunResult r = run(c.args);
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "]";
+        EXPECT_EQ(r.code, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err, c.message + usage) << shown;
+    }
+}
+
+TEST_F(Options, SizesTakeTwoNumbersAndIgnoreWhatFollows) {
+    RunResult r = run_home({"--resolution", "1920x1080abc", "--fullscreen", "--status"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(run_home({"--size", "320x200", "--status"}).code, 0);
+}
+
+TEST_F(Options, TheLastActionWins) {
+    RunResult r = run_home({"--play", "tvrm", "--status"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"version\": \"1.0.12\"", 0), 0u) << r.out;
+}
+
+TEST_F(Options, StatusIgnoresItsArguments) {
+    RunResult r = run_home({"--status", "no-such-game", "more"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Options, LibraryChoiceWithAFixedFolderHasNothingToChoose) {
+    RunResult r = run_home({"--library-choice", "keep", "--status"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "launcher: --library-choice: nothing to choose (no old library to move)\n");
+}
+
+TEST_F(Options, MoveLibraryRefusesAFixedFolder) {
+    for (const EnvChanges& env : {EnvChanges{}, EnvChanges{{"FW_LAUNCHER_HOME", tmp / "env-home"}}}) {
+        RunResult r = env.empty() ? run_home({"--move-library", tmp / "elsewhere"})
+                                  : run({"--move-library", tmp / "elsewhere"}, env);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "launcher: the library folder is set by --home or FW_LAUNCHER_HOME for this run; it can't be moved\n");
+    }
+}
+
+}  // namespace
