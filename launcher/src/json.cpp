@@ -24,6 +24,10 @@ const Json& Json::operator[](std::size_t i) const {
     return arr[i];
 }
 
+const Json& Json::operator[](int i) const {
+    return i < 0 ? kNull : (*this)[static_cast<std::size_t>(i)];
+}
+
 namespace {
 
 constexpr int kMaxDepth = 64;

@@ -22,6 +22,8 @@ struct Json {
     const Json& operator[](const char* key) const;
     // The element at `i` of an Array; kNull on any other kind (Object included) or past the end.
     const Json& operator[](std::size_t i) const;
+    // The same for an int index (so that v[0] is not taken for a null name); negative gives kNull.
+    const Json& operator[](int i) const;
 
     bool is_null() const { return type == Null; }
     std::string s(const std::string& def = std::string()) const { return type == String ? str : def; }
