@@ -163,6 +163,32 @@ struct Parser {
         return true;
     }
 
+    // The members of an object or the elements of an array, after the opening byte, up to and
+    // including `close`; `item` reads one member or element. After an item only a comma or
+    // `close` may follow, else `error`.
+    template <class Item>
+    bool sequence(char close, const char* error, Item item) {
+        ws();
+        if (p < end && *p == close) {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            if (!item())
+                return false;
+            ws();
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            if (p < end && *p == close) {
+                ++p;
+                return true;
+            }
+            return fail(error);
+        }
+    }
+
     bool value(Json& v, int depth) {
         if (depth > kMaxDepth)
             return fail("too deep");
@@ -173,12 +199,7 @@ struct Parser {
         if (c == '{') {
             v.type = Json::Object;
             ++p;
-            ws();
-            if (p < end && *p == '}') {
-                ++p;
-                return true;
-            }
-            for (;;) {
+            return sequence('}', "expected ',' or '}'", [&] {
                 ws();
                 std::string name;
                 if (!string(name))
@@ -189,43 +210,16 @@ struct Parser {
                 ++p;
                 v.keys.push_back(std::move(name));
                 v.arr.emplace_back();
-                if (!value(v.arr.back(), depth + 1))
-                    return false;
-                ws();
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == '}') {
-                    ++p;
-                    return true;
-                }
-                return fail("expected ',' or '}'");
-            }
+                return value(v.arr.back(), depth + 1);
+            });
         }
         if (c == '[') {
             v.type = Json::Array;
             ++p;
-            ws();
-            if (p < end && *p == ']') {
-                ++p;
-                return true;
-            }
-            for (;;) {
+            return sequence(']', "expected ',' or ']'", [&] {
                 v.arr.emplace_back();
-                if (!value(v.arr.back(), depth + 1))
-                    return false;
-                ws();
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == ']') {
-                    ++p;
-                    return true;
-                }
-                return fail("expected ',' or ']'");
-            }
+                return value(v.arr.back(), depth + 1);
+            });
         }
         if (c == '"') {
             v.type = Json::String;
