@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Kovrin.Common/Arena.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 
 namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 
@@ -37,7 +38,7 @@ void PhiNode::AddSource(BasicBlock* block, Operand* operand) {
 
 Operand* PhiNode::GetDest(int index) const {
     if (index != 0) {
-        throw std::out_of_range("Specified argument was out of the range of valid values. "
+        throw ArgumentOutOfRangeException("Specified argument was out of the range of valid values. "
                                 "(Parameter 'index')");
     }
     return Dest;
@@ -45,7 +46,7 @@ Operand* PhiNode::GetDest(int index) const {
 
 Operand* PhiNode::GetSource(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= Sources.size()) {
-        throw std::out_of_range("Index was out of range. Must be non-negative and less than the "
+        throw ArgumentOutOfRangeException("Index was out of range. Must be non-negative and less than the "
                                 "size of the collection. (Parameter 'index')");
     }
     return Sources[index].Operand;

@@ -39,7 +39,8 @@ public:
 
     int DestsCount() const override { return Dest != nullptr ? 1 : 0; }
     int SourcesCount() const override { return static_cast<int>(Sources.size()); }
-    // Any index but 0 raises std::out_of_range naming "index".
+    // Any index but 0 (for GetSource: outside the sources) raises ArgumentOutOfRangeException
+    // naming "index".
     Operand* GetDest(int index) const override;
     Operand* GetSource(int index) const override;
     // `source` must be non-null (std::invalid_argument otherwise).

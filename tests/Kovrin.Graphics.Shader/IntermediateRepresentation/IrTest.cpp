@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
@@ -276,8 +277,8 @@ TEST_F(IrTest, PhiKeepsTheFirstSourceOfABlock) {
     EXPECT_EQ(UsesOf(second), (std::vector<INode*>{phi}));
     EXPECT_EQ(phi->Sources[0].Block, p);
 
-    EXPECT_THROW(phi->GetDest(1), std::out_of_range);
-    EXPECT_THROW(phi->GetSource(2), std::out_of_range);
+    EXPECT_THROW(phi->GetDest(1), ArgumentOutOfRangeException);
+    EXPECT_THROW(phi->GetSource(2), ArgumentOutOfRangeException);
     EXPECT_THROW(phi->SetSource(0, nullptr), std::invalid_argument);
 
     // The constructor defines its dest whatever its type.
