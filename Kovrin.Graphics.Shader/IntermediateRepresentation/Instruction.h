@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "Kovrin.Common/EnumFlags.h"
+#include "Kovrin.Graphics.Shader/EnumNames.h"
 
 namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 
@@ -140,44 +140,137 @@ enum class Instruction : int32_t {
 };
 
 namespace Detail {
-inline constexpr std::string_view kInstructionNames[] = {
-        "", "Absolute", "Add", "AtomicAdd", "AtomicAnd", "AtomicCompareAndSwap",
-        "AtomicMinS32", "AtomicMinU32", "AtomicMaxS32", "AtomicMaxU32", "AtomicOr", "AtomicSwap",
-        "AtomicXor", "Ballot", "Barrier", "BitCount", "BitfieldExtractS32", "BitfieldExtractU32",
-        "BitfieldInsert", "BitfieldReverse", "BitwiseAnd", "BitwiseExclusiveOr", "BitwiseNot", "BitwiseOr",
-        "Branch", "BranchIfFalse", "BranchIfTrue", "Call", "Ceiling", "Clamp",
-        "ClampU32", "Comment", "CompareEqual", "CompareGreater", "CompareGreaterOrEqual", "CompareGreaterOrEqualU32",
-        "CompareGreaterU32", "CompareLess", "CompareLessOrEqual", "CompareLessOrEqualU32", "CompareLessU32", "CompareNotEqual",
-        "ConditionalSelect", "ConvertFP32ToFP64", "ConvertFP64ToFP32", "ConvertFP32ToS32", "ConvertFP32ToU32", "ConvertFP64ToS32",
-        "ConvertFP64ToU32", "ConvertS32ToFP32", "ConvertS32ToFP64", "ConvertU32ToFP32", "ConvertU32ToFP64", "Copy",
-        "Cosine", "Ddx", "Ddy", "Discard", "Divide", "EmitVertex",
-        "EndPrimitive", "ExponentB2", "FSIBegin", "FSIEnd", "FindLSB", "FindMSBS32",
-        "FindMSBU32", "Floor", "FusedMultiplyAdd", "GroupMemoryBarrier", "ImageLoad", "ImageStore",
-        "ImageAtomic", "IsNan", "Load", "Lod", "LogarithmB2", "LogicalAnd",
-        "LogicalExclusiveOr", "LogicalNot", "LogicalOr", "LoopBreak", "LoopContinue", "MarkLabel",
-        "Maximum", "MaximumU32", "MemoryBarrier", "Minimum", "MinimumU32", "Modulo",
-        "Multiply", "MultiplyHighS32", "MultiplyHighU32", "Negate", "PackDouble2x32", "PackHalf2x16",
-        "ReciprocalSquareRoot", "Return", "Round", "ShiftLeft", "ShiftRightS32", "ShiftRightU32",
-        "Shuffle", "ShuffleDown", "ShuffleUp", "ShuffleXor", "Sine", "SquareRoot",
-        "Store", "Subtract", "SwizzleAdd", "TextureSample", "TextureQuerySamples", "TextureQuerySize",
-        "Truncate", "UnpackDouble2x32", "UnpackHalf2x16", "VectorExtract", "VoteAll", "VoteAllEqual",
-        "VoteAny"};
+inline constexpr EnumName kInstructionNames[] = {
+    {1, "Absolute"},
+    {2, "Add"},
+    {3, "AtomicAdd"},
+    {4, "AtomicAnd"},
+    {5, "AtomicCompareAndSwap"},
+    {6, "AtomicMinS32"},
+    {7, "AtomicMinU32"},
+    {8, "AtomicMaxS32"},
+    {9, "AtomicMaxU32"},
+    {10, "AtomicOr"},
+    {11, "AtomicSwap"},
+    {12, "AtomicXor"},
+    {13, "Ballot"},
+    {14, "Barrier"},
+    {15, "BitCount"},
+    {16, "BitfieldExtractS32"},
+    {17, "BitfieldExtractU32"},
+    {18, "BitfieldInsert"},
+    {19, "BitfieldReverse"},
+    {20, "BitwiseAnd"},
+    {21, "BitwiseExclusiveOr"},
+    {22, "BitwiseNot"},
+    {23, "BitwiseOr"},
+    {24, "Branch"},
+    {25, "BranchIfFalse"},
+    {26, "BranchIfTrue"},
+    {27, "Call"},
+    {28, "Ceiling"},
+    {29, "Clamp"},
+    {30, "ClampU32"},
+    {31, "Comment"},
+    {32, "CompareEqual"},
+    {33, "CompareGreater"},
+    {34, "CompareGreaterOrEqual"},
+    {35, "CompareGreaterOrEqualU32"},
+    {36, "CompareGreaterU32"},
+    {37, "CompareLess"},
+    {38, "CompareLessOrEqual"},
+    {39, "CompareLessOrEqualU32"},
+    {40, "CompareLessU32"},
+    {41, "CompareNotEqual"},
+    {42, "ConditionalSelect"},
+    {43, "ConvertFP32ToFP64"},
+    {44, "ConvertFP64ToFP32"},
+    {45, "ConvertFP32ToS32"},
+    {46, "ConvertFP32ToU32"},
+    {47, "ConvertFP64ToS32"},
+    {48, "ConvertFP64ToU32"},
+    {49, "ConvertS32ToFP32"},
+    {50, "ConvertS32ToFP64"},
+    {51, "ConvertU32ToFP32"},
+    {52, "ConvertU32ToFP64"},
+    {53, "Copy"},
+    {54, "Cosine"},
+    {55, "Ddx"},
+    {56, "Ddy"},
+    {57, "Discard"},
+    {58, "Divide"},
+    {59, "EmitVertex"},
+    {60, "EndPrimitive"},
+    {61, "ExponentB2"},
+    {62, "FSIBegin"},
+    {63, "FSIEnd"},
+    {64, "FindLSB"},
+    {65, "FindMSBS32"},
+    {66, "FindMSBU32"},
+    {67, "Floor"},
+    {68, "FusedMultiplyAdd"},
+    {69, "GroupMemoryBarrier"},
+    {70, "ImageLoad"},
+    {71, "ImageStore"},
+    {72, "ImageAtomic"},
+    {73, "IsNan"},
+    {74, "Load"},
+    {75, "Lod"},
+    {76, "LogarithmB2"},
+    {77, "LogicalAnd"},
+    {78, "LogicalExclusiveOr"},
+    {79, "LogicalNot"},
+    {80, "LogicalOr"},
+    {81, "LoopBreak"},
+    {82, "LoopContinue"},
+    {83, "MarkLabel"},
+    {84, "Maximum"},
+    {85, "MaximumU32"},
+    {86, "MemoryBarrier"},
+    {87, "Minimum"},
+    {88, "MinimumU32"},
+    {89, "Modulo"},
+    {90, "Multiply"},
+    {91, "MultiplyHighS32"},
+    {92, "MultiplyHighU32"},
+    {93, "Negate"},
+    {94, "PackDouble2x32"},
+    {95, "PackHalf2x16"},
+    {96, "ReciprocalSquareRoot"},
+    {97, "Return"},
+    {98, "Round"},
+    {99, "ShiftLeft"},
+    {100, "ShiftRightS32"},
+    {101, "ShiftRightU32"},
+    {102, "Shuffle"},
+    {103, "ShuffleDown"},
+    {104, "ShuffleUp"},
+    {105, "ShuffleXor"},
+    {106, "Sine"},
+    {107, "SquareRoot"},
+    {108, "Store"},
+    {109, "Subtract"},
+    {110, "SwizzleAdd"},
+    {111, "TextureSample"},
+    {112, "TextureQuerySamples"},
+    {113, "TextureQuerySize"},
+    {114, "Truncate"},
+    {115, "UnpackDouble2x32"},
+    {116, "UnpackHalf2x16"},
+    {117, "VectorExtract"},
+    {118, "VoteAll"},
+    {119, "VoteAllEqual"},
+    {120, "VoteAny"},
+    {121, "Count"},
+    {0x10000, "FP32"},
+    {0x20000, "FP64"},
+    {0xFFFF, "Mask"},
+};
 }  // namespace Detail
 
 // The member name of `value`, or its decimal number when no member has that value.
 inline std::string GetName(Instruction value) {
-    auto v = static_cast<int32_t>(value);
-    if (v >= 0 && v < static_cast<int32_t>(std::size(Detail::kInstructionNames)) &&
-        !Detail::kInstructionNames[v].empty()) {
-        return std::string(Detail::kInstructionNames[v]);
-    }
-    switch (value) {
-        case Instruction::Count: return "Count";
-        case Instruction::FP32: return "FP32";
-        case Instruction::FP64: return "FP64";
-        case Instruction::Mask: return "Mask";
-        default: return std::to_string(v);
-    }
+    return EnumValueName(static_cast<uint32_t>(value), Detail::kInstructionNames);
 }
 
 KOVRIN_ENUM_FLAGS(Instruction)

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "Kovrin.Graphics.Shader/EnumNames.h"
 
 namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 
@@ -53,24 +54,55 @@ enum class IoVariable : int32_t {
 };
 
 namespace Detail {
-inline constexpr std::string_view kIoVariableNames[] = {
-        "Invalid", "BackColorDiffuse", "BackColorSpecular", "BaseInstance", "BaseVertex", "ClipDistance",
-        "CtaId", "DrawIndex", "FogCoord", "FragmentCoord", "FragmentOutputColor", "FragmentOutputDepth",
-        "FrontColorDiffuse", "FrontColorSpecular", "FrontFacing", "GlobalId", "InstanceId", "InstanceIndex",
-        "InvocationId", "Layer", "PatchVertices", "PointCoord", "PointSize", "Position",
-        "PrimitiveId", "SubgroupEqMask", "SubgroupGeMask", "SubgroupGtMask", "SubgroupLaneId", "SubgroupLeMask",
-        "SubgroupLtMask", "TessellationCoord", "TessellationLevelInner", "TessellationLevelOuter", "TextureCoord", "ThreadId",
-        "ThreadKill", "UserDefined", "VertexId", "VertexIndex", "ViewportIndex", "ViewportMask"};
+inline constexpr EnumName kIoVariableNames[] = {
+    {0, "Invalid"},
+    {1, "BackColorDiffuse"},
+    {2, "BackColorSpecular"},
+    {3, "BaseInstance"},
+    {4, "BaseVertex"},
+    {5, "ClipDistance"},
+    {6, "CtaId"},
+    {7, "DrawIndex"},
+    {8, "FogCoord"},
+    {9, "FragmentCoord"},
+    {10, "FragmentOutputColor"},
+    {11, "FragmentOutputDepth"},
+    {12, "FrontColorDiffuse"},
+    {13, "FrontColorSpecular"},
+    {14, "FrontFacing"},
+    {15, "GlobalId"},
+    {16, "InstanceId"},
+    {17, "InstanceIndex"},
+    {18, "InvocationId"},
+    {19, "Layer"},
+    {20, "PatchVertices"},
+    {21, "PointCoord"},
+    {22, "PointSize"},
+    {23, "Position"},
+    {24, "PrimitiveId"},
+    {25, "SubgroupEqMask"},
+    {26, "SubgroupGeMask"},
+    {27, "SubgroupGtMask"},
+    {28, "SubgroupLaneId"},
+    {29, "SubgroupLeMask"},
+    {30, "SubgroupLtMask"},
+    {31, "TessellationCoord"},
+    {32, "TessellationLevelInner"},
+    {33, "TessellationLevelOuter"},
+    {34, "TextureCoord"},
+    {35, "ThreadId"},
+    {36, "ThreadKill"},
+    {37, "UserDefined"},
+    {38, "VertexId"},
+    {39, "VertexIndex"},
+    {40, "ViewportIndex"},
+    {41, "ViewportMask"},
+};
 }  // namespace Detail
 
 // The member name of `value`, or its decimal number when no member has that value.
 inline std::string GetName(IoVariable value) {
-    auto v = static_cast<int32_t>(value);
-    if (v >= 0 && v < static_cast<int32_t>(std::size(Detail::kIoVariableNames)) &&
-        !Detail::kIoVariableNames[v].empty()) {
-        return std::string(Detail::kIoVariableNames[v]);
-    }
-    return std::to_string(v);
+    return EnumValueName(static_cast<uint32_t>(value), Detail::kIoVariableNames);
 }
 
 }  // namespace Kovrin::Graphics::Shader::IntermediateRepresentation

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "Kovrin.Graphics.Shader/EnumNames.h"
 
 namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 
@@ -18,19 +19,20 @@ enum class OperandType : int32_t {
 };
 
 namespace Detail {
-inline constexpr std::string_view kOperandTypeNames[] = {
-        "Argument", "Constant", "ConstantBuffer", "Label", "LocalVariable", "Register",
-        "Undefined"};
+inline constexpr EnumName kOperandTypeNames[] = {
+    {0, "Argument"},
+    {1, "Constant"},
+    {2, "ConstantBuffer"},
+    {3, "Label"},
+    {4, "LocalVariable"},
+    {5, "Register"},
+    {6, "Undefined"},
+};
 }  // namespace Detail
 
 // The member name of `value`, or its decimal number when no member has that value.
 inline std::string GetName(OperandType value) {
-    auto v = static_cast<int32_t>(value);
-    if (v >= 0 && v < static_cast<int32_t>(std::size(Detail::kOperandTypeNames)) &&
-        !Detail::kOperandTypeNames[v].empty()) {
-        return std::string(Detail::kOperandTypeNames[v]);
-    }
-    return std::to_string(v);
+    return EnumValueName(static_cast<uint32_t>(value), Detail::kOperandTypeNames);
 }
 
 }  // namespace Kovrin::Graphics::Shader::IntermediateRepresentation

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "Kovrin.Graphics.Shader/EnumNames.h"
 
 namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 
@@ -27,20 +28,29 @@ enum class StorageKind : int32_t {
 };
 
 namespace Detail {
-inline constexpr std::string_view kStorageKindNames[] = {
-        "None", "Input", "InputPerPatch", "Output", "OutputPerPatch", "ConstantBuffer",
-        "StorageBuffer", "LocalMemory", "SharedMemory", "SharedMemory8", "SharedMemory16", "GlobalMemory",
-        "GlobalMemoryS8", "GlobalMemoryS16", "GlobalMemoryU8", "GlobalMemoryU16"};
+inline constexpr EnumName kStorageKindNames[] = {
+    {0, "None"},
+    {1, "Input"},
+    {2, "InputPerPatch"},
+    {3, "Output"},
+    {4, "OutputPerPatch"},
+    {5, "ConstantBuffer"},
+    {6, "StorageBuffer"},
+    {7, "LocalMemory"},
+    {8, "SharedMemory"},
+    {9, "SharedMemory8"},
+    {10, "SharedMemory16"},
+    {11, "GlobalMemory"},
+    {12, "GlobalMemoryS8"},
+    {13, "GlobalMemoryS16"},
+    {14, "GlobalMemoryU8"},
+    {15, "GlobalMemoryU16"},
+};
 }  // namespace Detail
 
 // The member name of `value`, or its decimal number when no member has that value.
 inline std::string GetName(StorageKind value) {
-    auto v = static_cast<int32_t>(value);
-    if (v >= 0 && v < static_cast<int32_t>(std::size(Detail::kStorageKindNames)) &&
-        !Detail::kStorageKindNames[v].empty()) {
-        return std::string(Detail::kStorageKindNames[v]);
-    }
-    return std::to_string(v);
+    return EnumValueName(static_cast<uint32_t>(value), Detail::kStorageKindNames);
 }
 
 }  // namespace Kovrin::Graphics::Shader::IntermediateRepresentation
