@@ -1,6 +1,6 @@
 // Generated tables of the guest instruction set (instruction names).
-// Produced mechanically from the instruction set's tables; fix the tables and regenerate rather
-// than editing entries one by one.
+// Transcribed mechanically from the instruction set's encoding tables, one entry per table line;
+// an entry changes only together with those tables.
 #pragma once
 
 #include <array>
