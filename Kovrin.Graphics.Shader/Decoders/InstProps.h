@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kovrin.Common/EnumFlags.h"
+
 #include <cstdint>
 
 namespace Kovrin::Graphics::Shader::Decoders {
@@ -7,7 +9,7 @@ namespace Kovrin::Graphics::Shader::Decoders {
 // Which operand fields an instruction reads or writes and how the decoder and the translation
 // driver treat it. Bits 7-9 are not flags but a 3-bit code telling where the predicate
 // destination lies (`PdMask`); compare `props & PdMask` with one of Pd..VPd, never test them
-// as single bits (SPd contains the bits of Pd and LPd).
+// with HasFlag (SPd contains the bits of Pd and LPd).
 enum class InstProps : uint16_t {
     None = 0,
     Rd = 0x1,        // writes Dest (bits 0-7)
@@ -31,21 +33,6 @@ enum class InstProps : uint16_t {
     NoPred = 0x8000, // the driver neither guards nor skips the op by its predicate
 };
 
-constexpr InstProps operator|(InstProps a, InstProps b) {
-    return static_cast<InstProps>(static_cast<uint16_t>(a) | static_cast<uint16_t>(b));
-}
-
-constexpr InstProps operator&(InstProps a, InstProps b) {
-    return static_cast<InstProps>(static_cast<uint16_t>(a) & static_cast<uint16_t>(b));
-}
-
-constexpr InstProps operator~(InstProps a) { return static_cast<InstProps>(~static_cast<uint16_t>(a)); }
-
-constexpr InstProps& operator|=(InstProps& a, InstProps b) { return a = a | b; }
-
-constexpr InstProps& operator&=(InstProps& a, InstProps b) { return a = a & b; }
-
-// True when every bit of `flag` is set in `props`.
-constexpr bool HasFlag(InstProps props, InstProps flag) { return (props & flag) == flag; }
+KOVRIN_ENUM_FLAGS(InstProps)
 
 }  // namespace Kovrin::Graphics::Shader::Decoders

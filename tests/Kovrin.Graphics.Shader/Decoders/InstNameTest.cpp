@@ -41,9 +41,11 @@ TEST(InstName, HasEveryMemberAtItsValue) {
     ASSERT_EQ(names.size(), 181u);
     ASSERT_EQ(InstNameCount, 181);
     for (size_t value = 0; value < names.size(); value++) {
-        EXPECT_EQ(ToString(static_cast<InstName>(value)), names[value]) << value;
+        EXPECT_EQ(GetName(static_cast<InstName>(value)), names[value]) << value;
     }
-    EXPECT_EQ(ToString(static_cast<InstName>(181)), "");
+    EXPECT_EQ(GetName(static_cast<InstName>(181)), "181");
+    EXPECT_EQ(GetName(InstEmitterId::None), "None");
+    EXPECT_EQ(GetName(InstEmitterId::XmadRc), "XmadRc");
     static_assert(sizeof(InstName) == 1);
     static_assert(static_cast<int>(InstName::Shf_2) == 122 && static_cast<int>(InstName::Xmad) == 180);
 }
@@ -59,7 +61,7 @@ TEST(InstName, EveryNameButFourHasARow) {
     }
     EXPECT_EQ(reached.size(), 177u);
     for (InstName missing : {InstName::Invalid, InstName::Shf_2, InstName::Shf_3, InstName::Shf_4}) {
-        EXPECT_EQ(reached.count(missing), 0u) << ToString(missing);
+        EXPECT_EQ(reached.count(missing), 0u) << GetName(missing);
     }
     const InstOp hfma232i = InstTable::GetOp(0, uint64_t{0b0010100'0000000} << 50);
     EXPECT_EQ(hfma232i.Emitter, InstEmitterId::Hfma232i);

@@ -27,7 +27,7 @@ std::set<std::pair<std::string, uint16_t>> PairsInTable() {
     std::set<std::pair<std::string, uint16_t>> pairs;
     for (const TableEntry& e : InstTable::GetEntries()) {
         if (e.Emitter != InstEmitterId::None) {
-            pairs.emplace(std::string(ToString(e.Emitter)), static_cast<uint16_t>(e.Props));
+            pairs.emplace(GetName(e.Emitter), static_cast<uint16_t>(e.Props));
         }
     }
     return pairs;
@@ -37,8 +37,8 @@ std::set<std::pair<std::string, uint16_t>> PairsInTable() {
 std::set<std::string> NamesWith(InstProps flag) {
     std::set<std::string> names;
     for (const TableEntry& e : InstTable::GetEntries()) {
-        if (e.Emitter != InstEmitterId::None && HasFlag(e.Props, flag)) {
-            names.insert(std::string(ToString(e.Name)));
+        if (e.Emitter != InstEmitterId::None && Kovrin::Common::HasFlag(e.Props, flag)) {
+            names.insert(GetName(e.Name));
         }
     }
     return names;
@@ -63,8 +63,8 @@ TEST(InstProps, MemberValues) {
         EXPECT_EQ(static_cast<uint16_t>(member), value);
     }
     static_assert(sizeof(InstProps) == 2);
-    EXPECT_TRUE(HasFlag(InstProps::Rd | InstProps::Ra, InstProps::Ra));
-    EXPECT_FALSE(HasFlag(InstProps::Rd, InstProps::Rd | InstProps::Ra));
+    EXPECT_TRUE(Kovrin::Common::HasFlag(InstProps::Rd | InstProps::Ra, InstProps::Ra));
+    EXPECT_FALSE(Kovrin::Common::HasFlag(InstProps::Rd, InstProps::Rd | InstProps::Ra));
     EXPECT_EQ((InstProps::SPd | InstProps::Rd) & InstProps::PdMask, InstProps::SPd);
 }
 
@@ -165,7 +165,7 @@ TEST(InstProps, FlagsAreCarriedByTheNamedInstructions) {
     std::map<uint16_t, std::set<std::string>> byCode;
     for (const TableEntry& e : InstTable::GetEntries()) {
         if (e.Emitter != InstEmitterId::None) {
-            byCode[static_cast<uint16_t>(e.Props & InstProps::PdMask)].insert(std::string(ToString(e.Name)));
+            byCode[static_cast<uint16_t>(e.Props & InstProps::PdMask)].insert(GetName(e.Name));
         }
     }
     EXPECT_EQ(byCode.size(), 6u);  // no row uses codes 6 and 7

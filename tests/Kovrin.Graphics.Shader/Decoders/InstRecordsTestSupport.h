@@ -21,7 +21,7 @@ constexpr uint64_t Top(uint32_t top14) { return uint64_t{top14} << 50; }
 template <class Record>
 Record Decode(uint64_t word, InstEmitterId form) {
     EXPECT_EQ(InstTable::GetOp(0, word).Emitter, form)
-        << "decoded as " << ToString(InstTable::GetOp(0, word).Emitter) << ", expected " << ToString(form);
+        << "decoded as " << GetName(InstTable::GetOp(0, word).Emitter) << ", expected " << GetName(form);
     return Record{word};
 }
 

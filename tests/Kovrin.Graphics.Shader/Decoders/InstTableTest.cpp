@@ -62,7 +62,7 @@ TEST(InstTable, EachRowOwnsItsEntriesExceptTheNamedLosses) {
     expected[InstEmitterId::SuatomCas] -= 2 + 2 + 2 + 2 + 16 + 16 + 2;
     expected[InstEmitterId::Txd] -= 16;
     for (const auto& [emitter, count] : expected) {
-        EXPECT_EQ(owned.at(emitter), count) << ToString(emitter);
+        EXPECT_EQ(owned.at(emitter), count) << GetName(emitter);
     }
     EXPECT_EQ(owned.at(InstEmitterId::SuatomCas), 22);
     EXPECT_EQ(owned.at(InstEmitterId::Txd), 16);
@@ -99,7 +99,7 @@ TEST(InstTable, OverlapsGoToTheRowWithFewerWildcards) {
     for (const Case& c : cases) {
         for (int i = 0; i < c.span; i++) {
             const InstOp op = InstTable::GetOp(0, WordWithTop(c.top + i));
-            EXPECT_EQ(op.Emitter, c.emitter) << std::hex << (c.top + i) << " " << ToString(op.Emitter);
+            EXPECT_EQ(op.Emitter, c.emitter) << std::hex << (c.top + i) << " " << GetName(op.Emitter);
             EXPECT_EQ(op.Props, c.props) << std::hex << (c.top + i);
         }
     }
