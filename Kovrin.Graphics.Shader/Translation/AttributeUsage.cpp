@@ -1,0 +1,66 @@
+#include "Kovrin.Graphics.Shader/Translation/AttributeUsage.h"
+
+#include <bit>
+
+namespace Kovrin::Graphics::Shader::Translation {
+
+namespace {
+
+constexpr int kUserAttributeBase = 0x80;
+constexpr int kUserAttributeEnd = 0x280;  // exclusive: attributes 0-31, 16 bytes each
+
+}  // namespace
+
+void AttributeUsage::SetInputUserAttribute(int index, int component) {
+    uint32_t bit = 1u << (index & 31);
+    UsedInputAttributes |= bit;
+    ThisUsedInputAttributes |= bit;
+    UsedInputComponents |= static_cast<UInt128>(1) << (index * 4 + component);
+}
+
+void AttributeUsage::SetAllInputUserAttributes() {
+    UsedInputAttributes |= 0xFFFFu;
+    UsedInputComponents |= static_cast<UInt128>(~0ull);
+}
+
+void AttributeUsage::SetAllOutputUserAttributes() { UsedOutputAttributes |= 0xFFFFu; }
+
+bool AttributeUsage::IsUsedOutputAttribute(int attributeOffset) const {
+    if (!NextUsesKnown) {
+        return true;
+    }
+    if (attributeOffset < kUserAttributeBase || attributeOffset >= kUserAttributeEnd) {
+        return true;
+    }
+    int index = (attributeOffset - kUserAttributeBase) / 16;
+    return (NextUsedInputAttributes >> index) & 1;
+}
+
+int AttributeUsage::GetFreeUserAttribute(bool isOutput, int index) const {
+    uint32_t mask = isOutput ? NextUsedInputAttributes : ThisUsedInputAttributes;
+    if (mask == ~0u) {
+        return -1;
+    }
+    for (;;) {
+        int bit = std::countr_one(mask);
+        if (index <= 0) {
+            return bit;
+        }
+        mask |= 1u << bit;
+        index--;
+        if (mask == ~0u) {
+            return -1;
+        }
+    }
+}
+
+int AttributeUsage::GetPerPatchAttributeLocation(int index) const {
+    if (PerPatchLocations.has_value()) {
+        if (const int32_t* location = PerPatchLocations->Find(index)) {
+            return *location;
+        }
+    }
+    return index;
+}
+
+}  // namespace Kovrin::Graphics::Shader::Translation

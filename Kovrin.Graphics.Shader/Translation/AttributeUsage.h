@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Kovrin.Common/OrderedMap.h"
+#include "Kovrin.Common/OrderedSet.h"
+
+namespace Kovrin::Graphics::Shader {
+class IGpuAccessor;
+}
+
+namespace Kovrin::Graphics::Shader::Translation {
+
+using UInt128 = unsigned __int128;
+
+// The user attributes (generic per-vertex inputs and outputs 0-31, at attribute offsets
+// 0x80 + 16i .. 0x8F + 16i) and per-patch attributes that a program reads and writes.
+//
+// Fields nothing in this program sets keep their initial values (empty masks, false flags,
+// absent collections), and the readers take their empty-state branches.
+class AttributeUsage {
+public:
+    explicit AttributeUsage(IGpuAccessor* gpuAccessor) : GpuAccessor(gpuAccessor) {}
+
+    Kovrin::Common::OrderedSet<int32_t> PerPatchInputs;
+    Kovrin::Common::OrderedSet<int32_t> PerPatchOutputs;
+    std::optional<std::vector<int32_t>> PerPatchOutputsToInit;            // ascending
+    std::optional<Kovrin::Common::OrderedMap<int32_t, int32_t>> PerPatchLocations;
+    IGpuAccessor* GpuAccessor;
+
+    uint32_t UsedInputAttributes = 0;
+    uint32_t UsedOutputAttributes = 0;
+    uint32_t PreservedOutputAttributes = 0;
+    uint32_t NextUsedInputAttributes = 0;
+    uint32_t ThisUsedInputAttributes = 0;
+    bool NextUsesKnown = false;
+    bool OutputComponentsOnly = false;
+    UInt128 OutputComponentsToInit = 0;  // bit 4i + c: component c of user output i
+    UInt128 UsedInputComponents = 0;     // bit 4i + c: component c of user input i is read
+
+    // Bit index (mod 32) of UsedInputAttributes and ThisUsedInputAttributes, and bit
+    // 4 * index + component of UsedInputComponents.
+    void SetInputUserAttribute(int index, int component);
+    // Attributes 0-15 and all their components read; ThisUsedInputAttributes unchanged.
+    void SetAllInputUserAttributes();
+    // Attributes 0-15 written.
+    void SetAllOutputUserAttributes();
+
+    // False only when the following stage's inputs are known and exclude this user attribute.
+    bool IsUsedOutputAttribute(int attributeOffset) const;
+
+    // The (index + 1)-th user attribute, counting from 0, whose bit is clear in the following
+    // stage's inputs (isOutput) or in this program's recorded inputs; -1 when there are fewer.
+    int GetFreeUserAttribute(bool isOutput, int index) const;
+
+    // The location recorded for a per-patch attribute, else `index` itself.
+    int GetPerPatchAttributeLocation(int index) const;
+};
+
+}  // namespace Kovrin::Graphics::Shader::Translation
