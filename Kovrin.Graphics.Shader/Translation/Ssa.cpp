@@ -102,18 +102,12 @@ public:
         for (BasicBlock* block : blocks_) {
             RenameLocals(block);
         }
-        for (size_t i = 0; i < blocks_.size(); i++) {
-            BasicBlock* block = blocks_[i];
+        for (BasicBlock* block : blocks_) {
             for (INode* node : block->Nodes) {
-                Operation* op = As<Operation>(node);
-                if (op == nullptr) {
-                    continue;
-                }
-                for (int s = 0; s < op->SourcesCount(); s++) {
-                    Operand* source = op->GetSource(s);
-                    if (IsRegister(source)) {
-                        op->SetSource(s, RenameGlobal(source, block));
-                    }
+                if (Operation* op = As<Operation>(node)) {
+                    RenameSources(op, [&](Operand* source, int key) {
+                        return RenameGlobal(key, block);
+                    });
                 }
             }
             local_.Clear();
@@ -129,15 +123,7 @@ private:
             if (op == nullptr) {
                 continue;
             }
-            for (int s = 0; s < op->SourcesCount(); s++) {
-                Operand* source = op->GetSource(s);
-                if (IsRegister(source)) {
-                    Operand* local = local_.Get(Ssa::GetKeyFromRegister(source->GetRegister()));
-                    if (local != nullptr) {
-                        op->SetSource(s, local);
-                    }
-                }
-            }
+            RenameSources(op, [&](Operand* source, int key) { return local_.Get(key); });
             for (int d = 0; d < op->DestsCount(); d++) {
                 Operand* dest = op->GetDest(d);
                 if (IsRegister(dest)) {
@@ -168,8 +154,22 @@ private:
         }
     }
 
-    Operand* RenameGlobal(Operand* operand, BasicBlock* block) {
-        int key = Ssa::GetKeyFromRegister(operand->GetRegister());
+    // Replaces each Register source of `op` by what `rename`(source, key) gives, unless that is
+    // null.
+    template <typename Rename>
+    static void RenameSources(Operation* op, Rename rename) {
+        for (int s = 0; s < op->SourcesCount(); s++) {
+            Operand* source = op->GetSource(s);
+            if (IsRegister(source)) {
+                Operand* renamed = rename(source, Ssa::GetKeyFromRegister(source->GetRegister()));
+                if (renamed != nullptr) {
+                    op->SetSource(s, renamed);
+                }
+            }
+        }
+    }
+
+    Operand* RenameGlobal(int key, BasicBlock* block) {
         Operand* cached = local_.Get(key);
         if (cached != nullptr) {
             return cached;
