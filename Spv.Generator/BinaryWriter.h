@@ -24,11 +24,9 @@ public:
 
 private:
     void Put(uint64_t value, int bytes) {
-        uint8_t data[8];
         for (int i = 0; i < bytes; ++i) {
-            data[i] = static_cast<uint8_t>(value >> (8 * i));
+            _buffer.push_back(static_cast<uint8_t>(value >> (8 * i)));
         }
-        _buffer.insert(_buffer.end(), data, data + bytes);
     }
 
     std::vector<uint8_t>& _buffer;

@@ -84,28 +84,35 @@ void Module::AddExecutionMode(Instruction* function, Spv::ExecutionMode mode, co
     _executionModes.push_back(instruction);
 }
 
-void Module::AddTypeDeclaration(Instruction* type, bool forceIdAllocation) {
-    const TypeDeclarationKey key{type};
+namespace {
+
+// Registers a complete declaration under its content key: unless forced, an equal declaration
+// already registered gives its id to `declaration`, which is then added nowhere. Otherwise
+// `declaration` takes `newId()`, becomes the map's entry for its key and joins `list`.
+template <class Key, class Map, class NewId>
+void DeclareOnce(Map& map, std::vector<Instruction*>& list, Instruction* declaration, bool forceIdAllocation,
+                 NewId newId) {
+    const Key key{declaration};
     if (!forceIdAllocation) {
-        if (auto found = _typeDeclarations.find(key); found != _typeDeclarations.end()) {
-            type->Id = found->second->Id;
+        if (auto found = map.find(key); found != map.end()) {
+            declaration->Id = found->second->Id;
             return;
         }
     }
-    type->Id = GetNewId();
-    _typeDeclarations.insert_or_assign(key, type);
-    _typeDeclarationsList.push_back(type);
+    declaration->Id = newId();
+    map.insert_or_assign(key, declaration);
+    list.push_back(declaration);
+}
+
+}  // namespace
+
+void Module::AddTypeDeclaration(Instruction* type, bool forceIdAllocation) {
+    DeclareOnce<TypeDeclarationKey>(_typeDeclarations, _typeDeclarationsList, type, forceIdAllocation,
+                                    [this] { return GetNewId(); });
 }
 
 void Module::AddConstant(Instruction* constant) {
-    const ConstantKey key{constant};
-    if (auto found = _constants.find(key); found != _constants.end()) {
-        constant->Id = found->second->Id;
-        return;
-    }
-    constant->Id = GetNewId();
-    _constants.emplace(key, constant);
-    _constantsList.push_back(constant);
+    DeclareOnce<ConstantKey>(_constants, _constantsList, constant, false, [this] { return GetNewId(); });
 }
 
 Instruction* Module::AddLabel(Instruction* label) {

@@ -19,8 +19,14 @@ struct OpcodeNumber {
     uint32_t number;
 };
 
-// The operations' opcodes, in the order of the operation table.
+// The module-level instructions, then the operations' opcodes in the order of the operation table.
 const OpcodeNumber kOpcodeNumbers[] = {
+        {Spv::Op::OpExtension, 10},
+        {Spv::Op::OpExtInstImport, 11},
+        {Spv::Op::OpMemoryModel, 14},
+        {Spv::Op::OpEntryPoint, 15},
+        {Spv::Op::OpExecutionMode, 16},
+        {Spv::Op::OpCapability, 17},
         {Spv::Op::OpName, 5},
         {Spv::Op::OpMemberName, 6},
         {Spv::Op::OpDecorate, 71},
@@ -208,12 +214,6 @@ TEST(SpecificationNumbers, OpcodesMatchTheHeaders) {
     for (const OpcodeNumber& entry : kOpcodeNumbers) {
         EXPECT_EQ(static_cast<uint32_t>(entry.opcode), entry.number) << OpcodeName(entry.opcode);
     }
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Op::OpExtInstImport), 11u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Op::OpMemoryModel), 14u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Op::OpEntryPoint), 15u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Op::OpExecutionMode), 16u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Op::OpCapability), 17u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Op::OpExtension), 10u);
 }
 
 TEST(SpecificationNumbers, GlslInstructionsMatchTheHeader) {
@@ -223,16 +223,28 @@ TEST(SpecificationNumbers, GlslInstructionsMatchTheHeader) {
 }
 
 TEST(SpecificationNumbers, EnumerantsMatchTheHeaders) {
-    EXPECT_EQ(spv::MagicNumber, 0x07230203u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Capability::Shader), 1u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Capability::Geometry), 2u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::Capability::FragmentShaderPixelInterlockEXT), 5378u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::AddressingModel::Logical), 0u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::MemoryModel::Simple), 0u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::MemoryModel::GLSL450), 1u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::ImageOperandsMask::Lod), 2u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::ExecutionMode::OriginUpperLeft), 7u);
-    EXPECT_EQ(static_cast<uint32_t>(Spv::ExecutionMode::PixelInterlockOrderedEXT), 5366u);
+    struct Enumerant {
+        const char* name;
+        uint32_t value;
+        uint32_t number;
+    };
+    const Enumerant enumerants[] = {
+        {"magic number", spv::MagicNumber, 0x07230203},
+        {"Capability Shader", static_cast<uint32_t>(Spv::Capability::Shader), 1},
+        {"Capability Geometry", static_cast<uint32_t>(Spv::Capability::Geometry), 2},
+        {"Capability FragmentShaderPixelInterlockEXT",
+         static_cast<uint32_t>(Spv::Capability::FragmentShaderPixelInterlockEXT), 5378},
+        {"AddressingModel Logical", static_cast<uint32_t>(Spv::AddressingModel::Logical), 0},
+        {"MemoryModel Simple", static_cast<uint32_t>(Spv::MemoryModel::Simple), 0},
+        {"MemoryModel GLSL450", static_cast<uint32_t>(Spv::MemoryModel::GLSL450), 1},
+        {"ImageOperands Lod", static_cast<uint32_t>(Spv::ImageOperandsMask::Lod), 2},
+        {"ExecutionMode OriginUpperLeft", static_cast<uint32_t>(Spv::ExecutionMode::OriginUpperLeft), 7},
+        {"ExecutionMode PixelInterlockOrderedEXT",
+         static_cast<uint32_t>(Spv::ExecutionMode::PixelInterlockOrderedEXT), 5366},
+    };
+    for (const Enumerant& enumerant : enumerants) {
+        EXPECT_EQ(enumerant.value, enumerant.number) << enumerant.name;
+    }
     // Both spellings name the same enumeration.
     EXPECT_EQ(Spv::Specification::Op::OpIAdd, Spv::Op::OpIAdd);
 }
