@@ -56,6 +56,9 @@ std::string launcher_home(const std::string& override);
 // Whether the last launcher_home took the folder from the override or FW_LAUNCHER_HOME.
 bool launcher_home_fixed();
 
+// How long the game program may take to answer a settings call.
+inline constexpr int kSettingsTimeoutMs = 10000;
+
 class Library {
 public:
     explicit Library(std::string home);
@@ -93,8 +96,29 @@ public:
     void refresh(Game& g);
     void refresh();
 
-    // Runs the game program with --settings-dump and reads its answer into `dump`.
-    bool settings_dump(Game& g, Json& dump, std::string* err = nullptr);
+    // Starts the game program (refreshing the game first) detached, with its output appended to
+    // logs/ID-YYYYmmdd-HHMMSS.log, and records it in last-played. Refuses, with the reason, a game
+    // that already runs or cannot be played yet.
+    bool play(Game& g, std::string* err = nullptr);
+    // Asks, without waiting, whether the started games still run; a game that has ended gets its
+    // exit code in last_exit (1 when its end could not be read) and is refreshed. Gives true when
+    // some game ended during this call.
+    bool poll_running();
+    bool any_running() const;
+    // The game named in last-played (id or alias), or null.
+    Game* last_played();
+    // The game has a game program and a state in which it can start.
+    static bool playable(const Game& g);
+
+    // The game program's settings calls. Each runs the program in its build folder for at most
+    // settings_timeout_ms (10 000 ms; tests shorten it) and changes no Game.
+    // settings_dump: true when `dump` holds the program's settings document (with a "groups" array).
+    bool settings_dump(const Game& g, Json& dump, std::string* err = nullptr) const;
+    // settings_set: sends the KEY=VALUE pairs; true when the program answered with a JSON document
+    // (exit code 0, or 2 for refused values), which `answer` then holds.
+    bool settings_set(const Game& g, const std::vector<std::string>& pairs, Json& answer,
+                      std::string* err = nullptr) const;
+    void set_settings_timeout_ms(int ms) { settings_timeout_ms_ = ms; }
 
     // The status report: one JSON object as text, without a final line feed.
     std::string status_json();
@@ -102,4 +126,5 @@ public:
 private:
     std::string home_;
     std::vector<Game> games_;
+    int settings_timeout_ms_ = kSettingsTimeoutMs;
 };

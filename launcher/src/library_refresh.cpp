@@ -1,4 +1,5 @@
 // Game state refresh: a game's state and detail derived again from disk.
+#include <filesystem>
 #include <string_view>
 #include <unistd.h>
 
@@ -46,6 +47,24 @@ std::string shaders_pending(const std::string& build_dir) {
     return std::string();
 }
 
+// The game program in `build_dir`: "fernwick", else "fernwick.exe"; empty when neither can be
+// run. A folder that the player chose must be absolute, as the launcher records it: a relative
+// one (written into library.ini by hand) would run whatever the working folder of the moment
+// holds. The default folder follows the data folder, which may be given relative; the program's
+// path is then made absolute, as the program runs with the build folder as working folder.
+std::string game_program(const std::string& build_dir, bool is_default) {
+    std::error_code ec;
+    std::filesystem::path dir(build_dir);
+    if (is_default)
+        dir = std::filesystem::absolute(dir, ec);
+    if (build_dir.empty() || ec || !dir.is_absolute())
+        return std::string();
+    std::string candidate = dir.string() + "/" + kGameProgram;
+    if (!executable(candidate))
+        candidate += kGameProgramAltSuffix;
+    return executable(candidate) ? candidate : std::string();
+}
+
 }  // namespace
 
 void Library::refresh(Game& g) {
@@ -59,10 +78,8 @@ void Library::refresh(Game& g) {
     g.build_game.clear();
     g.detail.clear();
 
-    std::string candidate = g.build_dir + "/" + kGameProgram;
-    if (!executable(candidate))
-        candidate += kGameProgramAltSuffix;
-    if (executable(candidate)) {
+    std::string candidate = game_program(g.build_dir, !g.build_set);
+    if (!candidate.empty()) {
         g.exe = candidate;
         Json dump;
         if (settings_dump(g, dump, nullptr)) {

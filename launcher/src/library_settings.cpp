@@ -1,13 +1,42 @@
-// The game program's settings calls.
+// The game program's settings calls: --settings-dump and --settings-set.
+#include <vector>
+
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
+#include "launcher/src/proc.h"
 
-// SEAM: the settings dump runs the game program through the process runner; until that runner
-// is part of this build, the game program is never asked and the refresh judges a build by its
-// files alone.
-bool Library::settings_dump(Game& g, Json& dump, std::string* err) {
-    dump = Json();
+namespace {
+
+bool fail(std::string* err, const std::string& text) {
     if (err)
-        *err = "the game program can't be asked in this build";
+        *err = text;
     return false;
+}
+
+}  // namespace
+
+bool Library::settings_dump(const Game& g, Json& dump, std::string* err) const {
+    if (g.exe.empty())
+        return fail(err, "The game isn't built yet.");
+    std::string out;
+    int code = proc_run({g.exe, "--settings-dump"}, g.build_dir, {}, out, settings_timeout_ms_);
+    if (code != 0)
+        return fail(err, "The game's settings could not be read (exit " + std::to_string(code) + ").");
+    std::string why;
+    if (!json_parse(out, dump, &why) || dump["groups"].type != Json::Array)
+        return fail(err, "The game answered something unexpected (" + why + ").");
+    return true;
+}
+
+bool Library::settings_set(const Game& g, const std::vector<std::string>& pairs, Json& answer,
+                           std::string* err) const {
+    if (g.exe.empty())
+        return fail(err, "The game isn't built yet.");
+    std::vector<std::string> argv = {g.exe, "--settings-set"};
+    argv.insert(argv.end(), pairs.begin(), pairs.end());
+    std::string out;
+    int code = proc_run(argv, g.build_dir, {}, out, settings_timeout_ms_);
+    if ((code == 0 || code == 2) && json_parse(out, answer))
+        return true;
+    return fail(err, "The setting could not be saved (exit " + std::to_string(code) + ").");
 }

@@ -1,12 +1,15 @@
 // fernwick-launcher: start-up, options and the command-line actions in their fixed order.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/options.h"
+#include "launcher/src/proc.h"
 #include "launcher/src/relocate.h"
 
 namespace {
@@ -84,6 +87,35 @@ int act_set_build(Library& lib, Game& g, const Options& o) {
     return g.exe.empty() ? 1 : 0;
 }
 
+// The game --skip plays: the named one, else the one played last, as long as it is playable;
+// without a name, else the first playable game. Null when there is none.
+Game* skip_to(Library& lib, const Options& o) {
+    Game* g = o.args.empty() ? lib.last_played() : lib.find(o.args[0]);
+    if (g && !Library::playable(*g))
+        g = nullptr;
+    if (!g && o.args.empty())
+        for (Game& candidate : lib.games())
+            if (Library::playable(candidate))
+                return &candidate;
+    return g;
+}
+
+// Starts the game and waits for it; the game's own exit code is the launcher's.
+int act_play(Library& lib, Game& g) {
+    std::string err;
+    if (!lib.play(g, &err)) {
+        const std::string name = g.manifest ? g.manifest->name : g.id;
+        tell_player(name, name + " can't start yet: " + err + "\nOpen Fernwick to finish setting it up.");
+        return 1;
+    }
+    std::fprintf(stderr, "launcher: %s started (pid %lld), log %s\n", g.id.c_str(), static_cast<long long>(g.pid),
+                 g.log.c_str());
+    int status = 1;  // an end whose outcome cannot be read counts as a failure
+    while (proc_poll(g.pid, &status) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return status;
+}
+
 // The actions in their fixed order; the first that matches gives the exit code.
 int run_action(Library& lib, Options& o, const Startup& st) {
     const std::string game_name = o.args.empty() ? std::string() : o.args[0];
@@ -99,9 +131,13 @@ int run_action(Library& lib, Options& o, const Startup& st) {
             std::fprintf(stderr, "launcher: unknown game '%s'\n", o.args[0].c_str());
             return usage_error();
         }
-        // SEAM (playing): pick the named, last played or first playable game and go on as
-        // --play with it; with none, "no game is ready to play yet" and the window.
-        return not_available("--skip");
+        Game* g = skip_to(lib, o);
+        if (!g) {
+            std::fprintf(stderr, "launcher: no game is ready to play yet; opening Fernwick\n");
+            return open_window(lib, o, st);
+        }
+        o.action = "--play";
+        o.args = {g->id};
     }
 
     if (o.action.empty())
@@ -172,8 +208,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
         return not_available("--import-build");  // SEAM (build import): import, ImportReport
     }
 
-    // --play
-    return not_available("--play");  // SEAM (playing): play, "started" line, wait, exit code
+    return act_play(lib, *g);
 }
 
 }  // namespace

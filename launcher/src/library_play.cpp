@@ -1,0 +1,78 @@
+// Playing a game: starting the game program detached, noticing its end, and last-played.
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "launcher/src/files.h"
+#include "launcher/src/library.h"
+#include "launcher/src/proc.h"
+
+namespace {
+
+bool fail(std::string* err, const std::string& text) {
+    if (err)
+        *err = text;
+    return false;
+}
+
+// The game program's command line for playing: the copy's two folders and the build's saves.
+std::vector<std::string> game_command_line(const Game& g) {
+    return {g.exe, "--exefs", g.copy + "/exefs", "--romfs", g.copy + "/romfs", "--profile", g.build_dir + "/profile"};
+}
+
+}  // namespace
+
+bool Library::play(Game& g, std::string* err) {
+    refresh(g);
+    if (g.pid > 0)
+        return fail(err, "The game is already running.");
+    if (g.exe.empty() || g.copy.empty() || g.state == GameState::CopyMissing || g.state == GameState::NeedsCheck)
+        return fail(err, g.detail);
+
+    std::error_code ec;
+    std::filesystem::create_directories(home_ + "/logs", ec);
+    g.log = home_ + "/logs/" + g.id + "-" + local_time_text("%Y%m%d-%H%M%S") + ".log";
+    g.pid = proc_spawn(game_command_line(g), g.build_dir, g.log);
+    if (g.pid < 0) {
+        g.pid = -1;
+        return fail(err, "The game could not be started.");
+    }
+    std::ofstream(home_ + "/last-played", std::ios::binary | std::ios::trunc) << g.id << "\n";
+    return true;
+}
+
+bool Library::poll_running() {
+    bool ended = false;
+    for (Game& g : games_) {
+        if (g.pid <= 0)
+            continue;
+        int status = 1;  // an end whose outcome cannot be read counts as a failure
+        if (proc_poll(g.pid, &status) == 1)
+            continue;
+        g.pid = -1;
+        g.last_exit = status;
+        refresh(g);
+        ended = true;
+    }
+    return ended;
+}
+
+bool Library::any_running() const {
+    for (const Game& g : games_)
+        if (g.pid > 0)
+            return true;
+    return false;
+}
+
+Game* Library::last_played() {
+    std::string line;
+    std::ifstream in(home_ + "/last-played", std::ios::binary);
+    if (!in || !std::getline(in, line) || line.empty())
+        return nullptr;
+    return find(trim(line));
+}
+
+bool Library::playable(const Game& g) {
+    return !g.exe.empty() &&
+           (g.state == GameState::NeedsShaders || g.state == GameState::Ready || g.state == GameState::UpdateAvailable);
+}
