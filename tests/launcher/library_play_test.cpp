@@ -1,7 +1,7 @@
 // Starting a game through the library, noticing its end, and last-played; against the fake game
 // program.
 #include "launcher/src/library.h"
-#include "launcher/FakeGameHome.h"
+#include "launcher/fake_game_home.h"
 
 #include <chrono>
 #include <thread>
@@ -28,7 +28,7 @@ TEST(LibraryPlay, StartsOnceAndNoticesTheEnd) {
     Home home;
     home.add_checked_copy("tvrm");
     home.install_build("tvrm", "PLAY=hang\n");
-    Library lib(home.path().string());
+    Library lib(home.path());
     lib.load();
     Game& g = *lib.find("tvrm");
     EXPECT_FALSE(lib.poll_running());  // nothing runs: nothing is asked
@@ -37,7 +37,7 @@ TEST(LibraryPlay, StartsOnceAndNoticesTheEnd) {
     ASSERT_TRUE(lib.play(g, &err)) << err;
     EXPECT_GT(g.pid, 0);
     EXPECT_TRUE(lib.any_running());
-    EXPECT_EQ(read_file(home.path() / "last-played"), "tvrm\n");
+    EXPECT_EQ(slurp(home.path() + "/last-played"), "tvrm\n");
     EXPECT_EQ(lib.last_played(), &g);
 
     // A second start of the same game is refused and starts nothing.
@@ -62,16 +62,16 @@ TEST(LibraryPlay, StartsOnceAndNoticesTheEnd) {
 
 TEST(LibraryPlay, RefusalsGiveTheRefreshedDetail) {
     Home home;
-    Library lib(home.path().string());
+    Library lib(home.path());
     home.add_checked_copy("tvrm");
     home.install_build("tvrm");
-    home.add_ini_lines("[tvff]\ncopy = " + home.copy("tvff").string() + "\n");
+    home.add_ini_lines("[tvff]\ncopy = " + home.copy("tvff") + "\n");
     lib.load();
     Game& g = *lib.find("tvrm");
     std::string err;
 
     // The build lost its game program since the last refresh: the refresh inside play notices.
-    std::filesystem::remove(home.build("tvrm") / "fernwick");
+    std::filesystem::remove(home.build("tvrm") + "/fernwick");
     EXPECT_FALSE(lib.play(g, &err));
     EXPECT_EQ(err, "Your copy is checked. The game still has to be built for this computer.");
     EXPECT_EQ(g.pid, -1);
@@ -80,17 +80,17 @@ TEST(LibraryPlay, RefusalsGiveTheRefreshedDetail) {
     home.install_build("tvff");
     Game& ff = *lib.find("tvff");
     EXPECT_FALSE(lib.play(ff, &err));
-    EXPECT_EQ(err, "Your copy isn't at " + home.copy("tvff").string() + " anymore. Connect its drive or add it again.");
+    EXPECT_EQ(err, "Your copy isn't at " + home.copy("tvff") + " anymore. Connect its drive or add it again.");
     EXPECT_EQ(home.calls("tvff").size(), 1u);  // the refresh's dump only
-    EXPECT_FALSE(std::filesystem::exists(home.path() / "last-played"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/last-played"));
 }
 
 TEST(LibraryPlay, NeedsShadersAndUpdateAvailableStillStart) {
     Home home;
     home.add_checked_copy("tvrm");
     home.install_build("tvrm", "VERSION=1.0.11\n");
-    write_file(home.build("tvrm") / "shader-list.bin", "lists");
-    Library lib(home.path().string());
+    write_file(home.build("tvrm") + "/shader-list.bin", "lists");
+    Library lib(home.path());
     lib.load();
     Game& g = *lib.find("tvrm");
     EXPECT_EQ(g.state, GameState::UpdateAvailable);
@@ -109,7 +109,7 @@ TEST(LibraryPlay, NeedsShadersAndUpdateAvailableStillStart) {
 
 TEST(LibraryPlay, LastPlayedReadsIdsAndAliases) {
     Home home;
-    Library lib(home.path().string());
+    Library lib(home.path());
     EXPECT_EQ(lib.last_played(), nullptr);  // no file
     struct Case { const char* text; const char* id; };
     const Case cases[] = {
@@ -117,7 +117,7 @@ TEST(LibraryPlay, LastPlayedReadsIdsAndAliases) {
         {"", nullptr}, {"\ntvrm\n", nullptr}, {"TVRM\n", nullptr}, {"other\n", nullptr},
     };
     for (const Case& c : cases) {
-        write_file(home.path() / "last-played", c.text);
+        write_file(home.path() + "/last-played", c.text);
         Game* g = lib.last_played();
         if (c.id) {
             ASSERT_NE(g, nullptr) << c.text;
@@ -135,7 +135,7 @@ TEST(LibraryPlay, RelativeBuildFolderNamesNoProgram) {
     home.add_checked_copy("tvrm");
     home.install_build("tvrm");
     home.add_ini_lines("build = data/games/tvrm\n");
-    Library lib(home.path().string());
+    Library lib(home.path());
     lib.load();
     Game& g = *lib.find("tvrm");
     EXPECT_EQ(g.exe, "");
@@ -146,8 +146,8 @@ TEST(LibraryPlay, RelativeBuildFolderNamesNoProgram) {
     EXPECT_EQ(g.build_dir, "");
     EXPECT_EQ(g.exe, "");
 
-    home.add_ini_lines("build = " + home.build("tvrm").string() + "\n");
+    home.add_ini_lines("build = " + home.build("tvrm") + "\n");
     lib.load();
-    EXPECT_EQ(g.exe, home.build("tvrm").string() + "/fernwick");
+    EXPECT_EQ(g.exe, home.build("tvrm") + "/fernwick");
     EXPECT_EQ(g.state, GameState::Ready);
 }

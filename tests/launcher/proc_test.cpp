@@ -1,4 +1,5 @@
 #include "launcher/src/proc.h"
+#include "launcher/launcher_run.h"
 
 #include <gtest/gtest.h>
 
@@ -42,25 +43,6 @@ bool process_goes(long pid) {
 }
 
 std::vector<std::string> sh(const std::string& script) { return {"/bin/sh", "-c", script}; }
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A fresh folder for one test.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("fw-proc-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 int poll_until_end(std::int64_t pid, int* status) {
     Clock::time_point t0 = Clock::now();
@@ -129,8 +111,8 @@ TEST(ProcRun, FailuresGiveMinusOne) {
 TEST(ProcRun, WorkingFolderAndEnvironment) {
     TempDir dir;
     std::string out;
-    EXPECT_EQ(proc_run({"/bin/pwd"}, dir.path.string(), {}, out, 5000), 0);
-    EXPECT_EQ(out, fs::canonical(dir.path).string() + "\n");
+    EXPECT_EQ(proc_run({"/bin/pwd"}, dir.path(), {}, out, 5000), 0);
+    EXPECT_EQ(out, fs::canonical(dir.path()).string() + "\n");
 
     ::setenv("FW_PROC_TEST_INHERITED", "kept", 1);
     EXPECT_EQ(proc_run(sh("echo \"$FW_PROC_TEST_INHERITED|$FW_PROC_TEST_CHILD|$HOME\""), "",
@@ -230,16 +212,16 @@ TEST(ProcStream, PiecesJoinedStreamsAndEndKinds) {
 
 TEST(ProcSpawn, AppendsOutputToTheLogAndReportsTheEnd) {
     TempDir dir;
-    fs::path log = dir.path / "game.log";
+    std::string log = dir / "game.log";
     {
         std::ofstream(log) << "earlier\n";
     }
-    std::int64_t pid = proc_spawn(sh("pwd; echo to-err >&2; exit 3"), dir.path.string(), log.string());
+    std::int64_t pid = proc_spawn(sh("pwd; echo to-err >&2; exit 3"), dir.path(), log);
     ASSERT_GT(pid, 0);
     int status = -7;
     EXPECT_EQ(poll_until_end(pid, &status), 0);
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(read_file(log), "earlier\n" + fs::canonical(dir.path).string() + "\nto-err\n");
+    EXPECT_EQ(slurp(log), "earlier\n" + fs::canonical(dir.path()).string() + "\nto-err\n");
     // Reported once; afterwards the id is no longer known.
     status = -7;
     EXPECT_EQ(proc_poll(pid, &status), -1);
@@ -253,7 +235,7 @@ TEST(ProcSpawn, EdgeCases) {
     EXPECT_EQ(proc_spawn({"/bin/true"}, "/nonexistent/folder", ""), -1);
 
     // A log that cannot be opened is no failure: the child starts with the launcher's own output.
-    std::int64_t pid = proc_spawn({"/bin/true"}, "", (dir.path / "missing" / "x.log").string());
+    std::int64_t pid = proc_spawn({"/bin/true"}, "", dir / "missing/x.log");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(poll_until_end(pid, nullptr), 0);  // a null status pointer is fine
 

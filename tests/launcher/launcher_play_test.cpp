@@ -1,8 +1,9 @@
 // The real launcher against the fake game program: --status states that need a build, --play and
 // its aliases, --skip, and the window choices passed to the game.
 #include "launcher/src/json.h"
+#include "launcher/src/proc.h"
 #include "launcher/src/sha256.h"
-#include "launcher/FakeGameHome.h"
+#include "launcher/fake_game_home.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,7 @@ const Json& game_status(const Json& status, const std::string& id) {
 
 // Runs --status and gives the game's object of the report.
 Json status_of(const Home& home, const std::string& id) {
-    LauncherRun r = home.launcher({"--status"});
+    RunResult r = home.launcher({"--status"});
     EXPECT_EQ(r.code, 0) << r.err;
     Json status;
     std::string why;
@@ -30,7 +31,7 @@ Json status_of(const Home& home, const std::string& id) {
 }
 
 bool has_line(const std::string& text, const std::string& line) {
-    for (const std::string& l : lines(text))
+    for (const std::string& l : lines_of(text))
         if (l == line)
             return true;
     return false;
@@ -56,7 +57,7 @@ TEST(LauncherStatus, StatesOfABuiltGame) {
     EXPECT_EQ(g["build_version"].s(), "1.0.12");
     EXPECT_EQ(g["build_game"].s(), "tvrm");
 
-    const fs::path list = home.build("tvrm") / "shader-list.bin";
+    const fs::path list = home.build("tvrm") + "/shader-list.bin";
     write_file(list, "shader list");
     const std::string hash = sha256_hex(list);
     struct Case { const char* name; std::string marker; bool write_marker; std::string state, detail; };
@@ -70,16 +71,16 @@ TEST(LauncherStatus, StatesOfABuiltGame) {
         {"prepared", "other line\nshader-list " + hash + "\n", true, "ready", "Version " + version + " checked on 2025-03-01."},
     };
     for (const Case& c : cases) {
-        fs::remove(home.build("tvrm") / "shader-prepared.id");
+        fs::remove(home.build("tvrm") + "/shader-prepared.id");
         if (c.write_marker)
-            write_file(home.build("tvrm") / "shader-prepared.id", c.marker);
+            write_file(home.build("tvrm") + "/shader-prepared.id", c.marker);
         g = status_of(home, "tvrm");
         EXPECT_EQ(g["state"].s(), c.state) << c.name;
         EXPECT_EQ(g["detail"].s(), c.detail) << c.name;
     }
 
     // An older build is reported before its unprepared shaders.
-    fs::remove(home.build("tvrm") / "shader-prepared.id");
+    fs::remove(home.build("tvrm") + "/shader-prepared.id");
     home.steer("tvrm", "VERSION=1.0.11\nGAME=tvff\n");
     g = status_of(home, "tvrm");
     EXPECT_EQ(g["state"].s(), "update_available");
@@ -111,22 +112,22 @@ TEST(LauncherPlay, StartsTheGameAndGivesItsExitCode) {
     Home home;
     home.add_checked_copy("tvrm");
     home.install_build("tvrm", "PLAY=exit:7\n");
-    LauncherRun r = home.launcher({"--play", "tvrm"});
+    RunResult r = home.launcher({"--play", "tvrm"});
     EXPECT_EQ(r.code, 7) << r.err;
     EXPECT_EQ(r.out, "");
 
     std::smatch m;
     const std::regex started("launcher: tvrm started \\(pid ([0-9]+)\\), log (.*/logs/tvrm-[0-9]{8}-[0-9]{6}\\.log)\n");
     ASSERT_TRUE(std::regex_search(r.err, m, started)) << r.err;
-    EXPECT_EQ(fs::path(m[2].str()).parent_path(), home.path() / "logs");
-    EXPECT_EQ(read_file(m[2].str()), "fake game: playing\nfake game: a line on standard error\n");
+    EXPECT_EQ(fs::path(m[2].str()).parent_path(), home.path() + "/logs");
+    EXPECT_EQ(slurp(m[2].str()), "fake game: playing\nfake game: a line on standard error\n");
 
-    const std::string build = home.build("tvrm").string(), copy = home.copy("tvrm").string();
-    EXPECT_EQ(lines(home.record("tvrm", "play.args")),
+    const std::string build = home.build("tvrm"), copy = home.copy("tvrm");
+    EXPECT_EQ(lines_of(home.record("tvrm", "play.args")),
               (std::vector<std::string>{build + "/fernwick", "--exefs", copy + "/exefs", "--romfs", copy + "/romfs",
                                         "--profile", build + "/profile"}));
     EXPECT_EQ(home.record("tvrm", "play.cwd"), build + "\n");
-    EXPECT_EQ(read_file(home.path() / "last-played"), "tvrm\n");
+    EXPECT_EQ(slurp(home.path() + "/last-played"), "tvrm\n");
     // The library was loaded (one dump), then play refreshed (a second), then the game ran.
     std::vector<std::string> calls = home.calls("tvrm");
     ASSERT_EQ(calls.size(), 3u);
@@ -148,7 +149,7 @@ TEST(LauncherPlay, AliasesAndEndings) {
     };
     for (const Case& c : cases) {
         home.steer("tvrm", c.control);
-        LauncherRun r = home.launcher(c.args);
+        RunResult r = home.launcher(c.args);
         EXPECT_EQ(r.code, c.code) << c.control << "\n" << r.err;
         EXPECT_NE(r.err.find("launcher: tvrm started (pid "), std::string::npos) << r.err;
     }
@@ -161,7 +162,7 @@ TEST(LauncherPlay, Refusals) {
     // Not installed: with or without a build, the refresh's sentence says why.
     const std::string not_installed = "launcher: " + name + " can't start yet: Add your own extracted copy of the "
                                       "game to start.\nOpen Fernwick to finish setting it up.\n";
-    LauncherRun r = home.launcher({"--play", "tvrm"});
+    RunResult r = home.launcher({"--play", "tvrm"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, not_installed);
     home.install_build("tvrm");
@@ -172,7 +173,7 @@ TEST(LauncherPlay, Refusals) {
 
     // Checked copy, no program.
     home.add_checked_copy("tvrm");
-    fs::remove(home.build("tvrm") / "fernwick");
+    fs::remove(home.build("tvrm") + "/fernwick");
     r = home.launcher({"--frostfall"});
     EXPECT_EQ(r.code, 1);
     r = home.launcher({"--play", "tvrm"});
@@ -183,10 +184,10 @@ TEST(LauncherPlay, Refusals) {
     // Unknown games are usage errors.
     r = home.launcher({"--play", "thornvale"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(lines(r.err).at(0), "launcher: Unknown game 'thornvale'. Use --play remaster or --play frostfall.");
+    EXPECT_EQ(lines_of(r.err).at(0), "launcher: Unknown game 'thornvale'. Use --play remaster or --play frostfall.");
     r = home.launcher({"--play"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(lines(r.err).at(0), "launcher: Unknown game ''. Use --play remaster or --play frostfall.");
+    EXPECT_EQ(lines_of(r.err).at(0), "launcher: Unknown game ''. Use --play remaster or --play frostfall.");
 }
 
 TEST(LauncherSkip, PicksTheGameToPlay) {
@@ -204,21 +205,21 @@ TEST(LauncherSkip, PicksTheGameToPlay) {
         {"nonsense\n", {"--skip"}, 11},
     };
     for (const Case& c : cases) {
-        fs::remove(home.path() / "last-played");
+        fs::remove(home.path() + "/last-played");
         if (c.last_played)
-            write_file(home.path() / "last-played", c.last_played);
-        LauncherRun r = home.launcher(c.args);
+            write_file(home.path() + "/last-played", c.last_played);
+        RunResult r = home.launcher(c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
     }
 
     // The game played last can't start: the first playable one plays instead.
-    fs::remove(home.build("tvff") / "fernwick");
-    write_file(home.path() / "last-played", "tvff\n");
+    fs::remove(home.build("tvff") + "/fernwick");
+    write_file(home.path() + "/last-played", "tvff\n");
     EXPECT_EQ(home.launcher({"--skip"}).code, 11);
 
-    LauncherRun r = home.launcher({"--skip", "nosuchgame"});
+    RunResult r = home.launcher({"--skip", "nosuchgame"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(lines(r.err).at(0), "launcher: unknown game 'nosuchgame'");
+    EXPECT_EQ(lines_of(r.err).at(0), "launcher: unknown game 'nosuchgame'");
 }
 
 // With nothing to play --skip opens the window instead; the run is ended as soon as it says so.
@@ -232,7 +233,7 @@ TEST(LauncherSkip, NothingReadyOpensTheWindow) {
         ProcStream run;
         run.argv = {FW_BIN_DIR "/fernwick-launcher"};
         run.argv.insert(run.argv.end(), args.begin(), args.end());
-        run.env = {"FW_LAUNCHER_HOME=" + home.path().string(), "FW_LAUNCHER_NO_UPDATE=1", "SDL_VIDEO_DRIVER=dummy",
+        run.env = {"FW_LAUNCHER_HOME=" + home.path(), "FW_LAUNCHER_NO_UPDATE=1", "SDL_VIDEO_DRIVER=dummy",
                    "DISPLAY=", "WAYLAND_DISPLAY="};
         run.join_stderr = true;
         run.timeout_ms = 60000;
@@ -267,7 +268,7 @@ TEST(LauncherPlay, WindowChoicesReachTheGame) {
     for (const Case& c : cases) {
         ASSERT_EQ(home.launcher(c.args).code, 0);
         std::vector<std::string> gx9;
-        for (std::string line : lines(home.record("tvrm", "play.env"))) {  // export NAME='VALUE'
+        for (std::string line : lines_of(home.record("tvrm", "play.env"))) {  // export NAME='VALUE'
             if (line.rfind("export GX9_", 0) != 0)
                 continue;
             line.erase(0, 7);

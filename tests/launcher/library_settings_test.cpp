@@ -2,7 +2,7 @@
 // the fake game program.
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
-#include "launcher/FakeGameHome.h"
+#include "launcher/fake_game_home.h"
 
 #include <chrono>
 
@@ -18,7 +18,7 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 TEST(LibrarySettings, DumpAnswersAndErrors) {
     Home home;
     home.install_build("tvrm");
-    Library lib(home.path().string());
+    Library lib(home.path());
     lib.load();
     Game& g = *lib.find("tvrm");
     ASSERT_FALSE(g.exe.empty());
@@ -31,7 +31,7 @@ TEST(LibrarySettings, DumpAnswersAndErrors) {
     EXPECT_EQ(dump["groups"][1]["rows"][std::size_t{0}]["key"].s(), "volume");
     EXPECT_EQ(dump["groups"][1]["rows"][std::size_t{0}]["step"].n(), 5);
     // The program runs in its build folder.
-    EXPECT_EQ(home.calls("tvrm").back(), "dump\t" + home.build("tvrm").string() + "\t--settings-dump");
+    EXPECT_EQ(home.calls("tvrm").back(), "dump\t" + home.build("tvrm") + "\t--settings-dump");
 
     struct Case { const char* control; const char* error; };
     const Case cases[] = {
@@ -64,7 +64,7 @@ TEST(LibrarySettings, DumpAnswersAndErrors) {
 TEST(LibrarySettings, SetAnswersAndErrors) {
     Home home;
     home.install_build("tvrm");
-    Library lib(home.path().string());
+    Library lib(home.path());
     lib.load();
     const Game& g = *lib.find("tvrm");
 
@@ -74,7 +74,7 @@ TEST(LibrarySettings, SetAnswersAndErrors) {
     EXPECT_TRUE(answer["ok"].truthy());
     EXPECT_FALSE(answer["restart"].truthy());
     EXPECT_EQ(answer["changed"][std::size_t{0}]["value"].s(), "85");
-    EXPECT_EQ(home.calls("tvrm").back(), "set\t" + home.build("tvrm").string() + "\t--settings-set volume=85");
+    EXPECT_EQ(home.calls("tvrm").back(), "set\t" + home.build("tvrm") + "\t--settings-set volume=85");
     Json dump;
     ASSERT_TRUE(lib.settings_dump(g, dump, &err));
     EXPECT_EQ(dump["groups"][1]["rows"][std::size_t{0}]["value"].s(), "85");
@@ -116,7 +116,7 @@ TEST(LibrarySettings, TimeLimitEndsAHangingProgram) {
     Home home;
     home.add_checked_copy("tvrm");
     home.install_build("tvrm", "DUMP=hang\nSET=hang\nVERSION=1.0.11\n");
-    Library lib(home.path().string());
+    Library lib(home.path());
     lib.set_settings_timeout_ms(300);
 
     Clock::time_point t0 = Clock::now();
