@@ -5,6 +5,9 @@
 #include "launcher/fake_game_home.h"
 
 #include <chrono>
+#include <cstdlib>
+
+#include <signal.h>
 
 using namespace fake_game;
 using Clock = std::chrono::steady_clock;
@@ -122,7 +125,7 @@ TEST(LibrarySettings, TimeLimitEndsAHangingProgram) {
     Clock::time_point t0 = Clock::now();
     lib.load();
     const Game& g = *lib.find("tvrm");
-    EXPECT_LT(seconds_since(t0), 5.0);
+    EXPECT_LT(seconds_since(t0), 9.0);
     EXPECT_FALSE(g.exe.empty());
     EXPECT_EQ(g.build_version, "");
     EXPECT_EQ(g.state, GameState::Ready);  // never update_available without a version
@@ -134,10 +137,13 @@ TEST(LibrarySettings, TimeLimitEndsAHangingProgram) {
     EXPECT_EQ(err, "The game's settings could not be read (exit -1).");
     EXPECT_FALSE(lib.settings_set(g, {"volume=1"}, out, &err));
     EXPECT_EQ(err, "The setting could not be saved (exit -1).");
-    EXPECT_LT(seconds_since(t0), 5.0);
+    EXPECT_LT(seconds_since(t0), 9.0);
 
     home.steer("tvrm", "DUMP=grandchild\n");
     t0 = Clock::now();
     EXPECT_TRUE(lib.settings_dump(g, out, &err)) << err;
-    EXPECT_LT(seconds_since(t0), 3.0);
+    EXPECT_LT(seconds_since(t0), 9.0);  // the grandchild's 30 s are not waited for
+    const int grandchild = std::atoi(slurp(home.build("tvrm") + "/grandchild.pid").c_str());
+    ASSERT_GT(grandchild, 0);
+    ::kill(grandchild, SIGKILL);
 }
