@@ -3,6 +3,7 @@
 #include "Spv.Generator/BinaryWriter.h"
 #include "Spv.Generator/DeterministicHashCode.h"
 #include "Spv.Generator/InvalidOperationException.h"
+#include "Spv.Generator/LiteralString.h"
 
 namespace Spv::Generator {
 
@@ -20,7 +21,7 @@ void Instruction::AddOperand(const OperandSequence& operands) {
 }
 
 uint16_t Instruction::GetTotalWordCount() const {
-    uint32_t count = 1;
+    uint64_t count = 1;
     if (Id != InvalidId) {
         ++count;
     }
@@ -28,7 +29,10 @@ uint16_t Instruction::GetTotalWordCount() const {
         ++count;
     }
     for (const IOperand* operand : Operands.AsSpan()) {
-        count += operand->WordCount();
+        // A string's own 16-bit count would wrap first: count its words in full.
+        count += operand->Type() == OperandType::String
+                     ? static_cast<const LiteralString*>(operand)->Value().size() / 4 + 1
+                     : operand->WordCount();
     }
     if (count > 0xFFFF) {
         throw InvalidOperationException("Instruction " + OpcodeName(Opcode) + " needs " + std::to_string(count) +

@@ -249,3 +249,21 @@ TEST_F(OperandModel, TextForm) {
     EXPECT_EQ(OpcodeName(Spv::Op::OpIAdd), "OpIAdd");
     EXPECT_EQ(OpcodeName(static_cast<Spv::Op>(65000)), "65000");
 }
+
+// SPIR-V's word count is 16 bits: an instruction that would need more fails instead of writing
+// a wrapped count.
+TEST_F(OperandModel, InstructionPastTheWordLimitFails) {
+    Instruction* name = Make(Spv::Op::OpName);
+    Instruction* target = Make(Spv::Op::OpTypeVoid, 1);
+    name->AddOperand(target);
+    LiteralString fits(std::string(4 * 65532, 'x'));  // 65533 words + opcode + target = 65535
+    name->AddOperand(&fits);
+    EXPECT_EQ(name->GetTotalWordCount(), 65535);
+
+    name->Set(Spv::Op::OpName);
+    name->AddOperand(target);
+    LiteralString tooLong(std::string(4 * 65533, 'x'));
+    name->AddOperand(&tooLong);
+    EXPECT_THROW(name->GetTotalWordCount(), InvalidOperationException);
+    EXPECT_THROW((void)WordsOf(*name), InvalidOperationException);
+}

@@ -75,7 +75,11 @@ Bytes BuildComputeShader() {
     Instruction* id = m.CompositeExtract(u32, m.Load(uvec3, invocationId), {Lit::From(0)});
     Instruction* index = m.IAdd(u32, m.IMul(u32, id, sixteen), i);
     Instruction* element = m.AccessChain(elementPointer, buffer, memberZero, index);
-    m.Store(element, m.IAdd(u32, m.Load(u32, element), m.GlslUMin(u32, i, eight)));
+    // Sibling arguments are evaluated in no fixed order: operations that take ids are called
+    // one statement each, so that the ids do not depend on the compiler.
+    Instruction* old = m.Load(u32, element);
+    Instruction* step = m.GlslUMin(u32, i, eight);
+    m.Store(element, m.IAdd(u32, old, step));
     m.Branch(continueTarget);
 
     m.AddLabel(continueTarget);
@@ -159,6 +163,88 @@ Bytes BuildFragmentShader() {
     return m.Generate();
 }
 
+// The compute shader as the disassembler prints it with raw ids (comment lines left out).
+constexpr const char* kComputeShaderText = R"(OpCapability Shader
+%33 = OpExtInstImport "GLSL.std.450"
+OpMemoryModel Logical GLSL450
+OpEntryPoint GLCompute %20 "main" %13
+OpExecutionMode %20 LocalSize 64 1 1
+OpName %12 "data"
+OpDecorate %6 ArrayStride 4
+OpMemberDecorate %7 0 Offset 0
+OpDecorate %7 Block
+OpDecorate %12 DescriptorSet 0
+OpDecorate %12 Binding 0
+OpDecorate %13 BuiltIn GlobalInvocationId
+%1 = OpTypeVoid
+%2 = OpTypeFunction %1
+%3 = OpTypeInt 32 0
+%4 = OpTypeVector %3 3
+%5 = OpTypeBool
+%6 = OpTypeRuntimeArray %3
+%7 = OpTypeStruct %6
+%8 = OpTypePointer StorageBuffer %7
+%9 = OpTypePointer StorageBuffer %3
+%10 = OpTypePointer Function %3
+%11 = OpTypePointer Input %4
+%12 = OpVariable %8 StorageBuffer
+%13 = OpVariable %11 Input
+%14 = OpTypeInt 32 1
+%15 = OpConstant %3 0
+%16 = OpConstant %14 0
+%17 = OpConstant %3 1
+%18 = OpConstant %3 8
+%19 = OpConstant %3 16
+%20 = OpFunction %1 None %2
+%21 = OpLabel
+%22 = OpVariable %10 Function
+OpStore %22 %15
+OpBranch %23
+%23 = OpLabel
+%24 = OpLoad %3 %22
+%25 = OpULessThan %5 %24 %19
+OpLoopMerge %39 %36 None
+OpBranchConditional %25 %26 %39
+%26 = OpLabel
+%27 = OpLoad %4 %13
+%28 = OpCompositeExtract %3 %27 0
+%29 = OpIMul %3 %28 %19
+%30 = OpIAdd %3 %29 %24
+%31 = OpAccessChain %9 %12 %16 %30
+%32 = OpLoad %3 %31
+%34 = OpExtInst %3 %33 UMin %24 %18
+%35 = OpIAdd %3 %32 %34
+OpStore %31 %35
+OpBranch %36
+%36 = OpLabel
+%37 = OpLoad %3 %22
+%38 = OpIAdd %3 %37 %17
+OpStore %22 %38
+OpBranch %23
+%39 = OpLabel
+OpReturn
+OpFunctionEnd
+)";
+
+// Disassembly without comment lines and indentation.
+std::string Normalised(const std::string& text) {
+    std::string result;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        line.erase(0, line.find_first_not_of(' '));
+        if (!line.empty() && line[0] != ';') {
+            result += line + "\n";
+        }
+    }
+    return result;
+}
+
 struct Case {
     const char* name;
     Bytes (*build)();
@@ -188,6 +274,16 @@ TEST(ValidatedModules, PassTheValidatorAndRoundTrip) {
         words[2] = reassembled[2] = 0;  // the assembler writes its own generator number
         EXPECT_EQ(words, reassembled) << c.name << ":\n" << text;
     }
+}
+
+// Ids, section order and operands of a whole module, as text.
+TEST(ValidatedModules, ComputeShaderDisassembly) {
+    SpvTest::SpirvTools tools;
+    ASSERT_TRUE(tools.Ready());
+    std::string messages;
+    const std::string text = tools.Disassemble(BuildComputeShader(), messages);
+    ASSERT_FALSE(text.empty()) << messages;
+    EXPECT_EQ(Normalised(text), kComputeShaderText);
 }
 
 TEST(ValidatedModules, EveryRunWritesTheSameBytes) {
