@@ -41,7 +41,8 @@ struct ProcResult {
 // `join_stderr`) in pieces of at most `chunk` bytes, on the calling thread, in order; it may be
 // empty, and the output is then read and dropped.
 struct ProcStream {
-    std::vector<std::string> argv;    // program first; a name without "/" is looked up in PATH
+    std::vector<std::string> argv;    // program first; a name without "/" is looked up in the
+                                      // child's PATH (the launcher's unless `env` gives one)
     std::string cwd;                  // working folder; empty: the launcher's own
     std::vector<std::string> env;     // "NAME=VALUE" entries put over the launcher's environment
     bool join_stderr = false;         // standard error to the pipe too (else the launcher's own)

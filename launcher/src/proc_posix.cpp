@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +61,36 @@ std::vector<std::string> launcher_env() {
     return env;
 }
 
+// The program to execute for `name`: a path (a name with "/") made absolute against the
+// launcher's working folder, as the child may start in another one; otherwise the first
+// executable file of that name in the folders of the child's own PATH (so that a PATH given for
+// the child decides, not the launcher's). Empty when there is none.
+std::string program_path(const std::string& name, const std::vector<std::string>& child_env) {
+    if (name.find('/') != std::string::npos) {
+        std::error_code ec;
+        std::filesystem::path abs = std::filesystem::absolute(name, ec);
+        return ec ? std::string() : abs.string();
+    }
+    if (name.empty()) return name;
+    std::string path;
+    for (const std::string& e : child_env) {
+        if (e.rfind("PATH=", 0) == 0) path = e.substr(5);
+    }
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            std::string candidate = path.substr(start, end - start) + "/" + name;
+            struct stat st{};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
 // The spawn set-up shared by every child: a new session (so the child leads its own process group
 // and has no controlling terminal), default dispositions for the signals the launcher might
 // ignore or catch, an empty signal mask, and every descriptor above 2 closed.
@@ -94,11 +126,13 @@ public:
     ::pid_t start(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
         posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
         if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions_, cwd.c_str());
-        std::vector<std::string> args = argv;
         std::vector<std::string> child_env = proc_child_env(launcher_env(), env);
+        std::string program = program_path(argv[0], child_env);
+        if (program.empty()) return -1;
+        std::vector<std::string> args = argv;
         std::vector<char*> c_args = c_array(args), c_env = c_array(child_env);
         ::pid_t pid = -1;
-        if (posix_spawnp(&pid, c_args[0], &actions_, &attr_, c_args.data(), c_env.data()) != 0) return -1;
+        if (posix_spawn(&pid, program.c_str(), &actions_, &attr_, c_args.data(), c_env.data()) != 0) return -1;
         return pid;
     }
 

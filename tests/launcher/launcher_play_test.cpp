@@ -89,6 +89,21 @@ TEST(LauncherStatus, StatesOfABuiltGame) {
     EXPECT_EQ(g["build_game"].s(), "tvff");
 }
 
+// The marker the game program writes after preparing its shaders makes the game ready.
+TEST(LauncherStatus, ShadersPreparedByTheGameProgram) {
+    Home home;
+    home.add_checked_copy("tvrm");
+    home.install_build("tvrm");
+    write_file(home.build("tvrm") + "/shader-list.bin", "shader list");
+    EXPECT_EQ(status_of(home, "tvrm")["state"].s(), "needs_shaders");
+    std::string out;
+    ASSERT_EQ(proc_run({home.build("tvrm") + "/fernwick", "--prepare-shaders", "--exefs", home.copy("tvrm") + "/exefs",
+                        "--romfs", home.copy("tvrm") + "/romfs"},
+                       home.build("tvrm"), {}, out, 30000),
+              0);
+    EXPECT_EQ(status_of(home, "tvrm")["state"].s(), "ready");
+}
+
 // A dump that fails leaves the version empty: the build is judged by its files alone.
 TEST(LauncherStatus, DumpErrorsLeaveTheVersionEmpty) {
     Home home;

@@ -151,3 +151,19 @@ TEST(LibraryPlay, RelativeBuildFolderNamesNoProgram) {
     EXPECT_EQ(g.exe, home.build("tvrm") + "/fernwick");
     EXPECT_EQ(g.state, GameState::Ready);
 }
+
+TEST(LibraryPlay, TheProgramWithoutEndingComesFirst) {
+    Home home;
+    home.add_checked_copy("tvrm");
+    home.install_build("tvrm");
+    fs::rename(home.build("tvrm") + "/fernwick", home.build("tvrm") + "/fernwick.exe");
+    Library lib(home.path());
+    lib.load();
+    Game& g = *lib.find("tvrm");
+    EXPECT_EQ(g.exe, home.build("tvrm") + "/fernwick.exe");
+    EXPECT_EQ(g.build_version, "1.0.12");
+
+    home.install_build("tvrm");
+    lib.refresh(g);
+    EXPECT_EQ(g.exe, home.build("tvrm") + "/fernwick");
+}

@@ -124,6 +124,28 @@ TEST(ProcRun, WorkingFolderAndEnvironment) {
     ::unsetenv("FW_PROC_TEST_INHERITED");
 }
 
+TEST(ProcRun, ProgramLookup) {
+    TempDir dir;
+    const std::string probe = dir / "bin/fw-proc-probe";
+    write_file(probe, "#!/bin/sh\necho \"probe in $PWD\"\n");
+    fs::permissions(probe, fs::perms::owner_all);
+    make_dir(dir / "other/fw-proc-probe");  // a folder of that name is no program
+    std::string out;
+
+    // A bare name is looked up in the child's PATH: the launcher's, or the one given for the child.
+    EXPECT_EQ(proc_run({"fw-proc-probe"}, "", {}, out, 5000), -1);
+    EXPECT_EQ(proc_run({"fw-proc-probe"}, "/", {"PATH=" + (dir / "other") + "::" + (dir / "bin")}, out, 5000), 0);
+    EXPECT_EQ(out, "probe in /\n");
+    EXPECT_EQ(proc_run({"sh", "-c", "exit 5"}, "", {}, out, 5000), 5);
+
+    // A relative path names the program from the launcher's working folder, also when the child
+    // starts in another folder.
+    const std::string relative = fs::relative(probe, fs::current_path()).string();
+    ASSERT_NE(relative.find('/'), std::string::npos);
+    EXPECT_EQ(proc_run({relative}, "/", {}, out, 5000), 0);
+    EXPECT_EQ(out, "probe in /\n");
+}
+
 TEST(ProcRun, TimeLimitEndsTheChild) {
     std::string out;
     Clock::time_point t0 = Clock::now();
