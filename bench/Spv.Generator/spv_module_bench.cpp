@@ -2,7 +2,9 @@
 // and over (as the code generator does), and prints instructions and bytes per second at three
 // sizes; similar per-instruction costs show that de-duplication stays linear. The page faults
 // per module are printed too: a module whose buffers pass the C library's mapping threshold
-// gets fresh pages every time, which on some machines costs more than building the module.
+// gets fresh pages every time, which on some machines costs more than building the module
+// (GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=4294967296
+// keeps freed memory for reuse and shows the building cost alone).
 
 #include <ctime>
 #include <sys/resource.h>
