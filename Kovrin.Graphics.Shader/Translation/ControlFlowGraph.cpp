@@ -113,6 +113,22 @@ void RemoveUnreachable(std::vector<BasicBlock*>& blocks) {
     blocks.resize(kept);
 }
 
+// When code branches back to the first block, puts an empty block before it as the entry.
+// The function's start is then an edge like any other: a value written later and read at the
+// loop's head meets the start's value in a phi (the dominance frontiers never place a phi in
+// the entry itself), and the argument copies of register usage go into a block that runs once.
+void EnsureEntryWithoutPredecessors(std::vector<BasicBlock*>& blocks) {
+    if (blocks[0]->Predecessors.empty()) {
+        return;
+    }
+    BasicBlock* start = BasicBlock::New();
+    start->SetNext(blocks[0]);
+    blocks.insert(blocks.begin(), start);
+    for (size_t i = 0; i < blocks.size(); i++) {
+        blocks[i]->Index = static_cast<int32_t>(i);
+    }
+}
+
 }  // namespace
 
 ControlFlowGraph ControlFlowGraph::Create(std::span<Operation* const> operations) {
@@ -154,6 +170,7 @@ ControlFlowGraph ControlFlowGraph::Create(std::span<Operation* const> operations
     }
 
     RemoveUnreachable(cutter.Blocks);
+    EnsureEntryWithoutPredecessors(cutter.Blocks);
     return ControlFlowGraph(std::move(cutter.Blocks));
 }
 

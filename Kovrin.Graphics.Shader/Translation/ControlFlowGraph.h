@@ -24,6 +24,8 @@ public:
     // Cuts a flat operation list into blocks (a block starts at each MarkLabel and after each
     // branch), links fall-through and jump successors through the labels, and removes blocks
     // without predecessors (repeatedly; never the entry). MarkLabel operations go into no block.
+    // When a branch targets the first block, an empty entry block that falls through into it
+    // is put first, so the entry never has predecessors.
     // An empty list raises std::out_of_range; a branch to a label that the list never marks
     // raises InvalidOperationException.
     static ControlFlowGraph Create(std::span<IntermediateRepresentation::Operation* const> operations);

@@ -166,15 +166,24 @@ TEST_F(ControlFlowGraphTest, SingleBlockDominatesItself) {
     EXPECT_TRUE(cfg.Blocks[0]->DominanceFrontiers.Empty());
 }
 
-TEST_F(ControlFlowGraphTest, EntryWithPredecessorsIsNotInItsOwnFrontier) {
+// A branch back to the first block: an empty entry block is put before it, so the function's
+// start is an ordinary edge into the loop head.
+TEST_F(ControlFlowGraphTest, LoopToTheFirstBlockGetsAnEmptyEntry) {
     Operand* top = b.Label();
     b.Mark(top);
     Plain(0);
     b.BranchIfTrue(top, b.P(0));
     b.Return();
     ControlFlowGraph cfg = Analyse(b);
-    ASSERT_EQ(cfg.Blocks.size(), 2u);
-    EXPECT_EQ(cfg.Blocks[0]->Predecessors, (std::vector<BasicBlock*>{cfg.Blocks[0]}));
+    EXPECT_EQ(IR::IrDump::Blocks(cfg.Blocks),
+              "B0 preds() next(B1)\n"
+              "B1 preds(B1 B0) next(B2) branch(B1)\n"
+              "  R0 = Copy 0\n"
+              "  BranchIfTrue L0, P0\n"
+              "B2 preds(B1)\n"
+              "  Return\n");
+    EXPECT_EQ(cfg.Blocks[1]->ImmediateDominator, cfg.Blocks[0]);
+    EXPECT_EQ(Frontier(cfg.Blocks[1]), std::vector<int>{1});
     EXPECT_TRUE(cfg.Blocks[0]->DominanceFrontiers.Empty());
 }
 

@@ -164,6 +164,24 @@ TEST_F(SsaTest, LoopCounterGetsAPhiAtTheHeader) {
               "  Return\n");
 }
 
+// A loop back to the function's first instruction: the value read at the head is undefined on
+// the first round and the incremented value afterwards.
+TEST_F(SsaTest, LoopAtTheStartOfTheFunction) {
+    Operand* top = b.Label();
+    b.Mark(top);
+    b.Op(Instruction::Add, b.R(0), {b.R(0), b.Const(1)});
+    b.BranchIfTrue(top, b.P(0));
+    b.Return();
+    EXPECT_EQ(Rename(),
+              "B0 preds() next(B1)\n"
+              "B1 preds(B1 B0) next(B2) branch(B1)\n"
+              "  %0 = Phi [B1: %1], [B0: undef]\n"
+              "  %1 = Add %0, 1\n"
+              "  BranchIfTrue L0, undef\n"
+              "B2 preds(B1)\n"
+              "  Return\n");
+}
+
 TEST_F(SsaTest, PredicatesAndFlagsTakePartLikeGeneralRegisters) {
     Operand* end = b.Label();
     b.Op(Instruction::CompareEqual, b.P(3), {b.Const(1), b.Const(1)});  // B0
