@@ -52,6 +52,15 @@ struct DefMap {
     Kovrin::Common::OrderedMap<int, Operand*> Definitions;
     std::array<uint64_t, kMaskWords> PhiMask{};
     std::array<uint64_t, kMaskWords> DefinedMask{};  // keys with an entry in Definitions
+    std::array<uint64_t, kMaskWords> ExpandedMask{};  // keys whose frontier walk passed here
+
+    // Marks the block's frontier as walked for `key`; gives false when it was already.
+    bool Expand(int key) {
+        uint64_t bit = 1ull << (key & 63);
+        bool clear = (ExpandedMask[key >> 6] & bit) == 0;
+        ExpandedMask[key >> 6] |= bit;
+        return clear;
+    }
 
     bool AddPhi(int key) {
         uint64_t bit = 1ull << (key & 63);
@@ -142,10 +151,16 @@ private:
         local_.Clear();
     }
 
+    // Sets the phi mark of `key` in every block of the iterated frontier of `block`. A block
+    // whose frontier was walked for the key before is not walked again: every block of its
+    // frontier has the mark already, and those that got it then were walked in turn.
     void MarkIteratedFrontier(BasicBlock* block, int key) {
         queue_.clear();
         queue_.push_back(block);
         for (size_t head = 0; head < queue_.size(); head++) {
+            if (!defs_[queue_[head]->Index].Expand(key)) {
+                continue;
+            }
             for (BasicBlock* frontier : queue_[head]->DominanceFrontiers) {
                 if (defs_[frontier->Index].AddPhi(key)) {
                     queue_.push_back(frontier);
