@@ -34,6 +34,16 @@ std::vector<Operand*> SourcesOf(const Operation* op) {
     return {op->Sources().begin(), op->Sources().end()};
 }
 
+// IR objects live in the translation's arena; making one with no arena open is a clear failure.
+TEST(IrArenaTest, MakingOperandsNeedsAnOpenArena) {
+    EXPECT_THROW(OperandHelper::MakeLocal(), std::logic_error);
+    {
+        IrTestBuilder b;
+        EXPECT_NE(OperandHelper::MakeLocal(), nullptr);
+    }
+    EXPECT_THROW(Operation::New(Instruction::Return, nullptr, {}), std::logic_error);
+}
+
 class IrTest : public ::testing::Test {
 protected:
     IrTestBuilder b;

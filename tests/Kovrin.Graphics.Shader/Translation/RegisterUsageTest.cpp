@@ -162,6 +162,21 @@ TEST_F(RegisterUsageTest, SingleReturnBlockWritingOneRegister) {
     EXPECT_EQ(usage.OutRegisters, (std::vector<Register>{Gpr(1)}));
 }
 
+// A cycle of blocks the entry never reaches takes no part in the flow but keeps its copies.
+TEST_F(RegisterUsageTest, UnreachableCycleIsHarmless) {
+    Operand* loop = b.Label();
+    b.Op(Instruction::Copy, b.R(1), {b.Const(1)});
+    b.Return();
+    b.Mark(loop);
+    b.Op(Instruction::Copy, b.R(2), {b.R(3)});
+    b.BranchIfTrue(loop, b.P(0));
+    b.Return();
+    Usage usage = Run();
+    EXPECT_TRUE(usage.InRegisters.empty());
+    EXPECT_EQ(usage.OutRegisters, (std::vector<Register>{Gpr(1)}));
+    EXPECT_EQ(cfg.Blocks.size(), 3u);
+}
+
 TEST_F(RegisterUsageTest, CallOfAnUnknownFunctionFails) {
     EXPECT_THROW(CallWith(3, {Usage{}}), std::out_of_range);
 }
