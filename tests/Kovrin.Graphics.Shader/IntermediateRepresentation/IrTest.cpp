@@ -383,6 +383,12 @@ TEST_F(IrTest, DumpShowsEveryOperationWithOperandNames) {
     std::vector<Operation*> ops(b.Ops());
     ops.push_back(call);
     ops.push_back(CommentNode::New("IADD R1"));
+    TextureOperation* tex = TextureOperation::New(
+        Instruction::TextureSample, SamplerType::Texture2D | SamplerType::Array,
+        TextureFormat::Unknown, TextureFlags::Bindless | TextureFlags::LodLevel, 0, 3, 15,
+        {b.Local(), b.Local()}, {b.R(8), OperandHelper::MakeFloatConstant(0.5f)});
+    tex->TurnIntoArray({2, 4}, {2, 5});
+    ops.push_back(tex);
     EXPECT_EQ(IR::IrDump::Operations(ops),
               "R1 = Copy 5\n"
               "%0 = Add.FP32 R1, cb1[4]\n"
@@ -390,7 +396,9 @@ TEST_F(IrTest, DumpShowsEveryOperationWithOperandNames) {
               "%0 = Load{storage=Input} C\n"
               "MarkLabel L0\n"
               "_, %1 = Call 1, arg0\n"
-              "Comment \"IADD R1\"\n");
+              "Comment \"IADD R1\"\n"
+              "%2, %3 = TextureSample{index=15, type=0x103, format=0, flags=0x20, set=2, "
+              "binding=4, sampler=2/5} R8, 1056964608\n");
 }
 
 }  // namespace

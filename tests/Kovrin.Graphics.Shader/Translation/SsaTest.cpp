@@ -8,6 +8,7 @@
 #include "Kovrin.Graphics.Shader/IrTestSupport.h"
 #include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Kovrin.Graphics.Shader/Translation/Dominance.h"
+#include "Kovrin.Graphics.Shader/Translation/RegisterUsage.h"
 #include "Kovrin.Graphics.Shader/Translation/Ssa.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -214,6 +215,31 @@ TEST_F(SsaTest, PhiMarkWithoutAReadMakesNoPhi) {
     b.Return();
     std::string dump = Rename();
     EXPECT_EQ(dump.find("Phi"), std::string::npos) << dump;
+}
+
+// The driver's order for a caller: guest calls get their register arguments, then renaming
+// turns them into the reaching values and fresh locals.
+TEST_F(SsaTest, CallArgumentsAreRenamed) {
+    b.Op(Instruction::Copy, b.R(2), {b.Const(5)});
+    Operation* call = Operation::New({b.Const(1)});
+    call->Inst = Instruction::Call;
+    b.Op(Instruction::Copy, b.R(5), {b.R(4)});
+    b.Return();
+    ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
+    cfg.Blocks[0]->Nodes.AddAfter(cfg.Blocks[0]->Nodes.First(), call);
+    Translation::RegisterUsage::FunctionRegisterUsage callee{{Register(2, RegisterType::Gpr)},
+                                                             {Register(4, RegisterType::Gpr)}};
+    std::vector<Translation::RegisterUsage::FunctionRegisterUsage> usages{{}, callee};
+    Translation::RegisterUsage::FixupCalls(cfg.Blocks, usages);
+    Dominance::FindDominators(cfg);
+    Dominance::FindDominanceFrontiers(cfg.Blocks);
+    Ssa::Rename(cfg.Blocks);
+    EXPECT_EQ(IR::IrDump::Blocks(cfg.Blocks),
+              "B0 preds()\n"
+              "  %0 = Copy 5\n"
+              "  _, %1 = Call 1, %0\n"
+              "  %2 = Copy %1\n"
+              "  Return\n");
 }
 
 // A lookup that comes back around a loop finds the phi being built, and a block whose phi an
