@@ -46,13 +46,9 @@ protected:
     }
 };
 
-#define SKIP_WITHOUT_CHILD(vars) \
-    if (!(vars))                 \
-    GTEST_SKIP() << "this build's state refresh starts no game program"
-
 TEST_F(ChildEnvironment, TemporaryFilesStayInAGivenDataFolder) {
     auto vars = seen({{"TMPDIR", "/elsewhere"}, {"XDG_CACHE_HOME", "/elsewhere"}});
-    SKIP_WITHOUT_CHILD(vars);
+    ASSERT_TRUE(vars) << "the state refresh did not ask the game program";
     EXPECT_EQ((*vars)["TMPDIR"], home + "/tmp");
     EXPECT_EQ((*vars)["TEMP"], home + "/tmp");
     EXPECT_EQ((*vars)["TMP"], home + "/tmp");
@@ -72,7 +68,7 @@ TEST_F(ChildEnvironment, APackagedStartGivesLibraryPathBack) {
     };
     for (const Case& c : cases) {
         auto vars = seen(c.env);
-        SKIP_WITHOUT_CHILD(vars);
+        ASSERT_TRUE(vars) << "the state refresh did not ask the game program";
         ASSERT_EQ(vars->count("LD_LIBRARY_PATH"), 1u);
         EXPECT_EQ((*vars)["LD_LIBRARY_PATH"], c.library_path);
         if (c.env.count("FW_APPRUN")) {
