@@ -1,0 +1,389 @@
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "launcher/src/manifest.h"
+#include "launcher/src/npdm.h"
+#include "launcher/src/sha256.h"
+#include "launcher/src/verify.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+constexpr std::size_t kMaxDetails = 12;
+
+// Appends `line` while fewer than 12 details are held; at the 13th problem of the kind being
+// counted (`count`), one ellipsis line instead.
+void add_detail(VerifyResult& r, const std::string& line, int count) {
+    if (r.details.size() < kMaxDetails)
+        r.details.push_back(line);
+    else if (count == static_cast<int>(kMaxDetails) + 1)
+        r.details.push_back(kEllipsis);
+}
+
+bool is_dir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+bool has_both(const fs::path& p) { return is_dir(p / "exefs") && is_dir(p / "romfs"); }
+
+bool packed_name(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".nsp" || ext == ".xci" || ext == ".nca" || ext == ".nsz" || ext == ".xcz";
+}
+
+// What `scan` saw below the chosen folder.
+struct ScanFindings {
+    bool packed_file = false;
+    std::vector<fs::path> copies;
+};
+
+// Lists `dir`: packed game files, folders holding both exefs and romfs, and, while `depth` allows,
+// every other folder once more. An unreadable folder reads as empty; another error ends its
+// listing.
+void scan(const fs::path& dir, int depth, ScanFindings& found) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& e = *it;
+        std::error_code kind_ec;
+        if (e.is_regular_file(kind_ec)) {
+            if (packed_name(e.path()))
+                found.packed_file = true;
+        } else if (e.is_directory(kind_ec)) {
+            if (has_both(e.path()))
+                found.copies.push_back(e.path());
+            else if (depth > 1)
+                scan(e.path(), depth - 1, found);
+        }
+    }
+}
+
+// `p` without trailing separators (the root folder "/" stays as it is).
+fs::path without_trailing_slash(std::string p) {
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+// Finds the folder holding exefs and romfs from the chosen folder `p`. On failure sets r.kind
+// (and a detail line where one applies) and gives false.
+bool find_root(const fs::path& p, VerifyResult& r, fs::path& root) {
+    if (!is_dir(p)) {
+        r.kind = VerifyResult::NotFound;
+        return false;
+    }
+    if (has_both(p)) {
+        root = p;
+        return true;
+    }
+    const std::string last = p.filename().string();
+    if (last == "exefs" || last == "romfs") {
+        fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        if (has_both(parent)) {
+            root = parent;
+            r.note = "You chose the " + last +
+                     " folder; the folder above it holds both exefs and romfs, so that one was checked.";
+            return true;
+        }
+    }
+    ScanFindings found;
+    scan(p, 2, found);
+    if (found.copies.size() == 1) {
+        root = found.copies.front();
+        r.note = "The game folders were found inside " + root.lexically_relative(p).string() + ".";
+        return true;
+    }
+    if (found.packed_file) {
+        r.kind = VerifyResult::Packed;
+        return false;
+    }
+    r.kind = VerifyResult::NotExtracted;
+    if (is_dir(p / "exefs"))
+        r.details.push_back("exefs is there, but romfs is missing.");
+    else if (is_dir(p / "romfs"))
+        r.details.push_back("romfs is there, but exefs is missing.");
+    else if (found.copies.size() >= 2)
+        r.details.push_back("More than one game was found inside; choose one of them.");
+    return false;
+}
+
+// Joins manifest paths below the copy's root, and only there: a path that is absolute, holds a
+// backslash, a NUL byte or a ".." part, or that resolves (through links) to a place outside the
+// root, is refused and so counts as missing.
+class CopyFolder {
+public:
+    explicit CopyFolder(const fs::path& root) {
+        if (char* real = ::realpath(root.c_str(), nullptr)) {
+            real_root_ = real;
+            std::free(real);
+        }
+    }
+
+    // The resolved path of `rel` inside the root; false when it is refused or cannot be resolved.
+    bool resolve(const std::string& rel, fs::path& out) const {
+        if (real_root_.empty() || rel.empty() || rel.front() == '/' ||
+            rel.find_first_of(std::string("\\\0", 2)) != std::string::npos)
+            return false;
+        for (const fs::path& part : fs::path(rel))
+            if (part == "..")
+                return false;
+        std::string joined = real_root_ + "/" + rel;
+        char* real = ::realpath(joined.c_str(), nullptr);
+        if (!real)
+            return false;
+        std::string resolved = real;
+        std::free(real);
+        std::string prefix = real_root_ == "/" ? "/" : real_root_ + "/";
+        if (resolved.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        out = resolved;
+        return true;
+    }
+
+    // The size of the regular file `rel` inside the root; false when it is refused, missing, not a
+    // regular file or cannot be reached. `out` gets its resolved path.
+    bool file_size(const std::string& rel, fs::path& out, std::uint64_t& size) const {
+        struct stat st;
+        if (!resolve(rel, out) || ::stat(out.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        size = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+
+private:
+    std::string real_root_;
+};
+
+const ManifestFile* entry_named(const Manifest& m, const std::string& path) {
+    for (const ManifestFile& f : m.files)
+        if (f.path == path)
+            return &f;
+    return nullptr;
+}
+
+// The version of `game` whose exefs/main the copy holds; the base version when none matches.
+const Manifest* pick_version(const std::string& game, const CopyFolder& copy) {
+    const auto& versions = manifest_versions(game);
+    if (versions.size() == 1)
+        return versions.front();
+    const Manifest* base = versions.front();
+    fs::path main;
+    std::uint64_t size;
+    if (!copy.file_size("exefs/main", main, size))
+        return base;
+    std::string digest;
+    for (const Manifest* m : versions) {
+        const ManifestFile* f = entry_named(*m, "exefs/main");
+        if (!f || f->size != size)
+            continue;
+        if (digest.empty()) {
+            char hex[65];
+            if (sha256_file_w(main, hex, nullptr, nullptr) != 0)
+                return base;
+            digest = hex;
+        }
+        if (f->matches(digest))
+            return m;
+    }
+    return base;
+}
+
+// Workers for the romfs hashing: half the hardware threads (at most 8 counted), at least one.
+int worker_count() {
+    unsigned hw = std::min(std::thread::hardware_concurrency(), 8u);
+    return std::max(1, static_cast<int>(hw / 2));
+}
+
+// A listed file that passed the size check, with its resolved path.
+struct Kept {
+    const ManifestFile* file;
+    fs::path path;
+};
+
+}  // namespace
+
+VerifyJob::VerifyJob(std::string game, std::string path, bool deep)
+    : game_(std::move(game)), path_(std::move(path)), deep_(deep) {
+    thread_ = std::thread([this] { run(); });
+}
+
+VerifyJob::~VerifyJob() {
+    cancel_flag_ = 1;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void VerifyJob::finish() {
+    verify_words(result_, game_);
+    phase = Finished;
+}
+
+void VerifyJob::run() {
+    const auto start = std::chrono::steady_clock::now();
+    // Every way out: the run time, the sentences, then the phase that publishes the result.
+    auto end = [&] {
+        result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finish();
+    };
+
+    const Manifest* m = manifest_get(game_);
+    phase = Listing;
+
+    fs::path root;
+    if (!find_root(without_trailing_slash(path_), result_, root))
+        return end();
+    result_.root = root.string();
+    const CopyFolder copy(root);
+
+    result_.title_id = npdm_title_id((root / "exefs").string());
+    if (!m) {
+        // A game without any compiled-in manifest: nothing to compare the copy with.
+        result_.kind = VerifyResult::NoFileList;
+        return end();
+    }
+    if (result_.title_id == m->title_id)
+        m = pick_version(game_, copy);
+    result_.matched = m;
+    if (result_.title_id != m->title_id) {
+        for (const std::string& g : manifest_games()) {
+            const Manifest* base = manifest_get(g);
+            if (g != game_ && base && base->title_id == result_.title_id)
+                result_.other_game = g;
+        }
+        result_.kind = result_.other_game.empty() ? VerifyResult::UnknownGame : VerifyResult::OtherGame;
+        return end();
+    }
+    // A manifest without a file list would otherwise pass every copy as complete.
+    if (m->files.empty()) {
+        result_.kind = VerifyResult::NoFileList;
+        return end();
+    }
+
+    // Sizes, in manifest order.
+    std::set<std::string> listed;
+    std::vector<Kept> exefs, romfs;
+    bool exefs_differs = false;
+    for (const ManifestFile& f : m->files) {
+        listed.insert(f.path);
+        const bool in_exefs = f.path.starts_with("exefs/");
+        fs::path where;
+        std::uint64_t size = 0;
+        if (!copy.file_size(f.path, where, size)) {
+            ++result_.missing;
+            add_detail(result_, f.path, result_.missing);
+            exefs_differs |= in_exefs;
+        } else if (size != f.size) {
+            ++result_.damaged;
+            add_detail(result_, f.path + " (size differs)", result_.damaged);
+            exefs_differs |= in_exefs;
+        } else {
+            (in_exefs ? exefs : romfs).push_back({&f, where});
+        }
+    }
+
+    // Unlisted files under romfs (reported only).
+    {
+        std::error_code ec;
+        fs::recursive_directory_iterator it(root / "romfs", ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code kind_ec;
+            if (it->is_regular_file(kind_ec) &&
+                !listed.count(it->path().lexically_relative(root).generic_string()))
+                ++result_.extra;
+        }
+    }
+
+    // The program files.
+    for (const Kept& k : exefs) {
+        char hex[65];
+        if (sha256_file_w(k.path, hex, nullptr, &cancel_flag_) != 0) {
+            result_.kind = cancel_flag_ ? VerifyResult::Cancelled : VerifyResult::ReadError;
+            return end();
+        }
+        if (!k.file->matches(hex))
+            exefs_differs = true;
+    }
+    if (exefs_differs) {
+        result_.details.clear();
+        result_.kind = VerifyResult::WrongVersion;
+        return end();
+    }
+    if (result_.missing) {
+        result_.kind = VerifyResult::MissingFiles;
+        return end();
+    }
+    if (result_.damaged) {
+        result_.kind = VerifyResult::DamagedFiles;
+        return end();
+    }
+    if (!deep_)
+        return end();
+
+    // Full check: the romfs files, largest first, on 1-4 workers.
+    std::sort(romfs.begin(), romfs.end(), [](const Kept& a, const Kept& b) { return a.file->size > b.file->size; });
+    std::int64_t total = 0;
+    for (const Kept& k : romfs)
+        total += static_cast<std::int64_t>(k.file->size);
+    total_bytes = total;
+    files_total = static_cast<int>(romfs.size());
+    phase = Hashing;
+
+    std::atomic<std::size_t> next{0};
+    int unreadable = 0;
+    auto work = [&] {
+        for (;;) {
+            std::size_t i = next++;
+            if (i >= romfs.size() || cancel_flag_)
+                return;
+            char hex[65];
+            const bool hashed = sha256_file_w(romfs[i].path, hex, &done_bytes, &cancel_flag_) == 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!hashed && !cancel_flag_) {
+                ++unreadable;
+                add_detail(result_, romfs[i].file->path + " (can't be read)", result_.damaged + unreadable);
+            } else if (hashed && !romfs[i].file->matches(hex)) {
+                ++result_.damaged;
+                add_detail(result_, romfs[i].file->path, result_.damaged + unreadable);
+            }
+            ++files_done;
+        }
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (int i = 0, n = worker_count(); i < n; ++i)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started (or this one) do the work.
+    }
+    if (workers.empty())
+        work();
+    for (std::thread& t : workers)
+        t.join();
+
+    result_.bytes = static_cast<std::uint64_t>(done_bytes.load());
+    if (cancel_flag_)
+        result_.kind = VerifyResult::Cancelled;
+    else if (result_.damaged)
+        result_.kind = VerifyResult::DamagedFiles;
+    else if (unreadable)
+        result_.kind = VerifyResult::ReadError;
+    end();
+}
+
+VerifyResult verify_copy(const std::string& game, const std::string& folder, bool deep) {
+    VerifyJob job(game, folder, deep);
+    while (!job.done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return job.result();
+}
