@@ -11,6 +11,7 @@
 #include "launcher/src/options.h"
 #include "launcher/src/proc.h"
 #include "launcher/src/relocate.h"
+#include "launcher/src/verify.h"
 
 namespace {
 
@@ -116,6 +117,42 @@ int act_play(Library& lib, Game& g) {
     return status;
 }
 
+// --verify/--add with only a folder: a quick check as the first game says whose copy it is, and
+// that game's id goes in front of the arguments. Gives -1 to go on, else the exit code (the copy
+// is of neither game: its report was printed).
+int name_the_copys_game(Library& lib, Options& o) {
+    const std::string& first = lib.games().front().id;
+    VerifyResult r = verify_copy(first, o.args[0], false);
+    if (r.kind == VerifyResult::OtherGame) {
+        o.args.insert(o.args.begin(), r.other_game);
+    } else if (r.kind == VerifyResult::Ok) {
+        o.args.insert(o.args.begin(), first);
+    } else {
+        std::printf("%s\n", verify_json(first, r).c_str());
+        return 1;
+    }
+    return -1;
+}
+
+// --verify/--add GAME FOLDER: the check (full unless --quick), its report, and for --add the
+// record of a good copy in library.ini.
+int act_verify(Library& lib, Game& g, const Options& o) {
+    if (o.args.size() < 2)
+        return usage_error();
+    VerifyResult r = verify_copy(g.id, o.args[1], !o.quick);
+    std::printf("%s\n", verify_json(g.id, r).c_str());
+    if (r.kind != VerifyResult::Ok)
+        return 1;
+    if (o.action == "--verify")
+        return 0;
+    std::string err;
+    if (!lib.set_copy(g, r.root, r.matched, &err) || !lib.save(&err)) {
+        std::fprintf(stderr, "launcher: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // The actions in their fixed order; the first that matches gives the exit code.
 int run_action(Library& lib, Options& o, const Startup& st) {
     const std::string game_name = o.args.empty() ? std::string() : o.args[0];
@@ -168,10 +205,10 @@ int run_action(Library& lib, Options& o, const Startup& st) {
         return not_available("--move-library");  // SEAM (library move): move, progress, MoveReport
     }
 
-    if ((o.action == "--verify" || o.action == "--add") && o.args.size() == 1)
-        // SEAM (copy check): a quick check as the first game names the copy's game, which is
-        // then put in front of the arguments; a copy of neither game prints its report, exit 1.
-        return not_available(o.action);
+    if ((o.action == "--verify" || o.action == "--add") && o.args.size() == 1) {
+        if (int code = name_the_copys_game(lib, o); code >= 0)
+            return code;
+    }
 
     Game* g = o.args.empty() ? nullptr : lib.find(o.args[0]);
     if (!g && o.action != "--status") {
@@ -185,11 +222,8 @@ int run_action(Library& lib, Options& o, const Startup& st) {
     if (o.action == "--status")
         return act_status(lib);
 
-    if (o.action == "--verify" || o.action == "--add") {
-        if (o.args.size() < 2)
-            return usage_error();
-        return not_available(o.action);  // SEAM (copy check): check, report, record with --add
-    }
+    if (o.action == "--verify" || o.action == "--add")
+        return act_verify(lib, *g, o);
 
     if (o.action == "--set-build")
         return act_set_build(lib, *g, o);

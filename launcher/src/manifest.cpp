@@ -5,108 +5,12 @@
 #include <map>
 #include <mutex>
 
+#include "launcher/src/files.h"
+#include "launcher/src/json.h"
 #include "launcher/src/manifest_texts.h"
 #include "launcher/src/sha256.h"
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool read_hex4(std::string_view s, std::size_t& i, std::uint32_t& v) {
-    if (i + 4 > s.size())
-        return false;
-    v = 0;
-    for (int k = 0; k < 4; ++k) {
-        char c = s[i++];
-        v <<= 4;
-        if (c >= '0' && c <= '9')
-            v |= c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v |= c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v |= c - 'A' + 10;
-        else
-            return false;
-    }
-    return true;
-}
-
-// Reads `s` as exactly one JSON string literal (escapes allowed, nothing after the closing quote).
-bool json_string_value(std::string_view s, std::string& out) {
-    out.clear();
-    if (s.empty() || s[0] != '"')
-        return false;
-    std::size_t i = 1;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i++]);
-        if (c == '"')
-            return i == s.size();
-        if (c < 0x20)
-            return false;
-        if (c != '\\') {
-            out += static_cast<char>(c);
-            continue;
-        }
-        if (i >= s.size())
-            return false;
-        char e = s[i++];
-        switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                std::uint32_t cp;
-                if (!read_hex4(s, i, cp))
-                    return false;
-                if (cp >= 0xD800 && cp < 0xDC00) {
-                    std::uint32_t lo;
-                    if (i + 2 > s.size() || s[i] != '\\' || s[i + 1] != 'u')
-                        return false;
-                    i += 2;
-                    if (!read_hex4(s, i, lo) || lo < 0xDC00 || lo >= 0xE000)
-                        return false;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                } else if (cp >= 0xDC00 && cp < 0xE000) {
-                    return false;
-                }
-                append_utf8(out, cp);
-                break;
-            }
-            default: return false;
-        }
-    }
-    return false;
-}
 
 // One value of a `key = value` line: quoted values give text (number 0), others a number (text
 // empty), read like strtoull in base 10.
@@ -116,8 +20,13 @@ struct Value {
 };
 
 bool read_value(std::string_view raw, Value& v) {
-    if (!raw.empty() && raw[0] == '"')
-        return json_string_value(raw, v.text);
+    if (!raw.empty() && raw[0] == '"') {
+        Json j;
+        if (!json_parse(raw, j) || j.type != Json::String)
+            return false;
+        v.text = std::move(j.str);
+        return true;
+    }
     std::string digits(raw);
     v.number = std::strtoull(digits.c_str(), nullptr, 10);
     return true;
@@ -143,7 +52,7 @@ bool parse(std::string_view text, Manifest& m, std::string* err, bool need_files
         std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
         std::string_view raw = text.substr(pos, end - pos);
         pos = end;
-        std::string_view line = trim(raw.substr(0, lf == std::string_view::npos ? raw.size() : raw.size() - 1));
+        const std::string line = trim(raw.substr(0, lf == std::string_view::npos ? raw.size() : raw.size() - 1));
         if (!line.starts_with("alt_sha256"))
             id_text += raw;
         ++line_no;
@@ -154,11 +63,11 @@ bool parse(std::string_view text, Manifest& m, std::string* err, bool need_files
             continue;
         }
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
+        if (eq == std::string::npos)
             return fail(err, "line " + std::to_string(line_no) + ": expected key = value");
-        std::string_view key = trim(line.substr(0, eq));
+        const std::string key = trim(std::string_view(line).substr(0, eq));
         Value v;
-        if (!read_value(trim(line.substr(eq + 1)), v))
+        if (!read_value(trim(std::string_view(line).substr(eq + 1)), v))
             return fail(err, "line " + std::to_string(line_no) + ": bad string");
         if (!entry) {
             if (key == "game") m.game = std::move(v.text);

@@ -88,6 +88,10 @@ private:
     std::thread thread_;
 };
 
+// How many threads hash romfs in a full check: half the hardware threads, at most 8 of them
+// counted, at least one (2 give 1, 8 or 16 give 4; 0, an unknown count, gives 1).
+int verify_worker_count(unsigned hardware_threads);
+
 // Runs one job to its end (looking every 20 ms) and gives back its result.
 VerifyResult verify_copy(const std::string& game, const std::string& folder, bool deep);
 

@@ -1,13 +1,10 @@
 #include <algorithm>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
-#include <sys/stat.h>
-
+#include "launcher/src/copy_folder.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/npdm.h"
 #include "launcher/src/sha256.h"
@@ -118,53 +115,6 @@ bool find_root(const fs::path& p, VerifyResult& r, fs::path& root) {
     return false;
 }
 
-// Joins manifest paths below the copy's root, and only there: a path that is absolute, holds a
-// backslash, a NUL byte or a ".." part, or that resolves (through links) to a place outside the
-// root, is refused and so counts as missing.
-class CopyFolder {
-public:
-    explicit CopyFolder(const fs::path& root) {
-        if (char* real = ::realpath(root.c_str(), nullptr)) {
-            real_root_ = real;
-            std::free(real);
-        }
-    }
-
-    // The resolved path of `rel` inside the root; false when it is refused or cannot be resolved.
-    bool resolve(const std::string& rel, fs::path& out) const {
-        if (real_root_.empty() || rel.empty() || rel.front() == '/' ||
-            rel.find_first_of(std::string("\\\0", 2)) != std::string::npos)
-            return false;
-        for (const fs::path& part : fs::path(rel))
-            if (part == "..")
-                return false;
-        std::string joined = real_root_ + "/" + rel;
-        char* real = ::realpath(joined.c_str(), nullptr);
-        if (!real)
-            return false;
-        std::string resolved = real;
-        std::free(real);
-        std::string prefix = real_root_ == "/" ? "/" : real_root_ + "/";
-        if (resolved.compare(0, prefix.size(), prefix) != 0)
-            return false;
-        out = resolved;
-        return true;
-    }
-
-    // The size of the regular file `rel` inside the root; false when it is refused, missing, not a
-    // regular file or cannot be reached. `out` gets its resolved path.
-    bool file_size(const std::string& rel, fs::path& out, std::uint64_t& size) const {
-        struct stat st;
-        if (!resolve(rel, out) || ::stat(out.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        size = static_cast<std::uint64_t>(st.st_size);
-        return true;
-    }
-
-private:
-    std::string real_root_;
-};
-
 const ManifestFile* entry_named(const Manifest& m, const std::string& path) {
     for (const ManifestFile& f : m.files)
         if (f.path == path)
@@ -197,12 +147,6 @@ const Manifest* pick_version(const std::string& game, const CopyFolder& copy) {
             return m;
     }
     return base;
-}
-
-// Workers for the romfs hashing: half the hardware threads (at most 8 counted), at least one.
-int worker_count() {
-    unsigned hw = std::min(std::thread::hardware_concurrency(), 8u);
-    return std::max(1, static_cast<int>(hw / 2));
 }
 
 // A listed file that passed the size check, with its resolved path.
@@ -361,7 +305,7 @@ void VerifyJob::run() {
     };
     std::vector<std::thread> workers;
     try {
-        for (int i = 0, n = worker_count(); i < n; ++i)
+        for (int i = 0, n = verify_worker_count(std::thread::hardware_concurrency()); i < n; ++i)
             workers.emplace_back(work);
     } catch (const std::system_error&) {
         // No more threads to be had: the ones started (or this one) do the work.
@@ -379,6 +323,10 @@ void VerifyJob::run() {
     else if (unreadable)
         result_.kind = VerifyResult::ReadError;
     end();
+}
+
+int verify_worker_count(unsigned hardware_threads) {
+    return std::max(1, static_cast<int>(std::min(hardware_threads, 8u) / 2));
 }
 
 VerifyResult verify_copy(const std::string& game, const std::string& folder, bool deep) {

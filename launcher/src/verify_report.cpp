@@ -19,6 +19,29 @@ const char* kind_name(VerifyResult::Kind k) {
     return k >= 0 && k < static_cast<int>(std::size(kWords)) ? kWords[k] : "?";
 }
 
+// The sentences of the kinds whose texts never change.
+struct FixedWords {
+    VerifyResult::Kind kind;
+    const char* headline;
+    const char* explain;
+    const char* hint;
+};
+
+constexpr FixedWords kFixedWords[] = {
+    {VerifyResult::NotFound, "That folder can't be found.",
+     "It may be on a drive or SD card that isn't connected right now.",
+     "Connect the drive, or choose the folder again."},
+    {VerifyResult::Packed, "This folder holds a packed game file, not the extracted game.",
+     "Fernwick works with the extracted folders exefs and romfs. It never unpacks or decrypts game files.",
+     "Extract your own copy of the game so that one folder holds exefs and romfs, then choose that folder."},
+    {VerifyResult::NotExtracted, "This folder doesn't contain an extracted game.",
+     "An extracted copy is one folder with two folders inside it: exefs and romfs.",
+     "Choose the folder that holds both exefs and romfs."},
+    {VerifyResult::ReadError, "Some files could not be read.",
+     "The disk or SD card returned an error, or the files are not readable by your user.",
+     "Check the drive and try again."},
+};
+
 std::string name_of(const Manifest* m, const std::string& game) {
     return m ? m->name : game;
 }
@@ -36,26 +59,19 @@ void verify_words(VerifyResult& r, const std::string& game) {
     const std::string other = r.other_game.empty() ? "" : name_of(manifest_get(r.other_game), r.other_game);
     const std::string again = "Extract the game again, or copy the whole folder again if you moved it.";
 
+    for (const FixedWords& w : kFixedWords) {
+        if (w.kind == r.kind) {
+            r.headline = w.headline;
+            r.explain = w.explain;
+            r.hint = w.hint;
+            return;
+        }
+    }
     switch (r.kind) {
         case VerifyResult::Ok:
             r.headline = "Your copy of " + name + " is complete and correct.";
             r.explain = "Version " + version + ", every file checked (" +
                         plural(m ? static_cast<int>(m->files.size()) : 0, "file", "files") + ").";
-            break;
-        case VerifyResult::NotFound:
-            r.headline = "That folder can't be found.";
-            r.explain = "It may be on a drive or SD card that isn't connected right now.";
-            r.hint = "Connect the drive, or choose the folder again.";
-            break;
-        case VerifyResult::Packed:
-            r.headline = "This folder holds a packed game file, not the extracted game.";
-            r.explain = "Fernwick works with the extracted folders exefs and romfs. It never unpacks or decrypts game files.";
-            r.hint = "Extract your own copy of the game so that one folder holds exefs and romfs, then choose that folder.";
-            break;
-        case VerifyResult::NotExtracted:
-            r.headline = "This folder doesn't contain an extracted game.";
-            r.explain = "An extracted copy is one folder with two folders inside it: exefs and romfs.";
-            r.hint = "Choose the folder that holds both exefs and romfs.";
             break;
         case VerifyResult::OtherGame:
             r.headline = "This is " + other + ", not " + name + ".";
@@ -97,11 +113,6 @@ void verify_words(VerifyResult& r, const std::string& game) {
             r.explain = "They differ from the original game files: a copy that stopped halfway, or a failing disk or SD card.";
             r.hint = again;
             break;
-        case VerifyResult::ReadError:
-            r.headline = "Some files could not be read.";
-            r.explain = "The disk or SD card returned an error, or the files are not readable by your user.";
-            r.hint = "Check the drive and try again.";
-            break;
         case VerifyResult::Cancelled:
             r.headline = "The check was stopped.";
             r.hint = "Check the copy again when you are ready.";
@@ -111,6 +122,8 @@ void verify_words(VerifyResult& r, const std::string& game) {
             r.explain = "This Fernwick has no file list for version " + version +
                         ", so it can't check that every file of the game is there and correct.";
             r.hint = "Use a Fernwick release that comes with the game's file lists, then check the copy again.";
+            break;
+        default:  // the fixed texts above
             break;
     }
 }

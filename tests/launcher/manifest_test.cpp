@@ -123,7 +123,7 @@ TEST(ManifestParse, Errors) {
     };
     std::vector<Case> cases{
         {"no =", with("files = 999", "files 999"), "line 8: expected key = value"},
-        {"bad escape", with("\"1.0.0\"", "\"1.0\\x\""), "line 6: bad string"},
+        {"bad unicode escape", with("\"1.0.0\"", "\"1.0\\u12G4\""), "line 6: bad string"},
         {"text after the string", with("\"1.0.0\"", "\"1.0.0\" x"), "line 6: bad string"},
         {"unterminated", with("\"1.0.0\"", "\"1.0.0"), "line 6: bad string"},
         {"short alt", sample("\r\n", "alt_sha256 = \"abc\""), "line 15: alt_sha256 is not a SHA-256"},

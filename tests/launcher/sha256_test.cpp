@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/launcher_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,22 +46,10 @@ std::vector<Vector> fips_vectors() {
     };
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/fw-sha-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path file(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-        return path_ / name;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+fs::path file_with(const TempDir& dir, const std::string& name, const std::string& content) {
+    write_file(dir / name, content);
+    return dir / name;
+}
 
 TEST(Sha256, FipsVectorsThroughBothPathsAndAnyPieceSize) {
     for (const Vector& v : fips_vectors()) {
@@ -92,7 +82,7 @@ TEST(Sha256, BothPathsAgreeOnFiles) {
         std::string content(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
             content[i] = static_cast<char>((i * 2654435761u) >> 13);
-        fs::path f = dir.file("f" + std::to_string(size), content);
+        fs::path f = file_with(dir, "f" + std::to_string(size), content);
         char hex[65] = "untouched";
         std::atomic<std::int64_t> progress{5};
         ASSERT_EQ(sha256_file(f.c_str(), hex, &progress, nullptr), 0);
@@ -106,10 +96,10 @@ TEST(Sha256, BothPathsAgreeOnFiles) {
 
 TEST(Sha256, FailuresLeaveHexUntouchedAndCloseTheDescriptor) {
     TempDir dir;
-    fs::path f = dir.file("a", std::string(100, 'x'));
+    fs::path f = file_with(dir, "a", std::string(100, 'x'));
     char hex[65] = "untouched";
 
-    EXPECT_EQ(sha256_file((dir.path() / "missing").c_str(), hex, nullptr, nullptr), -1);
+    EXPECT_EQ(sha256_file((dir / "missing").c_str(), hex, nullptr, nullptr), -1);
     EXPECT_STREQ(hex, "untouched");
     EXPECT_EQ(sha256_fd(-1, hex, nullptr, nullptr), -1);
 
@@ -131,7 +121,7 @@ TEST(Sha256, FailuresLeaveHexUntouchedAndCloseTheDescriptor) {
 
 TEST(Sha256, EmptyFileGivesEmptyDigestAndNoProgress) {
     TempDir dir;
-    fs::path f = dir.file("empty", "");
+    fs::path f = file_with(dir, "empty", "");
     char hex[65];
     std::atomic<std::int64_t> progress{0};
     ASSERT_EQ(sha256_file(f.c_str(), hex, &progress, nullptr), 0);
