@@ -1,6 +1,7 @@
 // The copy-check job in-process, against the synthetic manifests (this program links their table
 // in place of the shipped one): cancelling and destroying a running job, and the worker count.
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -35,16 +36,30 @@ protected:
     std::string root_ = tmp_ / "copy";
 };
 
-TEST_F(RunningJob, DestroyingARunningJobStopsItAtOnce) {
+// Bytes this process has read through read(2) so far.
+std::int64_t bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+constexpr std::int64_t kReadSize = 4 << 20;
+
+TEST_F(RunningJob, DestroyingARunningJobStopsWithinOneReadPerWorker) {
     auto job = std::make_unique<VerifyJob>("tvff", root_, true);
     wait_for_hashing(*job);
     EXPECT_EQ(job->files_total.load(), 5);
     EXPECT_EQ(job->total_bytes.load(), static_cast<std::int64_t>(4 * synthetic::kSparseSize + 1000));
-    auto t0 = Clock::now();
+    const std::int64_t before = bytes_read_by_process();
+    ASSERT_GE(before, 0);
     job.reset();
-    // Each worker finishes the 4 MiB read it is in; far below a second even on a loaded machine,
-    // while hashing the whole 4 GiB would take seconds.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
+    // Each worker at most finishes the read it is in; the rest of the 4 GiB is never read.
+    const int workers = verify_worker_count(std::thread::hardware_concurrency());
+    EXPECT_LE(bytes_read_by_process() - before, workers * kReadSize);
 }
 
 TEST_F(RunningJob, CancelEndsTheCheckAsCancelled) {
@@ -53,6 +68,7 @@ TEST_F(RunningJob, CancelEndsTheCheckAsCancelled) {
     EXPECT_EQ(job.path(), root_);
     wait_for_hashing(job);
     job.cancel();
+    const std::int64_t at_cancel = job.done_bytes.load();
     auto until = Clock::now() + std::chrono::seconds(10);
     while (!job.done() && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -60,7 +76,8 @@ TEST_F(RunningJob, CancelEndsTheCheckAsCancelled) {
     const VerifyResult& r = job.result();
     EXPECT_EQ(r.kind, VerifyResult::Cancelled);
     EXPECT_LT(job.files_done.load(), job.files_total.load());
-    EXPECT_LT(r.bytes, 4 * synthetic::kSparseSize);
+    const int workers = verify_worker_count(std::thread::hardware_concurrency());
+    EXPECT_LE(static_cast<std::int64_t>(r.bytes), at_cancel + workers * kReadSize);
     EXPECT_EQ(r.bytes, static_cast<std::uint64_t>(job.done_bytes.load()));
     EXPECT_TRUE(r.details.empty());
     EXPECT_EQ(r.headline, "The check was stopped.");
