@@ -8,7 +8,7 @@
 bool exists_dir(const std::string& path);
 // The whole file as bytes (binary mode); empty when it cannot be opened.
 std::string read_text(const std::string& path);
-// `s` without leading and trailing spaces, tabs and carriage returns.
+// `s` without leading and trailing spaces, tabs, carriage returns and line feeds.
 std::string trim(std::string_view s);
 // The first line of a one-line pointer file (up to the first line feed) with every trailing NUL,
 // tab, line feed, carriage return and space removed; leading characters stay. Empty when the

@@ -9,6 +9,7 @@
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/options.h"
+#include "launcher/src/prepare_cli.h"
 #include "launcher/src/proc.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/verify.h"
@@ -160,7 +161,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
     if (o.action == "--openh264") {
         if (o.args.size() != 1 || (o.args[0] != "on" && o.args[0] != "off"))
             return usage_error();
-        return not_available("--openh264");  // SEAM (video codec): switch it, print the codec line
+        return act_openh264(lib, o.args[0]);
     }
 
     if (o.action == "--skip") {
@@ -233,7 +234,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
             std::fprintf(stderr, "launcher: %s\n", g->detail.c_str());
             return 1;
         }
-        return not_available("--prepare");  // SEAM (prepare): job, progress lines, PrepareReport
+        return act_prepare(lib, *g, o.shaders_only);
     }
 
     if (o.action == "--import-build") {

@@ -1,0 +1,71 @@
+// PrepareJob's runner for the long tool runs: one pipe for standard output and error, every line
+// logged, shown and parsed for progress, and the tool's whole process group ended on cancel.
+#include <cstdio>
+#include <string_view>
+
+#include "launcher/src/files.h"
+#include "launcher/src/prepare.h"
+#include "launcher/src/proc.h"
+
+namespace {
+
+// How long the runner waits on the tool between looks at the cancel flag.
+constexpr int kRunnerWaitMs = 20;
+// Largest piece of output read at once.
+constexpr std::size_t kRunnerChunk = 8192;
+
+}  // namespace
+
+void PrepareJob::handle_line(std::string_view raw, const char* word, std::FILE* log) {
+    const std::string text = trim(raw);
+    if (text.empty())
+        return;
+    if (log) {
+        std::fprintf(log, "%s\n", text.c_str());
+        std::fflush(log);
+    }
+    set_line_text(text);
+    tool_line_ = text;
+    take_line(word, text, prep_now_s());
+}
+
+bool PrepareJob::child(const std::vector<std::string>& argv, const std::string& cwd, const char* word) {
+    if (argv.empty())
+        return false;
+    ProcStream run;
+    run.argv = argv;
+    // A bare program name is looked up in the PATH the tool itself gets, not the launcher's.
+    if (run.argv[0].find('/') == std::string::npos) {
+        std::string found = which_for_job(run.argv[0]);
+        if (!found.empty())
+            run.argv[0] = found;
+    }
+    run.cwd = cwd;
+    run.env = child_env_;
+    run.join_stderr = true;
+    run.wait_ms = kRunnerWaitMs;
+    run.chunk = kRunnerChunk;
+    run.cancel = &cancel_flag_;
+
+    tool_line_.clear();
+    std::FILE* log = std::fopen(log_.c_str(), "ae");
+    std::string pending;  // output after the last line feed
+    run.on_output = [&](std::string_view piece) {
+        pending.append(piece);
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+            handle_line(std::string_view(pending).substr(start, nl - start), word, log);
+        pending.erase(0, start);
+    };
+    ProcResult r = proc_stream(run);
+    handle_line(pending, word, log);
+    if (log)
+        std::fclose(log);
+
+    if (r.kind == ProcResult::Cancelled) {
+        outcome_.kind = "cancelled";
+        return false;
+    }
+    // A tool killed by a signal, or whose end could not be read, did not finish its work.
+    return r.ok();
+}
