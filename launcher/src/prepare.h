@@ -63,7 +63,6 @@ private:
     std::string missing_tools(std::string* python);
     std::string sync_payload(const std::string& kit, const std::string& mirror);
     bool fetch_h264(const std::string& python);
-    bool lift_up_to_date(std::string* why);
     bool write_lift_stamp();
     bool do_lift(const std::string& python);
     bool do_compile(const std::string& python);
@@ -116,5 +115,10 @@ std::string which(const std::string& name);
 std::uint64_t free_bytes(const std::string& folder);
 // "%.1f GB" of gigabytes of 2^30 bytes.
 std::string human_gb(std::uint64_t bytes);
+// Whether the lifted code in `gen_dir` (its gen-stamp.json and chunk files) still matches the
+// build kit's lifter (`payload`/lifter.id) and the copy's code (`copy`/exefs), so that the lift
+// can be skipped. Always sets *why to the reason, for the player.
+bool lift_up_to_date(const std::string& gen_dir, const std::string& payload, const std::string& copy, std::string* why);
+
 // The hint of the "missing_tools" refusal for the missing-tools list `missing`.
 std::string missing_tools_hint(const std::string& missing);

@@ -21,7 +21,9 @@ void PrepareJob::handle_line(std::string_view raw, const char* word, std::FILE* 
     if (text.empty())
         return;
     if (log) {
-        std::fprintf(log, "%s\n", text.c_str());
+        // Written by length: tool output may hold NUL bytes.
+        std::fwrite(text.data(), 1, text.size(), log);
+        std::fputc('\n', log);
         std::fflush(log);
     }
     set_line_text(text);

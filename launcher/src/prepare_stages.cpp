@@ -52,17 +52,17 @@ bool PrepareJob::fetch_h264(const std::string& python) {
     return false;
 }
 
-bool PrepareJob::lift_up_to_date(std::string* why) {
+bool lift_up_to_date(const std::string& gen_dir, const std::string& payload, const std::string& copy, std::string* why) {
     Json stamp;
-    if (!json_parse(read_text(gen_dir_ + "/gen-stamp.json"), stamp) || stamp.type != Json::Object) {
+    if (!json_parse(read_text(gen_dir + "/gen-stamp.json"), stamp) || stamp.type != Json::Object) {
         *why = "no finished lift on record";
         return false;
     }
-    if (stamp["lifter"].s() != lifter_id(payload_)) {
+    if (stamp["lifter"].s() != lifter_id(payload)) {
         *why = "Fernwick's lifter changed";
         return false;
     }
-    if (stamp["exefs"].s() != exefs_hash_line(copy_ + "/exefs")) {
+    if (stamp["exefs"].s() != exefs_hash_line(copy + "/exefs")) {
         *why = "your copy's code differs from the copy this was lifted from";
         return false;
     }
@@ -71,7 +71,7 @@ bool PrepareJob::lift_up_to_date(std::string* why) {
         for (std::size_t i = 0; i < chunks.size(); ++i) {
             const Json& v = chunks.arr[i];
             const int expected = v.type == Json::Number ? static_cast<int>(v.num) : -1;
-            if (chunk_count(gen_dir_ + "/" + chunks.keys[i], chunks.keys[i]) != expected) {
+            if (chunk_count(gen_dir + "/" + chunks.keys[i], chunks.keys[i]) != expected) {
                 *why = "the previous lift did not finish";
                 return false;
             }
@@ -103,7 +103,7 @@ bool PrepareJob::write_lift_stamp() {
 bool PrepareJob::do_lift(const std::string& python) {
     enter_stage(Lift, -1, prep_now_s());
     std::string why;
-    if (lift_up_to_date(&why)) {
+    if (lift_up_to_date(gen_dir_, payload_, copy_, &why)) {
         set_line_text("lift skipped: " + why);
         return true;
     }
