@@ -36,14 +36,8 @@ bool PrepareJob::child(const std::vector<std::string>& argv, const std::string& 
         return false;
     ProcStream run;
     run.argv = argv;
-    // A bare program name is looked up in the PATH the tool itself gets, not the launcher's.
-    if (run.argv[0].find('/') == std::string::npos) {
-        std::string found = which_for_job(run.argv[0]);
-        if (!found.empty())
-            run.argv[0] = found;
-    }
     run.cwd = cwd;
-    run.env = child_env_;
+    run.env = child_env_;  // a bare program name is looked up in this PATH
     run.join_stderr = true;
     run.wait_ms = kRunnerWaitMs;
     run.chunk = kRunnerChunk;
