@@ -1,8 +1,23 @@
-// fernwick-launcher: start-up, options and the command-line actions in their fixed order.
+// fernwick-launcher: start-up, options and the command-line actions in their fixed order, and
+// the launcher window's host loop.
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <SDL3/SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
@@ -11,8 +26,11 @@
 #include "launcher/src/options.h"
 #include "launcher/src/prepare_cli.h"
 #include "launcher/src/proc.h"
+#include "launcher/src/png.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/verify.h"
+#include "launcher/src/roboto.h"
+#include "launcher/src/ui.h"
 
 namespace {
 
@@ -65,11 +83,283 @@ void settle_data_folder(const Options& o, Startup& st) {
 // such saves, and no such launcher exists on this platform; nothing is adopted.
 void adopt_saves_left_behind(const Library& lib, Startup& st) { (void)lib; (void)st; }
 
+// ---------------------------------------------------------------------------------------------
+// The launcher window's host loop.
+
+// Builds the five fonts from the compiled-in Roboto Medium at the given scale. Dear ImGui bakes
+// glyphs on demand into a texture that its renderer backend creates, updates and destroys itself,
+// so a rebuilt atlas needs no texture call here.
+void load_fonts(UiFonts& fonts, float s) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* atlas = io.Fonts;
+    atlas->Clear();
+    static const ImWchar kRanges[] = {0x20, 0xFF, 0x100, 0x17F, 0x400, 0x4FF, 0x2010, 0x2027, 0x2190, 0x2193, 0};
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    cfg.OversampleH = 2;
+    cfg.GlyphRanges = kRanges;
+    auto add = [&](float px) {
+        return atlas->AddFontFromMemoryTTF((void*)kRoboto, (int)kRobotoSize, px * s, &cfg);
+    };
+    fonts.body = add(24);
+    fonts.small = add(19);
+    fonts.big = add(29);
+    fonts.title = add(40);
+    fonts.logo = add(66);
+    io.FontDefault = fonts.body;
+}
+
+void style(float s) {
+    ImGuiStyle& st = ImGui::GetStyle();
+    st = ImGuiStyle();
+    ImGui::StyleColorsDark(&st);
+    st.WindowPadding = ImVec2(0, 0);
+    st.ItemSpacing = ImVec2(0, 0);
+    st.Colors[ImGuiCol_NavCursor] = ImVec4(0, 0, 0, 0);
+    st.Colors[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
+    st.ScrollbarSize = 10 * s;
+    st.ChildRounding = 14 * s;
+}
+
+bool save_shot(SDL_Renderer* renderer, const char* path) {
+    SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+    if (!shot) return false;
+    SDL_Surface* rgba = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGBA32);
+    SDL_DestroySurface(shot);
+    if (!rgba) return false;
+    const int rc = png_write_rgba(path, (const unsigned char*)rgba->pixels, rgba->w, rgba->h, rgba->pitch);
+    if (rc != 0) SDL_SetError("%s", std::strerror(errno ? errno : EIO));
+    SDL_DestroySurface(rgba);
+    return rc == 0;
+}
+
+// State of the --auto script between loop iterations.
+struct Script {
+    std::vector<std::string> steps;
+    size_t next = 0;
+    int wait = 0;                        // frames until the next step may run
+    ImGuiKey release = ImGuiKey_None;    // key pressed by a step, released in the next iteration
+    std::string shot;                    // screenshot asked for in this iteration
+    bool quit = false;                   // a "quit" step was taken
+
+    bool pending() const { return next < steps.size(); }
+};
+
+ImGuiKey step_key(const std::string& name) {
+    static const struct {
+        const char* name;
+        ImGuiKey key;
+    } kKeys[] = {
+        {"down", ImGuiKey_DownArrow}, {"up", ImGuiKey_UpArrow},   {"left", ImGuiKey_LeftArrow}, {"right", ImGuiKey_RightArrow},
+        {"a", ImGuiKey_Space},        {"b", ImGuiKey_Escape},     {"lb", ImGuiKey_PageUp},      {"rb", ImGuiKey_PageDown},
+    };
+    for (const auto& k : kKeys)
+        if (name == k.name) return k.key;
+    return ImGuiKey_None;
+}
+
+// Everything after the n-th ":" of a step (colons included), empty when there are fewer.
+std::string after_colon(const std::string& step, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = step.find(':', at);
+        if (at == std::string::npos) return std::string();
+        ++at;
+    }
+    return step.substr(at);
+}
+
+// Runs the script's steps for this iteration: until one holds, asks for frames to pass, or ends
+// the iteration's steps (a key, a mouse button, a screenshot, quit).
+void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) {
+    ImGuiIO& io = ImGui::GetIO();
+    while (sc.pending() && sc.wait <= 0 && !sc.quit) {
+        const std::string& step = sc.steps[sc.next];
+        const std::vector<std::string> w = split(step, ':');
+        const std::string& name = w[0];
+        const size_t nw = w.size();
+
+        // Steps that hold while their condition is true.
+        if (name == "wait-check" && ui.flow() == Ui::Checking) return;
+        if (name == "wait-prep" && !ui.prep_finished()) return;
+        if (name == "wait-stage" && nw >= 2 && !ui.prep_reached(std::atoi(w[1].c_str()), nw >= 3 ? std::atoi(w[2].c_str()) : 0)) return;
+        if (name == "update-wait" && ui.update_checking()) return;
+        if (name == "wait-move" && !ui.moving_finished()) return;
+
+        ++sc.next;
+        if (name == "frames" && nw >= 2) {
+            sc.wait = std::atoi(w[1].c_str());
+        } else if (name == "tab" && nw >= 2) {
+            ui.set_tab(w[1] == "about" ? Ui::About : w[1] == "settings" ? Ui::Settings : Ui::Games);
+        } else if (name == "browse" && nw >= 3) {
+            ui.open_browse(w[1], after_colon(step, 2));
+        } else if (name == "add" && nw >= 3) {
+            ui.start_check(w[1], after_colon(step, 2));
+        } else if (name == "prepare" && nw >= 2) {
+            ui.start_prepare(w[1], nw >= 3 && w[2] == "shaders");
+        } else if (name == "import" && nw >= 2) {
+            ui.start_import(w[1], after_colon(step, 2));
+        } else if (name == "wheel" && nw >= 4) {
+            io.AddMousePosEvent((float)std::atof(w[1].c_str()) * pw, (float)std::atof(w[2].c_str()) * ph);
+            io.AddMouseWheelEvent(0, -(float)std::atof(w[3].c_str()));
+            sc.wait = 3;
+        } else if (name == "mouse" && nw >= 4) {
+            io.AddMousePosEvent((float)std::atof(w[1].c_str()) * pw, (float)std::atof(w[2].c_str()) * ph);
+            io.AddMouseButtonEvent(0, w[3] == "1");
+            sc.wait = 2;
+            return;
+        } else if (name == "pad") {
+            ImGui::SetNavCursorVisible(true);
+            ImGui::GetCurrentContext()->NavHighlightItemUnderNav = true;
+        } else if (name == "key" && nw >= 2) {
+            const ImGuiKey key = step_key(w[1]);
+            if (key != ImGuiKey_None) {
+                io.AddKeyEvent(key, true);
+                sc.release = key;
+            }
+            sc.wait = 3;
+            return;
+        } else if (name == "shot" && nw >= 2) {
+            sc.shot = shot_dir + "/" + w[1] + ".png";
+            sc.wait = 1;
+            return;
+        } else if (name == "nav") {
+            const ImGuiContext& g = *ImGui::GetCurrentContext();
+            std::printf("nav: id %08x window %s cursor %d\n", (unsigned)g.NavId, g.NavWindow ? g.NavWindow->Name : "-",
+                        g.NavCursorVisible ? 1 : 0);
+            std::fflush(stdout);
+        } else if (name == "quit") {
+            sc.quit = true;
+        }
+        // "use-folder", "system-picker", "library-browse", "move-here", "choose", "go",
+        // "settings-game", "update-ask", "update-now" and "update-notnow" reach the screens that
+        // own them once those join the window; until then they are taken and do nothing.
+    }
+}
+
+// The launcher window: runs until the window is closed, the player quits, or the script of
+// `auto_steps` has run to its end. 0 when the loop ended; 1 when SDL could not start.
+int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& shot_dir, const std::string& auto_steps,
+            const std::string& notice) {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Fernwick");
+    SDL_SetHint(SDL_HINT_APP_ID, "fernwick-launcher");
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+        std::fprintf(stderr, "launcher: SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("Fernwick", w, h, SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0));
+    if (!window) {
+        std::fprintf(stderr, "launcher: SDL_CreateWindow: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, nullptr);
+    if (!renderer) {
+        std::fprintf(stderr, "launcher: SDL_CreateRenderer: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_SetRenderVSync(renderer, 1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    io.ConfigNavCursorVisibleAuto = true;
+    if (std::getenv("FW_LAUNCHER_DEBUG_NAV"))
+        ImGui::GetCurrentContext()->DebugLogFlags |=
+            ImGuiDebugLogFlags_EventFocus | ImGuiDebugLogFlags_EventNav | ImGuiDebugLogFlags_OutputToTTY;
+    ImGui_ImplSDL3_InitForSDLRenderer(window, renderer);
+    ImGui_ImplSDLRenderer3_Init(renderer);
+
+    auto ui = std::make_unique<Ui>(library);
+    ui->set_scripted(!auto_steps.empty());
+    if (!notice.empty()) ui->notice(notice);
+    ui->start_update_check();
+
+    Script sc;
+    if (!auto_steps.empty()) sc.steps = split(auto_steps, ';');
+    const bool scripted = !sc.steps.empty();
+
+    const Uint64 t0 = SDL_GetTicksNS();
+    float scale = -1;
+    long frames = 0;
+    bool running = true;
+    while (running) {
+        if (!sc.pending() && !ui->busy() && frames >= 3) {
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, 50)) {
+                ImGui_ImplSDL3_ProcessEvent(&ev);
+                if (ev.type == SDL_EVENT_QUIT) running = false;
+            }
+        }
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            ImGui_ImplSDL3_ProcessEvent(&ev);
+            if (ev.type == SDL_EVENT_QUIT) running = false;
+        }
+
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(window, &pw, &ph);
+        const float s = std::min(pw / 1280.0f, ph / 800.0f);
+        if (std::fabs(s - scale) > 0.01f) {
+            load_fonts(ui->fonts, s);
+            style(s);
+            scale = s;
+        }
+
+        if (sc.release != ImGuiKey_None) {
+            io.AddKeyEvent(sc.release, false);
+            sc.release = ImGuiKey_None;
+        }
+        run_steps(sc, *ui, shot_dir, pw, ph);
+        const bool waiting = sc.wait > 0;
+
+        ImGui_ImplSDLRenderer3_NewFrame();
+        ImGui_ImplSDL3_NewFrame();
+        ImGui::NewFrame();
+        const float t = (float)((double)(SDL_GetTicksNS() - t0) / 1e9);
+        ui->frame(scale, t);
+        ImGui::Render();
+        SDL_SetRenderDrawColor(renderer, 6, 22, 14, 255);
+        SDL_RenderClear(renderer);
+        ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+
+        if (!sc.shot.empty()) {
+            if (save_shot(renderer, sc.shot.c_str())) {
+                std::printf("shot %s (%dx%d)\n", sc.shot.c_str(), pw, ph);
+                std::fflush(stdout);
+            } else {
+                std::fprintf(stderr, "launcher: screenshot %s failed: %s\n", sc.shot.c_str(), SDL_GetError());
+            }
+            sc.shot.clear();
+        }
+        SDL_RenderPresent(renderer);
+
+        if (waiting) --sc.wait;
+        if (sc.quit) running = false;
+        if (scripted && !sc.pending() && sc.wait <= 0) running = false;
+        if (ui->wants_quit()) running = false;
+        ++frames;
+    }
+
+    ImGui_ImplSDLRenderer3_Shutdown();
+    ImGui_ImplSDL3_Shutdown();
+    ImGui::DestroyContext();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    ui.reset();
+    return 0;
+}
+
+
 // The window (no action, or --skip with nothing to play).
-// SEAM (window): run_hub (lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, migration, notice).
+// SEAM (start-up migration): the plan goes to the window (Ui::ask_migration) once it is made.
 int open_window(Library& lib, const Options& o, const Startup& st) {
-    (void)lib; (void)o; (void)st;
-    return not_available("the launcher window");
+    return run_hub(lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, st.notice);
 }
 
 int act_status(Library& lib) {

@@ -1,0 +1,64 @@
+#pragma once
+// The window's pictures, drawn from geometry each frame into a Dear ImGui draw list: the animated
+// backdrop, the barrel logo, the game cards' scenes, icons, controller badges and the spinner.
+// Pure functions of their arguments (pixel positions and sizes, a time in seconds for the animated
+// ones); nothing here keeps state. Screen y grows downwards; angles are radians from +x towards +y.
+// Colours are packed ImU32 values (red in the lowest byte, alpha in the highest).
+#include <imgui.h>
+
+namespace art {
+
+constexpr ImU32 rgba(int r, int g, int b, int a = 255) {
+    return (ImU32)r | (ImU32)g << 8 | (ImU32)b << 16 | (ImU32)a << 24;
+}
+
+// Palette shared with the window code.
+inline constexpr ImU32 kBanana = rgba(246, 201, 69);
+inline constexpr ImU32 kBananaDark = rgba(196, 140, 30);
+inline constexpr ImU32 kWood = rgba(139, 90, 43);
+inline constexpr ImU32 kWoodDark = rgba(84, 50, 20);
+inline constexpr ImU32 kWoodLight = rgba(184, 128, 70);
+inline constexpr ImU32 kLeaf = rgba(46, 125, 60);
+inline constexpr ImU32 kLeafDark = rgba(20, 66, 36);
+inline constexpr ImU32 kCream = rgba(250, 242, 220);
+inline constexpr ImU32 kInk = rgba(32, 22, 12);
+inline constexpr ImU32 kGood = rgba(92, 196, 92);
+inline constexpr ImU32 kWarn = rgba(244, 168, 50);
+inline constexpr ImU32 kBad = rgba(232, 86, 64);
+inline constexpr ImU32 kInfo = rgba(96, 176, 236);
+inline constexpr ImU32 kMuted = rgba(170, 178, 160);
+
+inline constexpr float kPi = 3.1415927f;
+
+// a + (b - a) * t on all four channels, each rounded to nearest and clamped to 0..255.
+ImU32 mix(ImU32 a, ImU32 b, float t);
+// c with its alpha multiplied by `a` (clamped to 0..255); the colour channels are kept.
+ImU32 alpha(ImU32 c, float a);
+
+// One palm leaf: a quadratic rib from `base` along `angle`, bending down by droop * length at its
+// tip, with leaflets of up to `width` on both sides.
+void frond(ImDrawList* dl, ImVec2 base, float angle, float length, float width, float droop, ImU32 col);
+// A palm standing on `foot`, `height` tall, its top moved sideways by lean * height.
+void palm(ImDrawList* dl, ImVec2 foot, float height, float lean, ImU32 trunk, ImU32 leaves);
+// The window backdrop over (min, max); `s` is the UI scale, `t` the time.
+void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t);
+// The barrel logo of height `h` centred on `c` with `carved` cut into its face in `font`.
+void barrel(ImDrawList* dl, ImVec2 c, float h, ImFont* font, const char* carved);
+// A banana `size` long centred on `c`, turned by `angle`.
+void banana(ImDrawList* dl, ImVec2 c, float size, float angle);
+// A game card's picture, clipped to (min, max): the icy scene for "tvff", the jungle otherwise.
+void card_scene(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game, float s, float t);
+
+void icon_check(ImDrawList* dl, ImVec2 c, float r, ImU32 col);
+void icon_alert(ImDrawList* dl, ImVec2 c, float r, ImU32 col);
+void icon_folder(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 col);
+void icon_gear(ImDrawList* dl, ImVec2 c, float r, ImU32 col, ImU32 hole);
+// An arrow head: dir 2 points down, 1 right, -1 left (0 degenerates to a vertical segment).
+void triangle(ImDrawList* dl, ImVec2 c, float r, int dir, ImU32 col);
+// A controller button badge: a disc for a one-character label, a pill otherwise, with the label
+// in kInk at size `fs` of `font`.
+void pad_glyph(ImDrawList* dl, ImVec2 c, float r, const char* label, ImU32 col, ImFont* font, float fs);
+// A turning arc whose length breathes between pi/2 and 3pi/2.
+void spinner(ImDrawList* dl, ImVec2 c, float r, float t, ImU32 col, float thickness);
+
+}  // namespace art

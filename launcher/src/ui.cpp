@@ -1,0 +1,184 @@
+// The window's state operations and its per-frame driver.
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "launcher/src/ui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "launcher/src/library.h"
+#include "launcher/src/ui_buttons.h"
+
+using namespace art;
+
+Ui::Ui(Library& lib) : lib_(lib) {}
+
+Ui::~Ui() {
+    // The jobs the window owns are cancelled or waited for here once they join the window:
+    // a running prepare is cancelled, a running import or library move is waited for.
+}
+
+bool Ui::busy() const {
+    if (lib_.any_running()) return true;
+    if (toast_until_ > t_) return true;
+    return false;
+}
+
+void Ui::toast(const std::string& text, ImU32 col) {
+    toast_ = text;
+    toast_col_ = col;
+    toast_until_ = t_ + 4.0f;
+}
+
+void Ui::notice(const std::string& text) {
+    notice_ = text;
+    toast(text, kBad);
+}
+
+void Ui::set_tab(int t) {
+    if (t == tab_) return;
+    tab_ = t;
+    if (t == Games) lib_.refresh();
+    // The Settings tab reloads the game's settings here once its screen joins the window.
+    request_focus();
+}
+
+void Ui::finish_flow() {
+    // Running or finished jobs (copy check, prepare, update) are cancelled and dropped here, and a
+    // finished import thread joined, once those jobs join the window.
+    browse_import_ = false;
+    browse_library_ = false;
+    migrate_pick_ = false;
+    flow_ = None;
+    lib_.refresh();
+    request_focus();
+}
+
+bool Ui::prep_finished() const { return true; }
+
+bool Ui::prep_reached(int stage, int n) const { return true; }
+
+bool Ui::moving_finished() const { return true; }
+
+bool Ui::update_checking() const { return !checked_; }
+
+void Ui::open_browse(const std::string& game, const std::string& dir) {
+    // The folder picker joins here.
+}
+
+void Ui::start_check(const std::string& game, const std::string& dir) {
+    // The copy check job joins here.
+}
+
+void Ui::start_prepare(const std::string& game, bool shaders_only) {
+    // The prepare job joins here.
+}
+
+void Ui::start_import(const std::string& game, const std::string& dir) {
+    flow_game_ = game;
+    browse_import_ = true;
+    open_browse(game, dir);
+}
+
+void Ui::start_update_check() {
+    if (std::getenv("FW_LAUNCHER_NO_UPDATE") || launcher_home_fixed()) return;
+    // The release checker joins here.
+}
+
+void Ui::back() {
+    switch (flow_) {
+    case Browse:
+        if (migrate_pick_) {
+            browse_library_ = false;
+            migrate_pick_ = false;
+            flow_ = Choose;
+            request_focus();
+        } else {
+            finish_flow();
+        }
+        break;
+    case Moving:
+        break;  // a library move cannot be interrupted
+    case None:
+        if (tab_ != Games) {
+            set_tab(Games);
+        } else if (!lib_.any_running()) {
+            flow_ = QuitAsk;
+            request_focus();
+        }
+        break;
+    default:
+        finish_flow();
+        break;
+    }
+}
+
+void Ui::frame(float scale, float t) {
+    s_ = scale;
+    t_ = t;
+    const float s = s_;
+    buttons_new_frame();
+    if (ImGui::GetFrameCount() <= 3) request_focus();
+
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float W = display.x, H = display.y;
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(W, H), ImGuiCond_Always);
+    ImGui::Begin("hub", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_);
+
+    if (lib_.poll_running()) toast("The game closed.", kInfo);
+
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) back();
+    if (flow_ == None) {
+        int dir = 0;
+        if (ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false) || ImGui::IsKeyPressed(ImGuiKey_PageDown, false)) dir += 1;
+        if (ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false) || ImGui::IsKeyPressed(ImGuiKey_PageUp, false)) dir -= 1;
+        if (dir != 0) set_tab((tab_ + dir + 3) % 3);
+    }
+
+    draw_header(ImVec2(0, 0), ImVec2(W, 150 * s));
+    if (flow_ == None) {
+        draw_tabs(160 * s);
+        // The Settings and About screens draw into (0, 244 s) - (W, H - 58 s) once they join.
+        if (tab_ == Games) draw_games(W, H);
+    } else {
+        const ImVec2 min(std::max(W / 2 - 600 * s, 40 * s), 160 * s);
+        const ImVec2 max(std::min(W / 2 + 600 * s, W - 40 * s), H - 58 * s - 10 * s);
+        draw_flow(min, max);
+    }
+    draw_footer(ImVec2(0, H - 58 * s), ImVec2(W, H));
+    if (lib_.any_running()) draw_running(ImVec2(0, 0), ImVec2(W, H));
+    draw_toast(ImVec2(0, 0), ImVec2(W, H));
+    ImGui::End();
+}
+
+void Ui::draw_games(float W, float H) {
+    const float s = s_;
+    auto& games = lib_.games();
+    const int n = (int)games.size();
+    if (n == 0) return;
+    const float cw = 452 * s, g = 56 * s;
+    const float x0 = (W - (n * cw + (n - 1) * g)) / 2;
+    for (int i = 0; i < n; ++i) {
+        const float x = x0 + i * (cw + g);
+        draw_card(games[i], ImVec2(x, 244 * s), ImVec2(x + cw, H - 58 * s - 14 * s));
+    }
+}
+
+void Ui::draw_flow(ImVec2 min, ImVec2 max) {
+    switch (flow_) {
+    case QuitAsk:
+        draw_quit_ask(min, max);
+        break;
+    default:
+        // The other flows' screens (picker, checking, result, prepare, import, update, moving,
+        // library choice) draw here once they join the window.
+        break;
+    }
+}

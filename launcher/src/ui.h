@@ -1,0 +1,163 @@
+#pragma once
+// The launcher window's whole state and its per-frame driver. One `Ui` lives while the window is
+// open: the host loop (run_hub) builds it, calls `frame` once per rendered frame between Dear
+// ImGui's new-frame and render calls, asks `busy` whether it may sleep, and destroys it after the
+// SDL window has gone. The window shows one of three tabs or, instead of them, one modal flow.
+// Everything is drawn with draw lists over invisible ImGui buttons (ui_widgets.cpp); the games
+// row, the footer and the overlays are in ui_card.cpp. Main thread only.
+#include <imgui.h>
+
+#include <string>
+
+#include "launcher/src/art.h"
+
+class Library;
+struct Game;
+
+// The five fonts, every size multiplied by the UI scale when the host loop builds them.
+struct UiFonts {
+    ImFont* body = nullptr;   // 24 px, Dear ImGui's default font
+    ImFont* small = nullptr;  // 19 px
+    ImFont* big = nullptr;    // 29 px
+    ImFont* title = nullptr;  // 40 px
+    ImFont* logo = nullptr;   // 66 px
+};
+
+// Colours of the window code besides the artwork palette.
+inline constexpr ImU32 kPanel = art::rgba(10, 30, 19, 225);
+inline constexpr ImU32 kPanelEdge = art::rgba(120, 84, 40, 255);
+inline constexpr ImU32 kButton = art::rgba(46, 112, 66, 255);
+inline constexpr ImU32 kButtonDim = art::rgba(40, 60, 46, 255);
+
+// Text helpers shared by every screen. Sizes are the font's own pixel size.
+// Size of `text` in `font`, wrapped at `wrap` (0: no wrapping).
+ImVec2 text_size(ImFont* font, const char* text, float wrap = 0);
+// Draws `text` with its top-left corner at `pos` on the current window's draw list, wrapped at
+// `wrap` when above 0. Text never runs under a button of the previous frame: when such a button's
+// top edge lies strictly inside the text's vertical span (and they overlap horizontally), the text
+// is clipped 2 pixels above the highest such edge.
+void text_at(ImFont* font, ImVec2 pos, ImU32 col, const char* text, float wrap = 0);
+// `text` centred on x = cx with its top at y; with `wrap` the block is centred, lines left-aligned.
+void text_center(ImFont* font, float cx, float y, ImU32 col, const char* text, float wrap = 0);
+// `text` at p + (off, off) in translucent black, then at p in `col`.
+void shadow_text(ImFont* font, ImVec2 p, ImU32 col, const char* text, float off);
+// A rounded card with a drop shadow and a wooden edge.
+void panel(ImVec2 min, ImVec2 max, float s, ImU32 fill = kPanel);
+// "%.1f GB", "%.0f MB" or "%.0f KB" in decimal units.
+std::string human_bytes(long long bytes);
+// The navigation cursor is visible and the focused item was reached by navigation.
+bool nav_visible();
+// 0.30 R + 0.59 G + 0.11 B, channels in 0..1, alpha ignored.
+float luminance(ImU32 col);
+
+class Ui {
+public:
+    enum Tab { Games = 0, Settings = 1, About = 2 };
+    enum Flow {
+        None = 0,
+        Browse = 1,
+        Checking = 2,
+        Result = 3,
+        Prepare = 4,
+        Import = 5,
+        UpdateAsk = 6,
+        Updating = 7,
+        UpdateResult = 8,
+        Moving = 9,
+        Choose = 10,
+        QuitAsk = 11,
+    };
+
+    explicit Ui(Library& lib);
+    ~Ui();
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    // Refilled by the host loop whenever the scale changes.
+    UiFonts fonts;
+
+    // One frame: polls the games and jobs, handles Back and the tab keys, and draws the header,
+    // the tabs or the active flow, the footer and the overlays. `scale` is display pixels per
+    // design pixel of the 1280 x 800 canvas, `t` seconds since the loop began.
+    void frame(float scale, float t);
+    // Something runs or animates, so the host loop must keep drawing instead of sleeping.
+    bool busy() const;
+    bool wants_quit() const { return quit_; }
+
+    // Shows tab `t`: Games refreshes the library, Settings reloads the game's settings; then a
+    // focus request. Showing the tab that is already shown does nothing.
+    void set_tab(int t);
+    void request_focus() { focus_ = 2; }
+    // Takes a pending focus request (the first enabled button drawn after it gets the focus).
+    bool focus_take();
+    // Leaves the active flow: cancels and drops the finished or running jobs, clears the picker's
+    // modes, refreshes the library and requests focus.
+    void finish_flow();
+    // One transient message in `col`, shown for 4 s; a newer one replaces it at once.
+    void toast(const std::string& text, ImU32 col);
+    // A start-up notice: kept for the About tab and shown as a red toast.
+    void notice(const std::string& text);
+
+    // Waiting conditions of the scripted steps.
+    bool prep_finished() const;
+    bool prep_reached(int stage, int n) const;
+    bool moving_finished() const;
+    bool update_checking() const;
+    const std::string& flow_game() const { return flow_game_; }
+    const std::string& browse_dir() const { return dir_; }
+    void set_scripted(bool on) { scripted_ = on; }
+    int flow() const { return flow_; }
+    int tab() const { return tab_; }
+
+    // Operations the game cards and the scripted steps start.
+    void open_browse(const std::string& game, const std::string& dir);
+    void start_check(const std::string& game, const std::string& dir);
+    void start_prepare(const std::string& game, bool shaders_only);
+    void start_import(const std::string& game, const std::string& dir);
+    void start_update_check();
+
+    // The one clickable widget: an invisible ImGui button (reachable by mouse, keyboard and
+    // gamepad) drawn with a shadow, gloss, focus rings and a label. `font` null means the body
+    // font. True in the frame an enabled button was activated.
+    bool button(const char* id, const char* label, ImVec2 pos, ImVec2 size, ImU32 col, bool enabled,
+                ImFont* font = nullptr);
+
+private:
+    void draw_header(ImVec2 min, ImVec2 max);
+    void draw_tabs(float y);
+    void draw_games(float w, float h);
+    void draw_card(Game& game, ImVec2 min, ImVec2 max);
+    void draw_footer(ImVec2 min, ImVec2 max);
+    void draw_running(ImVec2 min, ImVec2 max);
+    void draw_toast(ImVec2 min, ImVec2 max);
+    // The failure notice of a finished preparation, drawn over the Prepare panel (min, max) with
+    // the outcome's texts; true when its Done button was pressed. The Prepare screen shows it
+    // instead of itself when the job ended with a failure other than "cancelled"; Done then drops
+    // the job, ends the flow and refreshes the prepared game.
+    bool prep_notice(const std::string& headline, const std::string& explain, const std::string& hint,
+                     const std::string& log, ImVec2 min, ImVec2 max);
+    void draw_quit_ask(ImVec2 min, ImVec2 max);
+    void back();
+    void draw_flow(ImVec2 min, ImVec2 max);
+
+    Library& lib_;
+    float s_ = 1;
+    float t_ = 0;
+    int tab_ = Games;
+    int flow_ = None;
+    std::string flow_game_;
+    int focus_ = 2;
+    bool quit_ = false;
+    std::string dir_;
+    bool browse_import_ = false;
+    bool browse_library_ = false;
+    bool migrate_pick_ = false;
+    std::string notice_;
+    std::string prep_game_;
+    bool prep_shaders_only_ = false;
+    bool checked_ = false;
+    bool scripted_ = false;
+    std::string toast_;
+    ImU32 toast_col_ = 0;
+    float toast_until_ = 0;
+};

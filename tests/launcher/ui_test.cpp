@@ -1,0 +1,190 @@
+// The window's state machine and widgets driven in process, frame by frame, without a display.
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "launcher/src/ui.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <memory>
+
+#include "launcher/launcher_run.h"
+#include "launcher/src/library.h"
+
+namespace {
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() : lib_(dir_.path()) {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 800);
+        io.DeltaTime = 1.0f / 60;
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures | ImGuiBackendFlags_HasGamepad;
+        ImFont* f = io.Fonts->AddFontDefault();
+        ImGui::GetStyle().ItemSpacing = ImVec2(0, 0);
+        lib_.load();
+        ui_ = std::make_unique<Ui>(lib_);
+        ui_->fonts = {f, f, f, f, f};
+    }
+    ~UiTest() override {
+        ui_.reset();
+        ImGui::DestroyContext();
+    }
+
+    // One whole frame of the window at time t_ (advanced by 1/60 s per frame).
+    void frame() {
+        ImGui::NewFrame();
+        ui_->frame(1, t_);
+        ImGui::Render();
+        t_ += 1.0f / 60;
+    }
+    // A key pressed in one frame and released in the next.
+    void press(ImGuiKey key) {
+        ImGui::GetIO().AddKeyEvent(key, true);
+        frame();
+        ImGui::GetIO().AddKeyEvent(key, false);
+        frame();
+    }
+    // A frame with one window "t" in which `draw` runs (for widget tests).
+    void widget_frame(const std::function<void()>& draw) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 800));
+        ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw();
+        ImGui::End();
+        ImGui::Render();
+        t_ += 1.0f / 60;
+    }
+    // Four frames of `draw`: the mouse moves to (x, y), then its left button goes down and up.
+    void click_frames(float x, float y, const std::function<void()>& draw) {
+        for (int i = 0; i < 4; ++i) {
+            if (i == 1) ImGui::GetIO().AddMousePosEvent(x, y);
+            if (i == 2) ImGui::GetIO().AddMouseButtonEvent(0, true);
+            if (i == 3) ImGui::GetIO().AddMouseButtonEvent(0, false);
+            widget_frame(draw);
+        }
+    }
+    static ImGuiID id_in(const char* window, const char* id) { return ImGui::FindWindowByName(window)->GetID(id); }
+    static ImGuiID nav_id() { return ImGui::GetCurrentContext()->NavId; }
+    // Whether the window's draw list holds a vertex of colour `col`.
+    static bool has_colour(const char* window, ImU32 col) {
+        for (const ImDrawVert& v : ImGui::FindWindowByName(window)->DrawList->VtxBuffer)
+            if (v.col == col) return true;
+        return false;
+    }
+
+    TempDir dir_;
+    Library lib_;
+    std::unique_ptr<Ui> ui_;
+    float t_ = 0;
+};
+
+}  // namespace
+
+TEST_F(UiTest, BackOnGamesAsksToQuitAndElsewhereGoesBack) {
+    for (int i = 0; i < 4; ++i) frame();
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::QuitAsk);
+    // Back in the quit question is "Go Back".
+    press(ImGuiKey_GamepadFaceRight);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    EXPECT_FALSE(ui_->wants_quit());
+    // On another tab Back returns to Games.
+    ui_->set_tab(Ui::About);
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->tab(), Ui::Games);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+}
+
+TEST_F(UiTest, TabKeysWrapAround) {
+    for (int i = 0; i < 4; ++i) frame();
+    press(ImGuiKey_PageUp);
+    EXPECT_EQ(ui_->tab(), Ui::About);
+    press(ImGuiKey_PageDown);
+    EXPECT_EQ(ui_->tab(), Ui::Games);
+    press(ImGuiKey_GamepadR1);
+    EXPECT_EQ(ui_->tab(), Ui::Settings);
+    press(ImGuiKey_GamepadL1);
+    EXPECT_EQ(ui_->tab(), Ui::Games);
+    // No tab keys inside a flow.
+    press(ImGuiKey_Escape);
+    ASSERT_EQ(ui_->flow(), Ui::QuitAsk);
+    press(ImGuiKey_PageDown);
+    EXPECT_EQ(ui_->tab(), Ui::Games);
+}
+
+TEST_F(UiTest, FocusStartsOnTheFirstCardAndQuitIsReachedByNavigation) {
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(nav_id(), id_in("hub", "##primarytvrm"));
+    press(ImGuiKey_Escape);
+    frame();
+    EXPECT_EQ(nav_id(), id_in("hub", "##quitback"));
+    EXPECT_TRUE(ImGui::GetCurrentContext()->NavCursorVisible);
+    press(ImGuiKey_RightArrow);
+    EXPECT_EQ(nav_id(), id_in("hub", "##quityes"));
+    press(ImGuiKey_Space);
+    EXPECT_TRUE(ui_->wants_quit());
+}
+
+TEST_F(UiTest, DisabledButtonIsDimIgnoresClicksAndLeavesTheFocusRequest) {
+    const ImVec2 pos(100, 100), size(200, 60);
+    bool pressed = false;
+    click_frames(150, 130, [&] {
+        ui_->request_focus();
+        pressed |= ui_->button("##off", "Off", pos, size, art::kBanana, false);
+        // The request passes on to the next enabled button.
+        ui_->button("##on", "On", ImVec2(100, 300), size, kButton, true);
+    });
+    EXPECT_FALSE(pressed);
+    EXPECT_EQ(nav_id(), id_in("t", "##on"));
+    EXPECT_TRUE(has_colour("t", kButtonDim));
+    EXPECT_FALSE(has_colour("t", art::kBanana));
+    EXPECT_TRUE(has_colour("t", art::rgba(150, 160, 150)));  // grey label
+}
+
+TEST_F(UiTest, EnabledButtonReportsTheClickAndInksItsLabelByBrightness) {
+    bool pressed = false;
+    click_frames(150, 130, [&] { pressed |= ui_->button("##go", "Go", ImVec2(100, 100), ImVec2(200, 60), art::kBanana, true); });
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(has_colour("t", art::kInk));    // dark label on the bright fill
+    EXPECT_FALSE(has_colour("t", art::kCream));
+    widget_frame([&] { ui_->button("##dim", "Dim", ImVec2(100, 300), ImVec2(200, 60), kButton, true); });
+    EXPECT_TRUE(has_colour("t", art::kCream));  // cream label on the dark fill
+}
+
+TEST_F(UiTest, TextStopsAboveAButtonOfThePreviousFrame) {
+    ImFont* f = ui_->fonts.body;
+    // Frame 1 draws a button whose top edge cuts through the text's lines; frame 2 draws the text.
+    widget_frame([&] { ui_->button("##b", "B", ImVec2(0, 210), ImVec2(300, 50), kButton, true); });
+    ImGui::NewFrame();
+    ui_->frame(1, t_);  // starts the new button list
+    ImGui::Begin("t");
+    text_at(f, ImVec2(10, 200), art::kCream, "one\ntwo\nthree\nfour");
+    // Text beside the button (no horizontal overlap) and text wholly above it stay unclipped.
+    text_at(f, ImVec2(400, 200), art::kCream, "one\ntwo\nthree\nfour");
+    text_at(f, ImVec2(10, 150), art::kCream, "one");
+    int clipped = 0;
+    for (const ImDrawCmd& c : ImGui::GetWindowDrawList()->CmdBuffer)
+        if (c.ElemCount > 0 && c.ClipRect.w == 208) ++clipped;
+    ImGui::End();
+    ImGui::Render();
+    EXPECT_EQ(clipped, 1);  // 2 pixels above the button's top edge at 210
+}
+
+TEST_F(UiTest, ToastKeepsTheWindowBusyForFourSeconds) {
+    frame();
+    EXPECT_FALSE(ui_->busy());
+    ui_->toast("Hello", art::kInfo);
+    EXPECT_TRUE(ui_->busy());
+    t_ += 3.9f;
+    frame();
+    EXPECT_TRUE(ui_->busy());
+    t_ += 0.2f;
+    frame();
+    EXPECT_FALSE(ui_->busy());
+}
