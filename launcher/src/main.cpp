@@ -24,13 +24,13 @@
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/options.h"
+#include "launcher/src/png.h"
 #include "launcher/src/prepare_cli.h"
 #include "launcher/src/proc.h"
-#include "launcher/src/png.h"
 #include "launcher/src/relocate.h"
-#include "launcher/src/verify.h"
 #include "launcher/src/roboto.h"
 #include "launcher/src/ui.h"
+#include "launcher/src/verify.h"
 
 namespace {
 
