@@ -480,7 +480,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
         return not_available(o.action);  // SEAM (release check)
 
     if (o.action == "--setup")
-        return not_available("--setup");  // SEAM (one-step set-up): run_setup (lib, o.args)
+        return run_setup(lib, o.args);
 
     if (o.action == "--move-library") {
         if (o.args.size() != 1)
