@@ -15,11 +15,13 @@ using namespace art;
 Ui::Ui(Library& lib) : lib_(lib) {}
 
 Ui::~Ui() {
-    // The jobs the window owns are cancelled or waited for here once they join the window:
-    // a running prepare is cancelled, a running import or library move is waited for.
+    // A running prepare is cancelled; the members' destruction then joins the jobs' threads.
+    // Running imports and library moves are waited for here once they join the window.
+    if (prep_) prep_->cancel();
 }
 
 bool Ui::busy() const {
+    if (prep_ || job_) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
     return false;
@@ -45,8 +47,15 @@ void Ui::set_tab(int t) {
 }
 
 void Ui::finish_flow() {
-    // Running or finished jobs (copy check, prepare, update) are cancelled and dropped here, and a
-    // finished import thread joined, once those jobs join the window.
+    if (job_) {
+        job_->cancel();
+        job_.reset();
+    }
+    if (prep_) {
+        prep_->cancel();
+        prep_.reset();
+    }
+    // A finished import thread is joined and an update job dropped here once they join the window.
     browse_import_ = false;
     browse_library_ = false;
     migrate_pick_ = false;
@@ -55,9 +64,16 @@ void Ui::finish_flow() {
     request_focus();
 }
 
-bool Ui::prep_finished() const { return true; }
+bool Ui::prep_finished() const {
+    // A running import also counts here once imports join the window.
+    return !prep_ || prep_->stage.load() == PrepareJob::Finished;
+}
 
-bool Ui::prep_reached(int stage, int n) const { return true; }
+bool Ui::prep_reached(int stage, int n) const {
+    if (!prep_) return true;
+    const int st = prep_->stage.load();
+    return st > stage || (st == stage && prep_->stage_done.load() >= n) || st == PrepareJob::Finished;
+}
 
 bool Ui::moving_finished() const { return true; }
 
@@ -68,11 +84,36 @@ void Ui::open_browse(const std::string& game, const std::string& dir) {
 }
 
 void Ui::start_check(const std::string& game, const std::string& dir) {
-    // The copy check job joins here.
+    job_ = std::make_unique<VerifyJob>(game, dir, true);
+    flow_game_ = game;
+    flow_ = Checking;
+    request_focus();
 }
 
 void Ui::start_prepare(const std::string& game, bool shaders_only) {
-    // The prepare job joins here.
+    Game* g = lib_.find(game);
+    if (!g) return;
+    prep_game_ = game;
+    prep_shaders_only_ = shaders_only;
+    prep_ = std::make_unique<PrepareJob>(lib_.home(), *g, shaders_only ? PrepareJob::ShadersOnly : PrepareJob::Full);
+    flow_game_ = game;
+    flow_ = Prepare;
+    request_focus();
+}
+
+void Ui::take_check_result() {
+    result_ = job_->result();
+    result_game_ = job_->game();
+    result_path_ = job_->path();
+    job_.reset();
+    flow_ = Result;
+    if (result_.kind == VerifyResult::Ok) {
+        if (Game* g = lib_.find(result_game_)) {
+            std::string err;
+            if (!lib_.set_copy(*g, result_.root, result_.matched, &err) || !lib_.save(&err)) toast(err, kBad);
+        }
+    }
+    request_focus();
 }
 
 void Ui::start_import(const std::string& game, const std::string& dir) {
@@ -97,6 +138,18 @@ void Ui::back() {
         } else {
             finish_flow();
         }
+        break;
+    case Checking:
+        if (job_)
+            job_->cancel();  // the check ends as cancelled and its result shows
+        else
+            finish_flow();
+        break;
+    case Prepare:
+        if (prep_ && prep_->stage.load() != PrepareJob::Finished)
+            prep_->cancel();
+        else
+            finish_flow();
         break;
     case Moving:
         break;  // a library move cannot be interrupted
@@ -133,6 +186,8 @@ void Ui::frame(float scale, float t) {
     background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_);
 
     if (lib_.poll_running()) toast("The game closed.", kInfo);
+    // The release check's result and a finished update job are taken here once they join.
+    if (job_ && job_->done()) take_check_result();
 
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) back();
     if (flow_ == None) {
@@ -175,6 +230,11 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
     switch (flow_) {
     case QuitAsk:
         draw_quit_ask(min, max);
+        break;
+    case Prepare:
+        // A preparation that stopped with a failure shows the notice instead of the Prepare screen.
+        if (prep_ && prep_->done() && !prep_->outcome().ok && prep_->outcome().kind != "cancelled")
+            draw_prep_notice(min, max);
         break;
     default:
         // The other flows' screens (picker, checking, result, prepare, import, update, moving,

@@ -7,9 +7,12 @@
 // row, the footer and the overlays are in ui_card.cpp. Main thread only.
 #include <imgui.h>
 
+#include <memory>
 #include <string>
 
 #include "launcher/src/art.h"
+#include "launcher/src/prepare.h"
+#include "launcher/src/verify.h"
 
 class Library;
 struct Game;
@@ -136,6 +139,9 @@ private:
     // the job, ends the flow and refreshes the prepared game.
     bool prep_notice(const std::string& headline, const std::string& explain, const std::string& hint,
                      const std::string& log, ImVec2 min, ImVec2 max);
+    void draw_prep_notice(ImVec2 min, ImVec2 max);
+    // The finished copy check: its result becomes the Result flow, and a good check is recorded.
+    void take_check_result();
     void draw_quit_ask(ImVec2 min, ImVec2 max);
     void back();
     void draw_flow(ImVec2 min, ImVec2 max);
@@ -152,9 +158,14 @@ private:
     bool browse_import_ = false;
     bool browse_library_ = false;
     bool migrate_pick_ = false;
-    std::string notice_;
+    std::unique_ptr<VerifyJob> job_;
+    VerifyResult result_;
+    std::string result_game_;
+    std::string result_path_;
+    std::unique_ptr<PrepareJob> prep_;
     std::string prep_game_;
     bool prep_shaders_only_ = false;
+    std::string notice_;
     bool checked_ = false;
     bool scripted_ = false;
     std::string toast_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "launcher/src/library.h"
 #include "launcher/src/ui.h"
 
 using namespace art;
@@ -72,4 +73,12 @@ bool Ui::prep_notice(const std::string& headline, const std::string& explain, co
     ImGui::PopStyleColor(2);
 
     return button("##pndone", "Done", ImVec2(cx - 140 * s, mx.y - 96 * s), ImVec2(280 * s, 62 * s), kBanana, true, fonts.big);
+}
+
+void Ui::draw_prep_notice(ImVec2 mn, ImVec2 mx) {
+    const PrepareJob::Outcome& o = prep_->outcome();
+    if (!prep_notice(o.headline, o.explain, o.hint, o.log, mn, mx)) return;
+    prep_.reset();
+    finish_flow();
+    if (Game* g = lib_.find(prep_game_)) lib_.refresh(*g);
 }

@@ -188,3 +188,22 @@ TEST_F(UiTest, ToastKeepsTheWindowBusyForFourSeconds) {
     frame();
     EXPECT_FALSE(ui_->busy());
 }
+
+TEST_F(UiTest, CopyCheckEndsInItsResultAndUnknownGamesPrepareNothing) {
+    frame();
+    ui_->start_prepare("nosuchgame", false);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    EXPECT_FALSE(ui_->busy());
+
+    ui_->start_check("tvrm", dir_ / "no-copy-here");
+    EXPECT_EQ(ui_->flow(), Ui::Checking);
+    EXPECT_EQ(ui_->flow_game(), "tvrm");
+    EXPECT_TRUE(ui_->busy());
+    for (int i = 0; i < 2000 && ui_->flow() == Ui::Checking; ++i) frame();
+    EXPECT_EQ(ui_->flow(), Ui::Result);
+    EXPECT_FALSE(ui_->busy());
+    // Nothing was recorded for a failed check.
+    EXPECT_TRUE(lib_.find("tvrm")->copy.empty());
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+}

@@ -12,6 +12,7 @@
 #include "launcher/fake_game_home.h"
 #include "launcher/launcher_run.h"
 #include "launcher/window_test_util.h"
+#include "fixtures/synthetic_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -283,4 +284,33 @@ TEST(WindowRun, SkipWithNothingReadyOpensTheWindow) {
     const RunResult r = run_window(home, {"--skip", "--shot-dir", shots.path(), "--auto", "shot:skip"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "shot " + shots / "skip.png (1280x800)\n");
+}
+
+TEST(WindowRun, CopyCheckIsRecordedAndAFailedPrepareShowsItsNotice) {
+    // The test launcher knows the synthetic manifests, so a synthetic copy passes its check.
+    TempDir tmp;
+    const std::string copy = tmp / "copy", home = tmp / "home";
+    synthetic::write_copy(copy, synthetic::load_manifest(FW_FIXTURES_DIR "/manifests", "1-tvrm-1.0.0.txt"));
+    const std::string steps = "add:tvrm:" + copy + ";wait-check;shot:result;key:b;frames:2;" +
+                              "prepare:tvrm;wait-prep;shot:notice;frames:3;pad;key:a;shot:after";
+    const RunResult r = run_program(FW_BIN_DIR "/fernwick-launcher-synthetic",
+                                    {"--home", home, "--shot-dir", tmp.path(), "--auto", steps}, tmp / "user",
+                                    {{"SDL_VIDEO_DRIVER", "offscreen"}, {"FW_LAUNCHER_NO_UPDATE", "1"}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out).size(), 3u) << r.out;
+    // The good check was recorded in library.ini.
+    EXPECT_NE(slurp(home + "/library.ini").find("copy = " + copy + "\n"), std::string::npos) << slurp(home + "/library.ini");
+
+    const std::vector<std::string> pts = {"340,205", "640,500", "560,685"};
+    // In the result flow there is no tab row.
+    const Shot result = read_shot(tmp / "result.png", pts);
+    EXPECT_FALSE(near(result.at(0), kGold));
+    // No build kit comes with the test launcher, so the preparation stops: its notice (dark window)
+    // with the gold Done button below.
+    const Shot notice = read_shot(tmp / "notice.png", pts);
+    EXPECT_TRUE(near(notice.at(1), Rgb{28, 17, 8}));
+    EXPECT_TRUE(near(notice.at(2), kGold));
+    // Done ends the flow: the tabs are back.
+    const Shot after = read_shot(tmp / "after.png", pts);
+    EXPECT_TRUE(near(after.at(0), kGold));
 }
