@@ -374,6 +374,20 @@ TEST_F(Prepare, AKitThatIsTheMirrorIsUsedInPlace) {
     EXPECT_TRUE(fs::exists(home + "/prep/core/recomp/gen.py"));
 }
 
+TEST_F(Prepare, AKitInsideTheMirrorIsUsedInPlaceAndKept) {
+    // Mirroring it would make the mirror's clean-up remove the kit itself.
+    const std::string inner = home + "/prep/kit";
+    make_dir(home + "/prep");
+    fs::rename(kit, inner);
+    RunResult r = launcher({"--prepare", "tvrm"}, {{"FW_PREP_SOURCES", inner}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(inner + "/core/recomp/gen.py"));
+    EXPECT_FALSE(fs::exists(home + "/prep/core"));
+    std::vector<Json> recs = records();
+    ASSERT_FALSE(recs.empty());
+    EXPECT_EQ(recs[0]["cwd"].s(), inner);
+}
+
 TEST_F(Prepare, ADataFolderInsideTheKitIsNeverCopiedIntoItself) {
     // The data folder lies inside the kit: the mirror (inside it too) must not take in the data
     // folder, or every Prepare would copy the mirror into itself once more.
