@@ -38,7 +38,7 @@ const char kDate[] = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}";
 class Prepare : public PrepareKit {};
 
 TEST_F(Prepare, FullPrepareRunsEveryStageAndPlacesTheBuild) {
-    RunResult r = launcher({"--prepare", "tvrm"}, {{"FAKE_KIT_PAUSE", "0.6"}});
+    RunResult r = launcher({"--prepare", "tvrm"}, {{"FAKE_KIT_PAUSE", "0.8"}});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     Json rep = report(r);
     EXPECT_TRUE(rep["ok"].truthy());
