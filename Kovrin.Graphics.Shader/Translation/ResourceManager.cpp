@@ -118,23 +118,23 @@ int ResourceManager::AddMemoryDefinition(std::string name, AggregateType type, i
     return AddMemory(Properties.LocalMemories, std::move(name), type, arrayLength);
 }
 
-void ResourceManager::SetCurrentLocalMemory(int size, bool isUsed) {
+int ResourceManager::AddProgramMemory(Kovrin::Common::OrderedMap<std::int32_t, MemoryDefinition>& memories,
+                                      std::string name, int size, int defaultSize, bool isUsed) {
     if (!isUsed) {
-        LocalMemoryKey = -1;
-        return;
+        return -1;
     }
-    int words = Kovrin::Common::BitUtils::DivRoundUp(size <= 0 ? kDefaultLocalMemorySize : size, 4);
-    LocalMemoryKey = AddMemory(Properties.LocalMemories, "local_memory", AggregateType::Array | AggregateType::U32, words);
+    int words = Kovrin::Common::BitUtils::DivRoundUp(size <= 0 ? defaultSize : size, 4);
+    return AddMemory(memories, std::move(name), AggregateType::Array | AggregateType::U32, words);
+}
+
+void ResourceManager::SetCurrentLocalMemory(int size, bool isUsed) {
+    LocalMemoryKey =
+        AddProgramMemory(Properties.LocalMemories, "local_memory", size, kDefaultLocalMemorySize, isUsed);
 }
 
 void ResourceManager::SetCurrentSharedMemory(int size, bool isUsed) {
-    if (!isUsed) {
-        SharedMemoryKey = -1;
-        return;
-    }
-    int words = Kovrin::Common::BitUtils::DivRoundUp(size <= 0 ? kDefaultSharedMemorySize : size, 4);
     SharedMemoryKey =
-        AddMemory(Properties.SharedMemories, "shared_memory", AggregateType::Array | AggregateType::U32, words);
+        AddProgramMemory(Properties.SharedMemories, "shared_memory", size, kDefaultSharedMemorySize, isUsed);
 }
 
 void ResourceManager::SetVertexAsComputeLocalMemories(ShaderStage stage, InputTopology inputTopology) {

@@ -180,6 +180,10 @@ private:
     TextureUsageFlags ScaleUsageFlags(SamplerType type, int arrayLength, bool isWrite) const;
     static int AddMemory(Kovrin::Common::OrderedMap<std::int32_t, StructuredIr::MemoryDefinition>& memories,
                          std::string name, AggregateType type, int arrayLength);
+    // The program's own local or shared memory: U32 words for `size` bytes (`defaultSize` when 0
+    // or less, rounded up to whole words); -1 and nothing added when not `isUsed`.
+    static int AddProgramMemory(Kovrin::Common::OrderedMap<std::int32_t, StructuredIr::MemoryDefinition>& memories,
+                                std::string name, int size, int defaultSize, bool isUsed);
     // First entry of `map` whose meta has `binding`.
     static const TextureMap::Entry* FindByBinding(const TextureMap& map, int binding);
 };
