@@ -228,12 +228,14 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             std::printf("nav: id %08x window %s cursor %d\n", (unsigned)g.NavId, g.NavWindow ? g.NavWindow->Name : "-",
                         g.NavCursorVisible ? 1 : 0);
             std::fflush(stdout);
+        } else if (name == "settings-game" && nw >= 2) {
+            ui.select_settings_game(w[1]);
         } else if (name == "quit") {
             sc.quit = true;
         }
         // "use-folder", "system-picker", "library-browse", "move-here", "choose", "go",
-        // "settings-game", "update-ask", "update-now" and "update-notnow" reach the screens that
-        // own them once those join the window; until then they are taken and do nothing.
+        // "update-ask", "update-now" and "update-notnow" reach the screens that own them once
+        // those join the window; until then they are taken and do nothing.
     }
 }
 

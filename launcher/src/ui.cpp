@@ -42,7 +42,7 @@ void Ui::set_tab(int t) {
     if (t == tab_) return;
     tab_ = t;
     if (t == Games) lib_.refresh();
-    // The Settings tab reloads the game's settings here once its screen joins the window.
+    if (t == Settings) load_settings();
     request_focus();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "launcher/src/art.h"
+#include "launcher/src/json.h"
 #include "launcher/src/prepare.h"
 #include "launcher/src/verify.h"
 
@@ -25,6 +26,11 @@ struct UiFonts {
     ImFont* title = nullptr;  // 40 px
     ImFont* logo = nullptr;   // 66 px
 };
+
+// The value one step of a settings row in `dir` (+1 or -1) would send, in *value (may be null);
+// false when the row is locked or the step changes nothing. Ranges move by their step within
+// min..max; choices walk the options cyclically, skipping unavailable ones.
+bool setting_step_value(const Json& row, int dir, std::string* value);
 
 // Colours of the window code besides the artwork palette.
 inline constexpr ImU32 kPanel = art::rgba(10, 30, 19, 225);
@@ -119,6 +125,20 @@ public:
     void start_import(const std::string& game, const std::string& dir);
     void start_update_check();
 
+    // The Settings tab's data. load_settings refreshes the library and reads the settings of the
+    // chosen game (or of the first game with a game program) through that program; it blocks
+    // while the programs answer.
+    void select_settings_game(const std::string& id);
+    void load_settings();
+    // Sends one setting to the game program and keeps the value now in force in the dump; false
+    // (with a toast when the game answered) when nothing changed.
+    bool set_setting(const std::string& key, const std::string& value);
+    // Moves the setting of `row` (a row of the dump) one step in `dir` (+1 or -1) and sends it.
+    bool step_setting(const Json& row, int dir);
+    const std::string& settings_game() const { return settings_game_; }
+    const Json& settings() const { return dump_; }
+    const std::string& settings_error() const { return settings_err_; }
+
     // The one clickable widget: an invisible ImGui button (reachable by mouse, keyboard and
     // gamepad) drawn with a shadow, gloss, focus rings and a label. `font` null means the body
     // font. True in the frame an enabled button was activated.
@@ -166,6 +186,10 @@ private:
     std::string prep_game_;
     bool prep_shaders_only_ = false;
     std::string notice_;
+    std::string settings_game_;
+    Json dump_;
+    std::string settings_err_;
+    int group_ = 0;
     bool checked_ = false;
     bool scripted_ = false;
     std::string toast_;

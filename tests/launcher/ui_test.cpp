@@ -9,14 +9,16 @@
 #include <functional>
 #include <memory>
 
+#include "launcher/fake_game_home.h"
 #include "launcher/launcher_run.h"
+#include "launcher/src/json.h"
 #include "launcher/src/library.h"
 
 namespace {
 
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() : lib_(dir_.path()) {
+    UiTest() : lib_(home_.path()) {
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -78,6 +80,7 @@ protected:
         return false;
     }
 
+    fake_game::Home home_;
     TempDir dir_;
     Library lib_;
     std::unique_ptr<Ui> ui_;
@@ -206,4 +209,74 @@ TEST_F(UiTest, CopyCheckEndsInItsResultAndUnknownGamesPrepareNothing) {
     EXPECT_TRUE(lib_.find("tvrm")->copy.empty());
     press(ImGuiKey_Escape);
     EXPECT_EQ(ui_->flow(), Ui::None);
+}
+
+TEST(UiSettings, StepValuesOfRangesAndChoices) {
+    auto row = [](const char* text) {
+        Json j;
+        EXPECT_TRUE(json_parse(text, j)) << text;
+        return j;
+    };
+    const Json volume = row(R"({"key": "volume", "type": "range", "value": "80", "min": 0, "max": 100, "step": 5})");
+    const Json top = row(R"({"key": "volume", "type": "range", "value": "100", "min": 0, "max": 100, "step": 5})");
+    const Json half = row(R"({"key": "gamma", "type": "range", "value": "2.5", "min": 0, "max": 10, "step": "x"})");
+    const Json window = row(R"({"key": "window", "type": "choice", "value": "windowed", "options": [
+        {"value": "windowed"}, {"value": "fullscreen"}, {"value": "borderless", "unavailable": "no"}]})");
+    const Json unknown = row(R"({"key": "window", "type": "choice", "value": "tiled", "options": [
+        {"value": "windowed"}, {"value": "fullscreen"}]})");
+    const Json one = row(R"({"key": "k", "value": "a", "options": [{"value": "a"}]})");
+    const Json none = row(R"({"key": "k", "value": "a", "options": []})");
+    const Json env = row(R"({"key": "scale", "value": "1", "options": [{"value": "1"}, {"value": "2"}], "set_by_env": true})");
+    const Json gone = row(R"({"key": "s", "value": "off", "options": [{"value": "off"}, {"value": "on"}], "unavailable": "x"})");
+    struct Case {
+        const Json* row;
+        int dir;
+        const char* value;  // null: no step
+    };
+    const Case cases[] = {
+        {&volume, 1, "85"},       {&volume, -1, "75"},  {&top, 1, nullptr},         {&top, -1, "95"},
+        {&half, 1, "4"},          {&half, -1, "2"},     {&window, 1, "fullscreen"}, {&window, -1, "fullscreen"},
+        {&unknown, 1, "fullscreen"}, {&one, 1, nullptr}, {&none, 1, nullptr},       {&env, 1, nullptr},
+        {&gone, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string v = "unchanged";
+        const bool moved = setting_step_value(*c.row, c.dir, &v);
+        EXPECT_EQ(moved, c.value != nullptr) << (*c.row)["key"].s() << " " << c.dir;
+        if (c.value) {
+            EXPECT_EQ(v, c.value) << (*c.row)["key"].s() << " " << c.dir;
+        }
+    }
+    // From full screen forwards, the unavailable option is skipped and the walk wraps around.
+    Json fs = window;
+    fs.arr[2].str = "fullscreen";
+    std::string v;
+    EXPECT_TRUE(setting_step_value(fs, 1, &v));
+    EXPECT_EQ(v, "windowed");
+}
+
+TEST_F(UiTest, SettingsTabReadsAndChangesTheGamesSettings) {
+    home_.add_checked_copy("tvrm");
+    home_.install_build("tvrm");
+    frame();
+    // tvff has no game program, so the first game that has one is shown.
+    ui_->select_settings_game("tvff");
+    EXPECT_EQ(ui_->settings_game(), "tvrm");
+    ASSERT_EQ(ui_->settings()["groups"].size(), 2u) << ui_->settings_error();
+
+    const Json& volume = ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0];
+    ASSERT_EQ(volume["key"].s(), "volume");
+    EXPECT_TRUE(ui_->step_setting(volume, 1));
+    EXPECT_EQ(ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0]["value"].s(), "85");
+    EXPECT_NE(home_.record("tvrm", "fake-game.values").find("volume=85"), std::string::npos);
+
+    // A refused value changes nothing and says why.
+    EXPECT_FALSE(ui_->set_setting("volume", "500"));
+    EXPECT_TRUE(ui_->busy());  // the toast
+    EXPECT_EQ(ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0]["value"].s(), "85");
+
+    // Showing the tab reloads the dump from the game program.
+    ui_->set_tab(Ui::Settings);
+    EXPECT_EQ(ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0]["value"].s(), "85");
+    EXPECT_EQ(ui_->tab(), Ui::Settings);
 }
