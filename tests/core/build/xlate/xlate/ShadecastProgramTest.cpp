@@ -1,0 +1,230 @@
+// Drives the real shadecast program in both modes.
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace TvshXlateTests {
+namespace {
+
+const std::string kShadecast = FW_BIN_DIR "/shadecast";
+const std::string kUnusableKey = "ArgumentException: The job's \"key\" cannot be used as a file name.";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class Shadecast : public ::testing::Test {
+protected:
+    void SetUp() override { Folder.Write("code.bin", std::string(96, '\0')); }
+
+    ChildOptions InFolder(std::vector<std::string> set = {}) const {
+        return ChildOptions{std::move(set), {"ZNSH_STACK"}, Folder.Path.string()};
+    }
+    RunResult Serve(const std::string& input, std::vector<std::string> set = {}) const {
+        return RunProgram(kShadecast, {"--serve"}, input, InFolder(std::move(set)));
+    }
+    RunResult Batch(const std::string& jobs, std::vector<std::string> set = {}) const {
+        Folder.Write("jobs.json", jobs);
+        return RunProgram(kShadecast, {"jobs.json", "out"}, "", InFolder(std::move(set)));
+    }
+
+    TempFolder Folder;
+};
+
+TEST_F(Shadecast, ServeEndOfInputExitsWithNothingPrinted) {
+    RunResult r = Serve("");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "");
+}
+
+TEST_F(Shadecast, ServeAnswersEveryRequestInOrder) {
+    struct Case {
+        std::string Request;
+        std::string Answer;  // a prefix of the answer line
+    };
+    const Case cases[] = {
+        {" ", "fail ? JsonException: "},
+        {"{bad", "fail ? JsonException: "},
+        {"[1]", "fail ? JsonException: The request is not a JSON object."},
+        {R"({"out": "o", "key": "x"})", "fail ? JsonException: The request has no \"job\" member."},
+        {R"({"job": null, "out": "o"})", "fail ? JsonException: The request has no \"job\" member."},
+        {R"({"job": [], "out": "o"})", "fail ? JsonException: The request's \"job\" is not a JSON object."},
+        {R"({"job": {"key": "k"}, "out": 5})", "fail ? JsonException: \"out\" is not a string."},
+        {R"({"job": {"key": 5, "code": "code.bin"}, "out": "o"})", "fail ? JsonException: \"key\" is not a string."},
+        {R"({"job": {"key": "k", "code": "code.bin"}})", "fail k JsonException: The request has no \"out\" member."},
+        {R"({"job": {"key": "k", "code": "code.bin"}, "out": ""})", "fail k IOException: No output folder was named."},
+        {R"({"job": {"key": "k", "code": "code.bin"}, "out": "code.bin"})", "fail k IOException: Cannot create the folder \"code.bin\": "},
+        {R"({"job": {"key": "k"}, "out": "o"})", "fail k JsonException: The job has no \"code\" member."},
+        {R"({"job": {"key": "k", "code": "missing.bin"}, "out": "o"})",
+         "fail k IOException: Cannot open \"missing.bin\": No such file or directory"},
+        {R"({"job": {"key": "k", "code": "code.bin", "c1": "abc"}, "out": "o"})",
+         "fail k FormatException: \"c1\" has an odd number of hexadecimal digits."},
+        {R"({"job": {"key": "k2", "code": "code.bin"}, "out": "o", "other": 1})", "fail k2 "},
+        {R"({"job": {"code": "code.bin"}, "out": "o"})", "fail  "},
+        {R"({"job": {"key": "../evil", "code": "code.bin"}, "out": "o"})", "fail ? " + kUnusableKey},
+        {"{\"job\": {\"key\": \"crlf\", \"code\": \"code.bin\"}, \"out\": \"o\"}\r", "fail crlf "},
+    };
+    std::string input = "\n";  // an empty line gets no answer
+    for (const Case& c : cases) input += c.Request + "\n\n";
+    RunResult r = Serve(input);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Err, "");
+    std::vector<std::string> answers = Lines(r.Out);
+    ASSERT_EQ(answers.size(), std::size(cases)) << r.Out;
+    for (std::size_t i = 0; i < answers.size(); i++) {
+        EXPECT_TRUE(answers[i].starts_with(cases[i].Answer)) << cases[i].Request << "\n  gave: " << answers[i];
+        EXPECT_EQ(answers[i].find('\r'), std::string::npos) << answers[i];
+    }
+    // Nothing but the requested folder was made, and no failed job wrote a file.
+    EXPECT_EQ(Folder.Entries(), (std::vector<std::string>{"code.bin", "o"}));
+}
+
+TEST_F(Shadecast, ServeFlushesEachAnswerBeforeReadingOn) {
+    ChildProcess child(kShadecast, {"--serve"}, InFolder());
+    for (int i = 0; i < 3; i++) {
+        std::string key = "job" + std::to_string(i);
+        child.Write(R"({"job": {"key": ")" + key + R"(", "code": "code.bin"}, "out": "o"})" "\n");
+        std::optional<std::string> answer = child.ReadLine();
+        ASSERT_TRUE(answer) << "no answer to request " << i;
+        EXPECT_TRUE(answer->starts_with("fail " + key + " ")) << *answer;
+        child.Write("\n");  // no answer for an empty line
+    }
+    child.Write("not json\n");
+    EXPECT_TRUE(child.ReadLine().value_or("").starts_with("fail ? JsonException: "));
+    EXPECT_EQ(child.Finish(), 0);
+    EXPECT_EQ(child.Out(), "");
+}
+
+TEST_F(Shadecast, KeysThatCannotNameAFileFailBeforeAnythingIsWritten) {
+    const std::string keys[] = {"a/b", "/abs", "a\\\\b", "c:d", ".", "..", "a\\u0000b", "tab\\t", "\\u007f", "\\u0085"};
+    std::string serveInput, jobs = "[";
+    for (const std::string& key : keys) {
+        serveInput += R"({"job": {"key": ")" + key + R"(", "code": "code.bin"}, "out": "o"})" "\n";
+        jobs += std::string(jobs.size() > 1 ? "," : "") + R"({"key": ")" + key + R"(", "code": "code.bin"})";
+    }
+    RunResult served = Serve(serveInput);
+    for (const std::string& answer : Lines(served.Out)) EXPECT_EQ(answer, "fail ? " + kUnusableKey);
+    EXPECT_EQ(Lines(served.Out).size(), std::size(keys));
+
+    RunResult batch = Batch(jobs + "]");
+    EXPECT_EQ(batch.ExitCode, 1);
+    for (const std::string& line : Lines(batch.Err)) EXPECT_EQ(line, "【红】?：" + kUnusableKey);
+    EXPECT_EQ(Lines(batch.Err).size(), std::size(keys));
+    EXPECT_EQ(Folder.Entries(), (std::vector<std::string>{"code.bin", "jobs.json", "o", "out"}));
+}
+
+TEST_F(Shadecast, BatchOverAnEmptyArray) {
+    RunResult r = Batch("[]");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "翻译 0 成功，0 失败\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "out"));
+}
+
+TEST_F(Shadecast, BatchPrintsEachFailedJobAndCountsIt) {
+    RunResult r = Batch(R"([{"key": "a", "code": "code.bin"}, {"key": 5, "code": "code.bin"}, {"code": "missing"},
+                            {"key": "b", "code": "code.bin", "debug": "no"}, {"key": null, "code": "missing"}])");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "翻译 0 成功，5 失败\n");
+    std::vector<std::string> lines = Lines(r.Err);
+    ASSERT_EQ(lines.size(), 5u) << r.Err;
+    EXPECT_TRUE(lines[0].starts_with("【红】a：")) << lines[0];
+    EXPECT_EQ(lines[1], "【红】：JsonException: \"key\" is not a string.");
+    EXPECT_EQ(lines[2], "【红】：IOException: Cannot open \"missing\": No such file or directory");
+    EXPECT_TRUE(lines[3].starts_with("【红】b：")) << lines[3];
+    EXPECT_EQ(lines[4], "【红】：IOException: Cannot open \"missing\": No such file or directory");
+    EXPECT_EQ(Folder.Entries(), (std::vector<std::string>{"code.bin", "jobs.json", "out"}));
+}
+
+TEST_F(Shadecast, BatchThatCannotRunStopsWithStatus2) {
+    struct Case {
+        std::string Jobs;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {R"({"key": "a"})", "shadecast: the jobs file does not hold a JSON array.\n"},
+        {"\"text\"", "shadecast: the jobs file does not hold a JSON array.\n"},
+        {"[{}, null]", "shadecast: job 1 of the jobs file is not a JSON object.\n"},
+        {"[{}, 3]", "shadecast: job 1 of the jobs file is not a JSON object.\n"},
+        {"[{}", "shadecast: cannot read the jobs file: JsonException: "},
+        {"", "shadecast: cannot read the jobs file: JsonException: "},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Batch(c.Jobs);
+        EXPECT_EQ(r.ExitCode, 2) << c.Jobs;
+        EXPECT_EQ(r.Out, "") << c.Jobs;
+        EXPECT_TRUE(r.Err.starts_with(c.Message)) << c.Jobs << "\n  gave: " << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+
+    RunResult missing = RunProgram(kShadecast, {"nothing.json", "out"}, "", InFolder());
+    EXPECT_EQ(missing.ExitCode, 2);
+    EXPECT_EQ(missing.Err, "shadecast: cannot read the jobs file: IOException: Cannot open \"nothing.json\": No such file or directory\n");
+
+    Folder.Write("jobs.json", "[]");
+    RunResult blocked = RunProgram(kShadecast, {"jobs.json", "code.bin/out"}, "", InFolder());
+    EXPECT_EQ(blocked.ExitCode, 2);
+    EXPECT_TRUE(blocked.Err.starts_with("shadecast: cannot make the output folder: IOException: ")) << blocked.Err;
+    EXPECT_EQ(blocked.Out, "");
+}
+
+TEST_F(Shadecast, CommandLine) {
+    RunResult none = RunProgram(kShadecast, {}, "", InFolder());
+    EXPECT_EQ(none.ExitCode, 2);
+    EXPECT_EQ(none.Out, "");
+    EXPECT_TRUE(none.Err.starts_with("shadecast: no jobs file given.\n\nusage: shadecast JOBS OUTDIR\n")) << none.Err;
+    EXPECT_NE(none.Err.find("Exit status: 0"), std::string::npos);
+
+    Folder.Write("jobs.json", "[]");
+    RunResult noFolder = RunProgram(kShadecast, {"jobs.json"}, "", InFolder());
+    EXPECT_EQ(noFolder.ExitCode, 2);
+    EXPECT_TRUE(noFolder.Err.starts_with("shadecast: batch mode needs an output folder after the jobs file.\n\nusage:"));
+
+    // "--serve" with a second argument is a batch whose jobs file is named "--serve".
+    Folder.Write("--serve", "[]");
+    RunResult serveFile = RunProgram(kShadecast, {"--serve", "made"}, "{}\n", InFolder());
+    EXPECT_EQ(serveFile.ExitCode, 0);
+    EXPECT_EQ(serveFile.Out, "翻译 0 成功，0 失败\n");
+    EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "made"));
+
+    // Arguments after the output folder are ignored; missing parents of the folder are made.
+    RunResult extra = RunProgram(kShadecast, {"jobs.json", "a/b/c", "extra", "--serve"}, "", InFolder());
+    EXPECT_EQ(extra.ExitCode, 0);
+    EXPECT_EQ(extra.Out, "翻译 0 成功，0 失败\n");
+    EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "a/b/c"));
+}
+
+TEST_F(Shadecast, StackTextComesFirstAndOnlyForFailuresCaughtPerJob) {
+    const std::string stackHead = "Stack where the failure was raised:\n  #0 ";
+    RunResult batch = Batch(R"([{"key": "a", "code": "missing"}, {"key": 5}])", {"ZNSH_STACK=1"});
+    EXPECT_EQ(batch.ExitCode, 1);
+    ASSERT_TRUE(batch.Err.starts_with(stackHead)) << batch.Err;
+    std::string failureLine = "\n【红】a：IOException: Cannot open \"missing\": No such file or directory\n";
+    std::size_t line = batch.Err.find(failureLine);
+    ASSERT_NE(line, std::string::npos) << batch.Err;
+    // The key that is not a string is caught outside the job: no stack for it.
+    EXPECT_EQ(batch.Err.substr(line + failureLine.size()), "【红】：JsonException: \"key\" is not a string.\n");
+
+    RunResult served = Serve("nope\n{\"job\": {\"key\": \"k\"}, \"out\": \"o\"}\n", {"ZNSH_STACK="});
+    EXPECT_EQ(Lines(served.Out), (std::vector<std::string>{
+                                     "fail ? JsonException: parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'",
+                                     "fail k JsonException: The job has no \"code\" member.",
+                                 }));
+    EXPECT_TRUE(served.Err.starts_with(stackHead)) << served.Err;
+    EXPECT_EQ(served.Err.find("Stack", 1), std::string::npos) << "one stack text only";
+    EXPECT_TRUE(served.Err.ends_with("\n"));
+
+    EXPECT_EQ(Batch(R"([{"key": "a", "code": "missing"}])").Err,
+              "【红】a：IOException: Cannot open \"missing\": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace TvshXlateTests
