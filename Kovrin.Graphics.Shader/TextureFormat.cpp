@@ -1,6 +1,7 @@
 #include "Kovrin.Graphics.Shader/TextureFormat.h"
 
-#include <charconv>
+#include "Kovrin.Common/DecimalText.h"
+
 #include <iterator>
 
 namespace Kovrin::Graphics::Shader {
@@ -79,8 +80,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 }  // namespace
 
 std::string_view TextureFormatExtensions::ToGlslFormat(TextureFormat format) {
@@ -99,23 +98,13 @@ std::string TextureFormatExtensions::Name(TextureFormat format) {
 }
 
 std::optional<TextureFormat> TextureFormatExtensions::Parse(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    std::string_view name = Kovrin::Common::TrimBlanks(text);
     for (std::size_t i = 0; i < std::size(kFormats); i++) {
-        if (EqualsIgnoringCase(text, kFormats[i].Name)) return static_cast<TextureFormat>(i);
+        if (EqualsIgnoringCase(name, kFormats[i].Name)) return static_cast<TextureFormat>(i);
     }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (negative) value = -value;
-    if (value < 0 || value >= static_cast<std::int64_t>(std::size(kFormats))) return std::nullopt;
-    return static_cast<TextureFormat>(value);
+    std::optional<std::int64_t> value = Kovrin::Common::ParseDecimalInteger(text);
+    if (!value || *value < 0 || *value >= static_cast<std::int64_t>(std::size(kFormats))) return std::nullopt;
+    return static_cast<TextureFormat>(*value);
 }
 
 }  // namespace Kovrin::Graphics::Shader

@@ -1,5 +1,6 @@
 #include "core/build/xlate/xlate/Accessor.h"
 
+#include "Kovrin.Common/DecimalText.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 
 #include <charconv>
@@ -39,30 +40,16 @@ std::vector<std::uint8_t> DecodeHex(const std::string& text) {
     return bytes;
 }
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A member name of "attr" or "fout": a decimal integer, blanks around it and a sign allowed, in
-// 0 to `count` - 1.
+// A member name of "attr" or "fout": a decimal integer (see ParseDecimalInteger) in 0 to
+// `count` - 1.
 int IndexName(const std::string& name, int count, const char* member) {
-    std::string_view text = name;
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    std::uint64_t value = 0;
-    bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!digits || end != text.data() + text.size() || (error != std::errc() && error != std::errc::result_out_of_range)) {
-        throw FormatException("\"" + std::string(member) + "\" has a member name that is not a number.");
-    }
-    if (error == std::errc::result_out_of_range || value >= static_cast<std::uint64_t>(count) || (negative && value != 0)) {
+    std::optional<std::int64_t> value = Kovrin::Common::ParseDecimalInteger(name);
+    if (!value) throw FormatException("\"" + std::string(member) + "\" has a member name that is not a number.");
+    if (*value < 0 || *value >= count) {
         throw IndexOutOfRangeException("\"" + std::string(member) + "\" has an index outside 0 to " +
                                        std::to_string(count - 1) + ".");
     }
-    return static_cast<int>(value);
+    return static_cast<int>(*value);
 }
 
 // Fills `types` from the object member `member` of the job: "sint" Sint, "uint" Uint, anything
