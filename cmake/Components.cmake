@@ -1,10 +1,15 @@
+# The repository's root; a build of a sub-project (the fuzz targets) sets it to reuse the components.
+if(NOT DEFINED FW_SOURCE_ROOT)
+  set(FW_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+endif()
+
 # fw_component(NAME DIR [DEPS libs...] [INCLUDES dirs...]): one library made of every .cpp below
 # DIR (recursively, main.cpp left out), with the source root on the include path so that headers
 # are included as "DIR/Sub/File.h". A folder without sources yet becomes an INTERFACE library,
 # so that dependents still link.
 function(fw_component name dir)
   cmake_parse_arguments(FW "" "" "DEPS;INCLUDES" ${ARGN})
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${FW_SOURCE_ROOT}/${dir}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
@@ -13,7 +18,7 @@ function(fw_component name dir)
     add_library(${name} INTERFACE)
     set(_scope INTERFACE)
   endif()
-  target_include_directories(${name} ${_scope} ${CMAKE_SOURCE_DIR} ${FW_INCLUDES})
+  target_include_directories(${name} ${_scope} ${FW_SOURCE_ROOT} ${FW_INCLUDES})
   target_link_libraries(${name} ${_scope} ${FW_DEPS})
 endfunction()
 
