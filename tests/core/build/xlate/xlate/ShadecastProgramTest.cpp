@@ -202,6 +202,39 @@ TEST_F(Shadecast, CommandLine) {
     EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "a/b/c"));
 }
 
+TEST_F(Shadecast, JobsReachTheDecoderOrFailOnTheirHeader) {
+    std::string fragment(80, '\0');
+    fragment[1] = 0x14;  // word 0 bits 10-13: stage 5
+    Folder.Write("fragment.bin", fragment);
+    std::string badStage(80, '\0');
+    badStage[1] = 0x1C;  // stage 7
+    Folder.Write("bad-stage.bin", badStage);
+    Folder.Write("short.bin", std::string(79, '\0'));
+    const std::string noDecoder = "NotImplementedException: The guest code decoder is not part of this program yet.";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"key": "f", "code": "fragment.bin"})", "fail f " + noDecoder},
+        {R"({"key": "v", "code": "code.bin", "stage": "vs"})", "fail v " + noDecoder},
+        {R"({"key": "c", "code": "short.bin", "stage": "cs", "local": [64, 2]})", "fail c " + noDecoder},
+        {R"({"key": "s", "code": "short.bin"})",
+         "fail s IndexOutOfRangeException: The shader code is shorter than its 80-byte program header."},
+        {R"({"key": "S", "code": "short.bin", "stage": "CS"})",
+         "fail S IndexOutOfRangeException: The shader code is shorter than its 80-byte program header."},
+        {R"({"key": "b", "code": "bad-stage.bin"})",
+         "fail b ArgumentOutOfRangeException: The program header names stage 7, which is not a graphics stage."},
+        {R"({"key": "a", "code": "fragment.bin", "attr": {"32": "sint"}})",
+         "fail a IndexOutOfRangeException: \"attr\" has an index outside 0 to 31."},
+        {R"({"key": "l", "code": "short.bin", "stage": "cs", "local": [0]})",
+         "fail l ArgumentOutOfRangeException: \"local\" must be positive."},
+        {R"({"key": "d", "code": "fragment.bin", "debug": "no"})", "fail d JsonException: \"debug\" is not a boolean."},
+    };
+    std::string input;
+    for (const auto& [job, answer] : cases) input += R"({"job": )" + job + R"(, "out": "o"})" "\n";
+    std::vector<std::string> answers = Lines(Serve(input).Out);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (std::size_t i = 0; i < answers.size(); i++) EXPECT_EQ(answers[i], cases[i].second) << cases[i].first;
+    EXPECT_TRUE(std::filesystem::is_empty(Folder.Path / "o"));
+}
+
 TEST_F(Shadecast, StackTextComesFirstAndOnlyForFailuresCaughtPerJob) {
     const std::string stackHead = "Stack where the failure was raised:\n  #0 ";
     RunResult batch = Batch(R"([{"key": "a", "code": "missing"}, {"key": 5}])", {"ZNSH_STACK=1"});
