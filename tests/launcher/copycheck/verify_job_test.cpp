@@ -49,7 +49,7 @@ std::int64_t bytes_read_by_process() {
 
 constexpr std::int64_t kReadSize = 4 << 20;
 
-TEST_F(RunningJob, DestroyingARunningJobStopsWithinOneReadPerWorker) {
+TEST_F(RunningJob, DestroyingARunningJobStopsTheCheckEarly) {
     auto job = std::make_unique<VerifyJob>("tvff", root_, true);
     wait_for_hashing(*job);
     EXPECT_EQ(job->files_total.load(), 5);
@@ -57,9 +57,12 @@ TEST_F(RunningJob, DestroyingARunningJobStopsWithinOneReadPerWorker) {
     const std::int64_t before = bytes_read_by_process();
     ASSERT_GE(before, 0);
     job.reset();
-    // Each worker at most finishes the read it is in; the rest of the 4 GiB is never read.
-    const int workers = verify_worker_count(std::thread::hardware_concurrency());
-    EXPECT_LE(bytes_read_by_process() - before, workers * kReadSize);
+    // Destroying the job cancels it and joins its workers: each finishes at most the read it is
+    // in. Reads may also start between the measurement above and the cancel while this thread
+    // waits for a processor, so the bound leaves room for that and still stays far below the
+    // 4 GiB the job would read to the end. The one-read-per-worker bound itself is checked
+    // against the job's own counter in CancelEndsTheCheckAsCancelled.
+    EXPECT_LE(bytes_read_by_process() - before, std::int64_t{1} << 30);
 }
 
 TEST_F(RunningJob, CancelEndsTheCheckAsCancelled) {
