@@ -1,5 +1,7 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 
+#include "Spv.Generator/InvalidOperationException.h"
+
 #include <filesystem>
 #include <ios>
 #include <new>
@@ -9,6 +11,9 @@ namespace Kovrin::Graphics::Shader {
 
 std::string_view FailureKind(const std::exception& failure) noexcept {
     if (auto* own = dynamic_cast<const ShaderException*>(&failure)) return own->kind();
+    // The SPIR-V builder sits below this library and raises its own type of the same kind.
+    if (dynamic_cast<const Spv::Generator::InvalidOperationException*>(&failure))
+        return Spv::Generator::InvalidOperationException::kind();
     if (dynamic_cast<const std::bad_alloc*>(&failure)) return "OutOfMemoryException";
     if (dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) return "IOException";
     if (dynamic_cast<const std::ios_base::failure*>(&failure)) return "IOException";

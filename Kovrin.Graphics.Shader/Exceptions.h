@@ -6,7 +6,9 @@
 //
 // Kinds raised by the translator's own checks:
 //   ArgumentException            a value outside what an operation accepts ("Invalid sampler type ...")
-//   InvalidOperationException    guest code whose structure the translator cannot follow
+//   InvalidOperationException    guest code whose structure the translator cannot follow (the
+//                                SPIR-V builder raises its own type of this kind, mapped by
+//                                `ErrorText`)
 //   NotImplementedException      a target language without a back end
 //   ArgumentOutOfRangeException  an index or a job value outside its range (a function index past
 //                                the end of the program, a job's "shared" below 0, ...)

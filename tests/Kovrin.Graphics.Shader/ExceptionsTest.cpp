@@ -1,4 +1,5 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Spv.Generator/InvalidOperationException.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ TEST(Exceptions, ForeignFailuresGetFixedKinds) {
     EXPECT_EQ(TextOf<std::bad_alloc>(), "OutOfMemoryException: std::bad_alloc");
     EXPECT_EQ(TextOf<std::out_of_range>("vector::at\nmore"), "IndexOutOfRangeException: vector::at");
     EXPECT_EQ(TextOf<std::runtime_error>("boom"), "Exception: boom");
+    EXPECT_EQ(TextOf<Spv::Generator::InvalidOperationException>("too many words\nmore"),
+              "InvalidOperationException: too many words");
     EXPECT_TRUE(TextOf<std::filesystem::filesystem_error>("cannot", std::make_error_code(std::errc::permission_denied))
                     .starts_with("IOException: "));
     try {
