@@ -21,6 +21,7 @@
 
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
+#include "launcher/src/import_build.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/options.h"
@@ -228,12 +229,14 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             std::printf("nav: id %08x window %s cursor %d\n", (unsigned)g.NavId, g.NavWindow ? g.NavWindow->Name : "-",
                         g.NavCursorVisible ? 1 : 0);
             std::fflush(stdout);
+        } else if (name == "use-folder") {
+            ui.start_import_dir(ui.flow_game(), ui.browse_dir());
         } else if (name == "settings-game" && nw >= 2) {
             ui.select_settings_game(w[1]);
         } else if (name == "quit") {
             sc.quit = true;
         }
-        // "use-folder", "system-picker", "library-browse", "move-here", "choose", "go",
+        // "system-picker", "library-browse", "move-here", "choose", "go",
         // "update-ask", "update-now" and "update-notnow" reach the screens that own them once
         // those join the window; until then they are taken and do nothing.
     }
@@ -532,7 +535,9 @@ int run_action(Library& lib, Options& o, const Startup& st) {
     if (o.action == "--import-build") {
         if (o.args.size() < 2)
             return usage_error();
-        return not_available("--import-build");  // SEAM (build import): import, ImportReport
+        const ImportOutcome r = import_build(lib.home(), *g, o.args[1]);
+        std::printf("%s\n", import_report_json(g->id, r).c_str());
+        return r.ok ? 0 : 1;
     }
 
     return act_play(lib, *g);

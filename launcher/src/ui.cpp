@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "launcher/src/library.h"
 #include "launcher/src/ui_buttons.h"
@@ -15,13 +16,16 @@ using namespace art;
 Ui::Ui(Library& lib) : lib_(lib) {}
 
 Ui::~Ui() {
-    // A running prepare is cancelled; the members' destruction then joins the jobs' threads.
-    // Running imports and library moves are waited for here once they join the window.
+    // A running prepare is cancelled; the members' destruction then joins the jobs' threads. A
+    // running import is waited for, not interrupted. Library moves are waited for here once they
+    // join the window.
     if (prep_) prep_->cancel();
+    if (import_thread_.joinable()) import_thread_.join();
 }
 
 bool Ui::busy() const {
     if (prep_ || job_) return true;
+    if (import_thread_.joinable()) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
     return false;
@@ -55,7 +59,9 @@ void Ui::finish_flow() {
         prep_->cancel();
         prep_.reset();
     }
-    // A finished import thread is joined and an update job dropped here once they join the window.
+    // A running import goes on (its thread stays joinable, so the window stays busy); a finished
+    // one is joined. An update job is dropped here once it joins the window.
+    if (import_thread_.joinable() && import_done_.load()) import_thread_.join();
     browse_import_ = false;
     browse_library_ = false;
     migrate_pick_ = false;
@@ -65,12 +71,11 @@ void Ui::finish_flow() {
 }
 
 bool Ui::prep_finished() const {
-    // A running import also counts here once imports join the window.
-    return !prep_ || prep_->stage.load() == PrepareJob::Finished;
+    return (!prep_ || prep_->stage.load() == PrepareJob::Finished) && (!import_thread_.joinable() || import_done_.load());
 }
 
 bool Ui::prep_reached(int stage, int n) const {
-    if (!prep_) return true;
+    if (!prep_) return !import_thread_.joinable() || import_done_.load();
     const int st = prep_->stage.load();
     return st > stage || (st == stage && prep_->stage_done.load() >= n) || st == PrepareJob::Finished;
 }
@@ -80,7 +85,12 @@ bool Ui::moving_finished() const { return true; }
 bool Ui::update_checking() const { return !checked_; }
 
 void Ui::open_browse(const std::string& game, const std::string& dir) {
-    // The folder picker joins here.
+    // The folder picker joins here; until then only the place it would list is kept.
+    flow_game_ = game;
+    std::error_code ec;
+    dir_ = std::filesystem::weakly_canonical(dir, ec).string();
+    if (ec || dir_.empty()) dir_ = dir;
+    flow_ = Browse;
 }
 
 void Ui::start_check(const std::string& game, const std::string& dir) {
@@ -120,6 +130,24 @@ void Ui::start_import(const std::string& game, const std::string& dir) {
     flow_game_ = game;
     browse_import_ = true;
     open_browse(game, dir);
+}
+
+void Ui::start_import_dir(const std::string& game, const std::string& dir) {
+    Game* g = lib_.find(game);
+    if (!g || import_thread_.joinable()) return;
+    flow_game_ = game;
+    import_done_ = false;
+    import_bytes_ = 0;
+    import_total_ = 0;
+    flow_ = Import;
+    request_focus();
+    // The thread works on its own copies: the library refreshes its records on this thread while
+    // the import runs.
+    import_thread_ = std::thread([this, home = lib_.home(), record = *g, path = dir] {
+        ImportOutcome out = import_build(home, record, path);
+        import_out_ = std::move(out);
+        import_done_.store(true);
+    });
 }
 
 void Ui::start_update_check() {
@@ -230,6 +258,9 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
     switch (flow_) {
     case QuitAsk:
         draw_quit_ask(min, max);
+        break;
+    case Import:
+        draw_import(min, max);
         break;
     case Prepare:
         // A preparation that stopped with a failure shows the notice instead of the Prepare screen.

@@ -7,10 +7,14 @@
 // row, the footer and the overlays are in ui_card.cpp. Main thread only.
 #include <imgui.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "launcher/src/art.h"
+#include "launcher/src/import_build.h"
 #include "launcher/src/json.h"
 #include "launcher/src/prepare.h"
 #include "launcher/src/verify.h"
@@ -123,6 +127,10 @@ public:
     void start_check(const std::string& game, const std::string& dir);
     void start_prepare(const std::string& game, bool shaders_only);
     void start_import(const std::string& game, const std::string& dir);
+    // Imports the build at `dir` (a folder or an archive) for `game` on a thread of its own and
+    // shows the Import flow. Does nothing for an unknown game or while an earlier import's thread
+    // has not been joined.
+    void start_import_dir(const std::string& game, const std::string& dir);
     void start_update_check();
 
     // The Settings tab's data. load_settings refreshes the library and reads the settings of the
@@ -163,6 +171,7 @@ private:
     // The finished copy check: its result becomes the Result flow, and a good check is recorded.
     void take_check_result();
     void draw_quit_ask(ImVec2 min, ImVec2 max);
+    void draw_import(ImVec2 min, ImVec2 max);
     void back();
     void draw_flow(ImVec2 min, ImVec2 max);
 
@@ -185,6 +194,13 @@ private:
     std::unique_ptr<PrepareJob> prep_;
     std::string prep_game_;
     bool prep_shaders_only_ = false;
+    // The build import: the thread writes import_out_, then sets import_done_; the window reads
+    // import_out_ only after it has seen import_done_.
+    ImportOutcome import_out_;
+    std::atomic<bool> import_done_{false};
+    std::atomic<std::int64_t> import_bytes_{0};
+    std::atomic<std::int64_t> import_total_{0};
+    std::thread import_thread_;
     std::string notice_;
     std::string settings_game_;
     Json dump_;

@@ -1,0 +1,575 @@
+#include "launcher/src/import_build.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "launcher/src/json.h"
+#include "launcher/src/library.h"
+#include "launcher/src/manifest.h"
+#include "launcher/src/platform.h"
+#include "launcher/src/prepare.h"
+#include "launcher/src/proc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folders nested deeper than this below a build (or an unpacked archive) stop the import.
+constexpr int kMaxDepth = 64;
+// A stamp larger than this is not read.
+constexpr std::size_t kMaxStampBytes = 1 << 20;
+
+const char* const kPlayerEntries[] = {"profile", "gx9.ini", "shader-prepared.id"};
+
+bool player_entry(const std::string& rel) {
+    for (const char* name : kPlayerEntries)
+        if (rel == name) return true;
+    return false;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walking a tree without following links.
+
+enum class Visit { Skip, Enter, Stop };
+
+// Visits every entry below `root` (not `root` itself), a folder before its contents, in the
+// order the folder lists them. `visit` (rel, path, own status) says whether to enter a folder,
+// leave it out, or stop (the walk then gives false with *err left to `visit`). False with *err
+// when a folder cannot be listed or lies deeper than kMaxDepth: the walk never stops silently.
+template <class F>
+bool walk(const fs::path& root, const F& visit, std::string* err, const std::string& rel = std::string(),
+          int depth = 0) {
+    const fs::path here = rel.empty() ? root : root / rel;
+    std::error_code ec;
+    fs::directory_iterator it(here, ec);
+    if (ec) {
+        if (err) *err = "could not read " + here.string() + ": " + ec.message();
+        return false;
+    }
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string child = rel.empty() ? name : rel + "/" + name;
+        const import_fs::Stat st = import_fs::lstat_of(it->path().string());
+        const Visit v = visit(child, it->path(), st);
+        if (v == Visit::Stop) return false;
+        if (v == Visit::Enter && st.dir) {
+            if (depth + 1 >= kMaxDepth) {
+                if (err) *err = "folders are nested more than " + std::to_string(kMaxDepth) + " deep at " + child;
+                return false;
+            }
+            if (!walk(root, visit, err, child, depth + 1)) return false;
+        }
+    }
+    if (ec) {
+        if (err) *err = "could not read " + here.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool make_folder(const std::string& path, unsigned mode, std::string* err) {
+    std::error_code ec;
+    if (fs::create_directory(path, ec)) {
+        fs::permissions(path, static_cast<fs::perms>(mode & 0777) | fs::perms::owner_all, ec);
+        return true;
+    }
+    if (!ec && import_fs::lstat_of(path).dir) return true;
+    if (err) *err = path + ": " + (ec ? ec.message() : std::string("not a folder"));
+    return false;
+}
+
+// A second name at `to` for everything at `from` (folders made anew, files hard-linked or copied,
+// links copied as links; FIFOs, devices and sockets left out).
+bool link_tree(const std::string& from, const std::string& to, std::string* err) {
+    const import_fs::Stat st = import_fs::lstat_of(from);
+    if (st.regular) return import_fs::link_or_copy(from, to, err);
+    if (st.link) return import_fs::copy_link(from, to, err);
+    if (!st.dir) return true;
+    if (!make_folder(to, st.mode, err)) return false;
+    std::string why;
+    bool ok = walk(
+        from,
+        [&](const std::string& rel, const fs::path& path, const import_fs::Stat& e) {
+            const std::string q = to + "/" + rel;
+            if (e.dir) return make_folder(q, e.mode, &why) ? Visit::Enter : Visit::Stop;
+            if (e.regular) return import_fs::link_or_copy(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
+            if (e.link) return import_fs::copy_link(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
+            return Visit::Skip;
+        },
+        &why);
+    if (!ok && err) *err = why;
+    return ok;
+}
+
+// Puts into the new build `stage` what the old build `old` holds and the new one must not replace:
+// the player's saves, settings and shader marker, and every entry the new build does not have.
+bool carry_over(const std::string& old, const std::string& stage, std::string* err) {
+    std::string why;
+    bool ok = walk(
+        old,
+        [&](const std::string& rel, const fs::path& path, const import_fs::Stat& e) {
+            const std::string q = stage + "/" + rel;
+            const import_fs::Stat mine = import_fs::lstat_of(q);
+            if (player_entry(rel) && mine.exists) {
+                std::error_code ec;
+                fs::remove_all(q, ec);
+                if (ec) {
+                    why = q + ": " + ec.message();
+                    return Visit::Stop;
+                }
+            } else if (mine.exists) {
+                return (mine.dir && e.dir) ? Visit::Enter : Visit::Skip;
+            }
+            return link_tree(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
+        },
+        &why);
+    if (!ok && err) *err = why;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results.
+
+ImportOutcome failure(const char* kind, std::string headline, std::string explain, std::string hint) {
+    ImportOutcome o;
+    o.kind = kind;
+    o.headline = std::move(headline);
+    o.explain = std::move(explain);
+    o.hint = std::move(hint);
+    return o;
+}
+
+ImportOutcome extract_failure(const std::string& explain) {
+    return failure("extract", "That archive could not be unpacked.", explain,
+                   "Bring the folder itself, or a .tar / .tar.gz of it.");
+}
+
+ImportOutcome not_built(const std::string& explain) {
+    return failure("not_built", "That folder is not a Fernwick build.", explain,
+                   "Prepare the game on your other computer, then bring that folder (or a .tar of it) here.");
+}
+
+ImportOutcome copy_failure(const std::string& to, const std::string& err) {
+    return failure("copy", "The build could not be copied in.", "Copying into " + to + " failed (" + err + ").",
+                   "Check the free space and permissions there, then import again.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Archives.
+
+// After unpacking: nothing in `staging` may be a link, and no file may share its data with a
+// file outside it (a hard link made to a name outside). Empty when so; else the refusal.
+std::string judge_unpacked(const std::string& staging) {
+    std::string refusal, why;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::uint64_t, std::string>> shared;
+    bool ok = walk(
+        staging,
+        [&](const std::string& rel, const fs::path&, const import_fs::Stat& e) {
+            if (e.link) {
+                refusal = "Its member " + rel + " is a link; a build holds none.";
+                return Visit::Stop;
+            }
+            if (e.regular && e.nlink > 1) {
+                auto& seen = shared[{e.dev, e.ino}];
+                if (seen.first == 0) seen.second = rel;
+                ++seen.first;
+            }
+            return Visit::Enter;
+        },
+        &why);
+    if (!refusal.empty()) return refusal;
+    if (!ok) return "It could not be looked through after unpacking (" + why + ").";
+    for (const auto& [inode, seen] : shared) {
+        if (import_fs::lstat_of(staging + "/" + seen.second).nlink > seen.first)
+            return "Its member " + seen.second + " shares its data with a file outside the archive.";
+    }
+    return std::string();
+}
+
+// Lists the archive's names, then unpacks it into `staging` with `tar` and judges what came out.
+// False with the failure in *fail.
+bool unpack(const std::string& home, const std::string& id, const std::string& archive, const std::string& staging,
+            ImportOutcome* fail) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    fs::create_directories(staging, ec);
+    fs::create_directories(home + "/logs", ec);
+    if (fs::directory_iterator(staging, ec) != fs::directory_iterator() || ec) {
+        *fail = extract_failure("The folder " + staging + " it is unpacked into could not be emptied.");
+        return false;
+    }
+
+    const std::string tar = which("tar");
+    if (tar.empty()) {
+        *fail = extract_failure("tar is not on this computer.");
+        return false;
+    }
+
+    // Every name is judged before anything is unpacked, so that no member can land outside the
+    // staging folder whatever the tar program on this computer does with such names.
+    MemberNames names;
+    std::atomic<bool> stop{false};
+    ProcStream list;
+    list.argv = {tar, "-tf", archive};
+    list.on_output = [&](std::string_view piece) {
+        if (!names.feed(piece)) stop = true;
+    };
+    list.cancel = &stop;
+    const ProcResult listed = proc_stream(list);
+    const std::string refusal = names.verdict();
+    if (!refusal.empty()) {
+        *fail = extract_failure(refusal);
+        return false;
+    }
+    if (!listed.ok()) {
+        *fail = extract_failure("tar stopped with an error.");
+        return false;
+    }
+
+    const std::int64_t pid = proc_spawn({tar, "-xf", archive, "-C", staging}, "", home + "/logs/import-" + id + ".log");
+    int status = -1;
+    if (pid > 0) {
+        int r;
+        while ((r = proc_poll(pid, &status)) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (r != 0) status = -1;
+    }
+    if (pid <= 0 || status != 0) {
+        *fail = extract_failure("tar stopped with an error.");
+        return false;
+    }
+
+    const std::string outside = judge_unpacked(staging);
+    if (!outside.empty()) {
+        // What a refused archive unpacked is not kept, links pointing elsewhere least of all.
+        fs::remove_all(staging, ec);
+        *fail = extract_failure(outside);
+        return false;
+    }
+    return true;
+}
+
+// The build inside an unpacked archive: at its top or one or two folder levels down. At each
+// level the first folder (by name) that holds build-stamp.json is taken, else the first folder.
+std::string find_build(const std::string& staging) {
+    std::string src = staging;
+    for (int level = 0; level < 2 && !import_fs::lstat_of(src + "/build-stamp.json").regular; ++level) {
+        std::vector<std::string> folders;
+        std::error_code ec;
+        for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
+            if (import_fs::lstat_of(it->path().string()).dir) folders.push_back(it->path().filename().string());
+        }
+        if (folders.empty()) break;
+        std::sort(folders.begin(), folders.end());
+        std::string pick = folders.front();
+        for (const std::string& f : folders) {
+            if (import_fs::lstat_of(src + "/" + f + "/build-stamp.json").regular) {
+                pick = f;
+                break;
+            }
+        }
+        src += "/" + pick;
+    }
+    return src;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Installing.
+
+// The sizes of the build's regular files, the player's entries included; and the first link
+// outside those entries, which refuses the build.
+bool survey(const std::string& src, std::int64_t* total, std::string* link, std::string* err) {
+    return walk(
+        src,
+        [&](const std::string& rel, const fs::path&, const import_fs::Stat& e) {
+            const std::string top = rel.substr(0, rel.find('/'));
+            if (e.link && !player_entry(top) && link->empty()) *link = rel;
+            if (e.regular) *total += static_cast<std::int64_t>(e.size);
+            return Visit::Enter;
+        },
+        err);
+}
+
+// Copies the checked build `src` beside the build folder `dest`, adds the player's files of the
+// old build, and swaps the two. The old build stays as it was when this fails.
+bool install(const std::string& src, const std::string& dest, std::atomic<std::int64_t>* bytes_done,
+             std::atomic<std::int64_t>* bytes_total, std::string* err) {
+    const fs::path d(dest);
+    const std::string parent = d.parent_path().string();
+    const std::string stage = parent + "/." + d.filename().string() + ".import";
+    const std::string spare = parent + "/." + d.filename().string() + ".previous";
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+
+    // What an interrupted earlier import left: the old build set aside by a two-step swap comes
+    // back when the folder is missing; a half-made new build goes.
+    if (import_fs::lstat_of(spare).exists) {
+        if (!import_fs::lstat_of(dest).exists) fs::rename(spare, dest, ec);
+        fs::remove_all(spare, ec);
+    }
+    fs::remove_all(stage, ec);
+
+    const import_fs::Stat old = import_fs::lstat_of(dest);
+    if (old.exists && !old.dir) {
+        *err = dest + " is not a folder";
+        return false;
+    }
+    auto give_up = [&](const std::string& why) {
+        *err = why;
+        std::error_code rec;
+        fs::remove_all(stage, rec);
+        return false;
+    };
+
+    if (!copy_tree_keep_player(src, stage, bytes_done, bytes_total, err)) return give_up(*err);
+    const std::string program = stage + "/" + kGameProgram;
+    if (!import_fs::lstat_of(stage + "/build-stamp.json").regular ||
+        (!import_fs::lstat_of(program).regular && !import_fs::lstat_of(program + kGameProgramAltSuffix).regular))
+        return give_up("the copied build is incomplete");
+    if (old.exists && !carry_over(dest, stage, err)) return give_up(*err);
+    import_fs::add_owner_exec(stage + "/" + kGameProgram);
+    import_fs::add_owner_exec(stage + "/" + kTranslatorProgram);
+    import_fs::sync_file_system(stage);
+
+    if (!old.exists) {
+        fs::rename(stage, dest, ec);
+        if (ec) return give_up(ec.message());
+        return true;
+    }
+    bool used_spare = false;
+    std::string why;
+    if (!import_fs::swap_folders(stage, dest, spare, &used_spare, &why)) return give_up(why);
+    fs::remove_all(used_spare ? spare : stage, ec);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool archive_name(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    name = lower(name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1));
+    const std::size_t at = name.rfind(".tar");
+    if (at == std::string::npos || at == 0) return false;
+    const std::string rest = name.substr(at + 4);
+    for (const char* ending : {"", ".gz", ".bz2", ".xz", ".zst", ".lz", ".lzma", ".z"})
+        if (rest == ending) return true;
+    return false;
+}
+
+bool MemberNames::feed(std::string_view piece) {
+    while (refusal_.empty() && !piece.empty()) {
+        const std::size_t nl = piece.find('\n');
+        const std::string_view part = piece.substr(0, nl);
+        if (partial_.size() + part.size() > kMaxLine) {
+            refusal_ = "A member name in it is longer than " + std::to_string(kMaxLine) + " bytes.";
+            break;
+        }
+        partial_.append(part);
+        if (nl == std::string_view::npos) break;
+        piece.remove_prefix(nl + 1);
+        take(partial_);
+        partial_.clear();
+    }
+    return refusal_.empty();
+}
+
+bool MemberNames::take(std::string_view line) {
+    if (!refusal_.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return true;
+    const std::string shown(line);
+    if (++count_ > kMaxMembers) {
+        refusal_ = "It lists more than " + std::to_string(kMaxMembers) + " members.";
+        return false;
+    }
+    if (line.front() == '/') {
+        refusal_ = "Its member " + shown + " would land outside the folder it is unpacked into.";
+        return false;
+    }
+    const bool folder = line.back() == '/';
+    std::string name;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find('/', start);
+        if (end == std::string_view::npos) end = line.size();
+        const std::string_view part = line.substr(start, end - start);
+        if (part == "..") {
+            refusal_ = "Its member " + shown + " would land outside the folder it is unpacked into.";
+            return false;
+        }
+        if (!part.empty() && part != ".") {
+            if (!name.empty()) name += '/';
+            name.append(part);
+        }
+        start = end + 1;
+    }
+    if (name.empty()) return true;
+    auto [it, fresh] = names_.emplace(name, folder);
+    if (!fresh) {
+        if (!(folder && it->second)) {
+            refusal_ = "Its member " + shown + " is given twice.";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string MemberNames::verdict() {
+    if (refusal_.empty() && !partial_.empty()) {
+        take(partial_);
+        partial_.clear();
+    }
+    if (!refusal_.empty()) return refusal_;
+    // Something that is not a folder cannot have members below it: unpacked, it would be the way
+    // (a link) by which they land elsewhere.
+    std::vector<std::string> sorted;
+    sorted.reserve(names_.size());
+    for (const auto& [name, folder] : names_) sorted.push_back(name);
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& name : sorted) {
+        for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+            auto it = names_.find(name.substr(0, slash));
+            if (it != names_.end() && !it->second) {
+                refusal_ = "Its member " + it->first + " is not a folder, yet " + name + " lies below it.";
+                return refusal_;
+            }
+        }
+    }
+    return std::string();
+}
+
+bool copy_tree_keep_player(const std::string& from, const std::string& to, std::atomic<std::int64_t>* bytes_done,
+                           std::atomic<std::int64_t>* bytes_total, std::string* err) {
+    std::string why;
+    if (bytes_total && bytes_total->load() == 0) {
+        std::int64_t total = 0;
+        std::string link;
+        survey(from, &total, &link, &why);  // progress only: a stop here is found again below
+        *bytes_total = total;
+    }
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (!import_fs::lstat_of(to).dir) {
+        if (err) *err = to + ": " + (ec ? ec.message() : std::string("not a folder"));
+        return false;
+    }
+    const bool ok = walk(
+        from,
+        [&](const std::string& rel, const fs::path& path, const import_fs::Stat& e) {
+            if (player_entry(rel)) return Visit::Skip;
+            const std::string q = to + "/" + rel;
+            if (e.dir) return make_folder(q, e.mode, &why) ? Visit::Enter : Visit::Stop;
+            if (e.link) {
+                why = rel + " is a link, which a build never holds";
+                return Visit::Stop;
+            }
+            if (!e.regular) return Visit::Skip;
+            std::uint64_t size = 0;
+            std::string sys;
+            if (!import_fs::copy_file(path.string(), q, &size, &sys)) {
+                why = rel + ": " + sys;
+                return Visit::Stop;
+            }
+            if (bytes_done) *bytes_done += static_cast<std::int64_t>(size);
+            return Visit::Skip;
+        },
+        &why);
+    if (!ok && err) *err = why;
+    return ok;
+}
+
+ImportOutcome import_build(const std::string& home, const Game& g, const std::string& path,
+                           std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total) {
+    // SEAM (per-game lock): hold the game's Prepare lock in the data folder for the whole import.
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code ec;
+    const std::string abs_home = fs::absolute(home, ec).lexically_normal().string();
+    std::string src = path.empty() ? std::string() : fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+
+    if (path.empty() || src.empty() || !fs::exists(src, ec))
+        return failure("not_found", "That build was not found.", "There is nothing at " + path + ".",
+                       "Pick the folder (or .tar) that Prepare made on your other computer.");
+
+    const std::string staging = abs_home + "/import/" + g.id + ".tmp";
+    if (archive_name(path) && fs::is_regular_file(src, ec)) {
+        ImportOutcome fail;
+        if (!unpack(abs_home, g.id, src, staging, &fail)) return fail;
+        src = find_build(staging);
+    }
+
+    Json stamp;
+    std::string stamp_text;
+    if (!import_fs::read_small_file(src + "/build-stamp.json", kMaxStampBytes, &stamp_text) ||
+        !json_parse(stamp_text, stamp) || stamp.type != Json::Object)
+        return not_built("A build that Prepare made carries build-stamp.json; " + src + " has none.");
+
+    const std::string stamp_game = stamp["game"].s();
+    if (stamp_game != g.id)
+        return failure("wrong_game", "That build is of another game.",
+                       "Its stamp says it is " + (stamp_game.empty() ? std::string("an unknown game") : stamp_game) +
+                           "; this card is " + g.id + ".",
+                       "");
+
+    if (g.copy.empty() || !g.manifest)
+        return failure("wrong_copy", "Add your copy of the game first.",
+                       "A build is only ever played against your own checked copy of the game.",
+                       "Use “Add your copy” on this card, then import the build again.");
+    const std::string stamp_manifest = stamp["copy_manifest"].s();
+    if (stamp_manifest.empty())
+        return failure("wrong_copy", "That build does not say which copy it was built from.",
+                       "Its stamp has no copy check in it; Fernwick cannot tell it matches yours.",
+                       "Build it again on the other computer with this Fernwick version.");
+    if (stamp_manifest != g.manifest->id)
+        return failure("wrong_copy", "That build was made from another version of the game.",
+                       "It was built from a copy whose check (" + stamp_manifest.substr(0, 8) +
+                           "…) differs from yours (" + g.manifest->id.substr(0, 8) + "…).",
+                       "Build it again on the other computer from a copy like yours, or add that copy here instead.");
+
+    const std::string program = src + "/" + kGameProgram;
+    if (!import_fs::lstat_of(program).regular && !import_fs::lstat_of(program + kGameProgramAltSuffix).regular)
+        return failure("not_built", "That build has no game binary in it.", src + " has the stamp but no fernwick.", "");
+
+    const std::string to = abs_home + "/games/" + g.id;
+    std::int64_t total = 0;
+    std::string link, why;
+    if (!survey(src, &total, &link, &why)) return copy_failure(to, why);
+    if (!link.empty())
+        return not_built(src + " holds a link (" + link + "), and a build that Prepare made holds none.");
+    if (bytes_total && bytes_total->load() == 0) *bytes_total = total;
+
+    // The player may have put the build folder elsewhere through a link: the new build goes
+    // where the link points.
+    std::string dest = to;
+    if (import_fs::lstat_of(to).link && fs::is_directory(to, ec)) dest = fs::canonical(to, ec).string();
+    if (ec || !install(src, dest, bytes_done, bytes_total, &why)) return copy_failure(to, ec ? ec.message() : why);
+
+    fs::remove_all(staging, ec);
+    ImportOutcome ok;
+    ok.ok = true;
+    ok.build = to;
+    ok.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return ok;
+}
+
+std::string import_report_json(const std::string& game, const ImportOutcome& o) {
+    char elapsed[64];
+    std::snprintf(elapsed, sizeof elapsed, "%.1f", o.elapsed_s);
+    return std::string("{\"ok\": ") + (o.ok ? "true" : "false") + ", \"game\": " + json_quote(game) +
+           ", \"kind\": " + json_quote(o.kind) + ", \"headline\": " + json_quote(o.headline) +
+           ", \"explain\": " + json_quote(o.explain) + ", \"hint\": " + json_quote(o.hint) +
+           ", \"build\": " + json_quote(o.build) + ", \"elapsed_s\": " + elapsed + "}";
+}
