@@ -1,0 +1,595 @@
+// --import-build end to end: the real launcher installs stand-in builds from folders and tar
+// archives over an earlier build, keeps the player's files, refuses what it must with its texts
+// and exit code, and never leaves the earlier build half replaced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher/import_tar_writer.h"
+#include "launcher/launcher_run.h"
+#include "launcher/src/json.h"
+#include "launcher/src/manifest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string manifest_id(const char* game) { return manifest_get(game)->id; }
+
+std::string stamp_text(const std::string& game, const std::string& copy_manifest) {
+    return "{\n \"game\": " + json_quote(game) + ",\n \"copy_manifest\": " + json_quote(copy_manifest) +
+           ",\n \"fernwick\": \"1.0.12\",\n \"date\": \"2025-03-02T10:00\"\n}\n";
+}
+
+bool owner_exec(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+// Every file below `dir` with its content, for telling that nothing changed; the records that
+// the stand-in game program writes beside itself whenever the launcher asks it something are
+// left out.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    static const std::set<std::string> kRecords = {"calls.log", "dump.env", "set.env", "play.env", "play.args", "play.cwd"};
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), dir).string();
+        if (kRecords.count(rel)) continue;
+        if (it->is_symlink())
+            out[rel] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            out[rel] = slurp(it->path().string());
+        else
+            out[rel] = "<folder>";
+    }
+    return out;
+}
+
+// A data folder whose tvrm has a checked copy and an earlier build holding the player's saves,
+// settings, shader marker and a codec library fetched on this computer.
+class Scene {
+public:
+    TempDir tmp;
+    std::string home = tmp / "home";
+    std::string copy = tmp / "copy";
+    std::string build = home + "/games/tvrm";
+    std::string outside = tmp / "outside";  // must never change
+
+    explicit Scene(bool with_copy = true) {
+        make_dir(copy + "/exefs");
+        make_dir(copy + "/romfs");
+        if (with_copy)
+            write_file(home + "/library.ini", "[tvrm]\ncopy = " + copy + "\ncopy_checked = 2025-03-01T18:07\ncopy_manifest = " +
+                                                  manifest_id("tvrm") + "\n");
+        else
+            make_dir(home);
+        install_program(build, 0755);
+        write_file(build + "/build-id", "old");
+        write_file(build + "/build-stamp.json", stamp_text("tvrm", manifest_id("tvrm")));
+        write_file(build + "/profile/save1.dat", "player save");
+        write_file(build + "/profile/slot/2.dat", "second save");
+        write_file(build + "/gx9.ini", "player settings");
+        write_file(build + "/shader-prepared.id", "shader-list 00ff\n");
+        write_file(build + "/openh264.dll", "codec fetched here");
+        write_file(outside + "/victim", "untouched");
+        before_ = snapshot(build);
+    }
+
+    static void install_program(const std::string& dir, unsigned mode) {
+        make_dir(dir);
+        fs::copy_file(FW_FIXTURES_DIR "/fake-game.sh", dir + "/fernwick", fs::copy_options::overwrite_existing);
+        fs::permissions(dir + "/fernwick", static_cast<fs::perms>(mode), fs::perm_options::replace);
+    }
+
+    // A build made on another computer at `dir`: programs without execute bits (as a copy over a
+    // stick may leave them), its own saves and settings (which must not arrive), a nested gx9.ini
+    // (which must).
+    static void make_build(const std::string& dir, const std::string& stamp = stamp_text("tvrm", manifest_id("tvrm"))) {
+        install_program(dir, 0644);
+        write_file(dir + "/build-stamp.json", stamp);
+        write_file(dir + "/build-id", "new");
+        write_file(dir + "/shadecast", "translator");
+        fs::permissions(dir + "/shadecast", fs::perms(0644), fs::perm_options::replace);
+        write_file(dir + "/shader-list.bin", "");
+        write_file(dir + "/data/level.bin", std::string(5000, 'x'));
+        write_file(dir + "/data/gx9.ini", "defaults inside the build");
+        write_file(dir + "/profile/foreign.sav", "someone else's save");
+        write_file(dir + "/gx9.ini", "someone else's settings");
+        write_file(dir + "/shader-prepared.id", "shader-list 1234\n");
+    }
+
+    RunResult launcher(std::vector<std::string> args, EnvChanges env = {}) const {
+        args.insert(args.begin(), {"--home", home});
+        return run_program(launcher_path(), args, tmp / "user", env);
+    }
+    RunResult import(const std::string& path, EnvChanges env = {}) const {
+        return launcher({"--import-build", "tvrm", path}, env);
+    }
+
+    // The earlier build is exactly as it was, and nothing outside the test's folders changed.
+    void expect_old_build_kept() const {
+        EXPECT_EQ(snapshot(build), before_);
+        EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"victim", "untouched"}}));
+        EXPECT_FALSE(fs::exists(home + "/games/.tvrm.import"));
+        EXPECT_FALSE(fs::exists(home + "/games/.tvrm.previous"));
+    }
+
+    // The new build is in, next to the player's own files.
+    void expect_new_build() const {
+        EXPECT_EQ(slurp(build + "/build-id"), "new");
+        EXPECT_TRUE(owner_exec(build + "/fernwick"));
+        EXPECT_TRUE(owner_exec(build + "/shadecast"));
+        EXPECT_EQ(slurp(build + "/data/level.bin"), std::string(5000, 'x'));
+        EXPECT_EQ(slurp(build + "/data/gx9.ini"), "defaults inside the build");
+        EXPECT_EQ(slurp(build + "/profile/save1.dat"), "player save");
+        EXPECT_EQ(slurp(build + "/profile/slot/2.dat"), "second save");
+        EXPECT_FALSE(fs::exists(build + "/profile/foreign.sav"));
+        EXPECT_EQ(slurp(build + "/gx9.ini"), "player settings");
+        EXPECT_EQ(slurp(build + "/shader-prepared.id"), "shader-list 00ff\n");
+        EXPECT_EQ(slurp(build + "/openh264.dll"), "codec fetched here");
+        EXPECT_FALSE(fs::exists(home + "/games/.tvrm.import"));
+        EXPECT_FALSE(fs::exists(home + "/games/.tvrm.previous"));
+        EXPECT_FALSE(fs::exists(home + "/import/tvrm.tmp"));
+    }
+
+    std::string success_report() const {
+        return "{\"ok\": true, \"game\": \"tvrm\", \"kind\": \"\", \"headline\": \"\", \"explain\": \"\", \"hint\": \"\", "
+               "\"build\": " + json_quote(build) + ", \"elapsed_s\": #}\n";
+    }
+
+private:
+    std::map<std::string, std::string> before_;
+};
+
+// The report with its elapsed seconds (the one figure that varies) replaced by "#".
+std::string fixed(const std::string& report) {
+    return std::regex_replace(report, std::regex("\"elapsed_s\": [0-9]+\\.[0-9]\\}"), "\"elapsed_s\": #}");
+}
+
+std::string report(const std::string& kind, const std::string& headline, const std::string& explain,
+                   const std::string& hint) {
+    return "{\"ok\": false, \"game\": \"tvrm\", \"kind\": " + json_quote(kind) + ", \"headline\": " +
+           json_quote(headline) + ", \"explain\": " + json_quote(explain) + ", \"hint\": " + json_quote(hint) +
+           ", \"build\": \"\", \"elapsed_s\": 0.0}\n";
+}
+
+const char kExtractHint[] = "Bring the folder itself, or a .tar / .tar.gz of it.";
+const char kNotBuiltHint[] = "Prepare the game on your other computer, then bring that folder (or a .tar of it) here.";
+
+// Runs the system's tar to make an archive of `what` (relative to `base`).
+void make_tar(const std::string& archive, const std::string& base, const std::string& what, bool gzip) {
+    TempDir user;
+    RunResult r = run_program("/bin/tar", {gzip ? "-czf" : "-cf", archive, "-C", base, what}, user.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
+TEST(ImportBuild, FolderInstallsOverTheOldBuildAndKeepsThePlayersFiles) {
+    Scene sc;
+    const std::string src = sc.tmp / "stick/tvrm-build";
+    Scene::make_build(src);
+    const auto source_before = snapshot(src);
+
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fixed(r.out), sc.success_report());
+    sc.expect_new_build();
+    EXPECT_EQ(snapshot(src), source_before);
+    EXPECT_EQ(snapshot(sc.outside).size(), 1u);
+
+    // The library finds the build in the game's default folder and can play it.
+    RunResult status = sc.launcher({"--status"});
+    Json j;
+    ASSERT_TRUE(json_parse(status.out, j)) << status.out;
+    EXPECT_EQ(j["games"][0]["state"].s(), "needs_shaders");
+    EXPECT_EQ(j["games"][0]["build"].s(), sc.build);
+}
+
+TEST(ImportBuild, FirstImportWithoutAnEarlierBuild) {
+    Scene sc;
+    fs::remove_all(sc.build);
+    const std::string src = sc.tmp / "tvrm-build";
+    Scene::make_build(src);
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fixed(r.out), sc.success_report());
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    EXPECT_TRUE(owner_exec(sc.build + "/fernwick"));
+    EXPECT_FALSE(fs::exists(sc.build + "/profile"));
+    EXPECT_FALSE(fs::exists(sc.build + "/gx9.ini"));
+}
+
+TEST(ImportBuild, ArchivesAtEachDepth) {
+    struct Case {
+        std::string name;   // archive file name
+        std::string inner;  // where the build lies inside the archive ("" for its top)
+        bool gzip;
+    };
+    const Case cases[] = {
+        {"build.tar", "", false},
+        {"build.tar", "tvrm-build", false},
+        {"Build.TAR.GZ", "outer/tvrm-build", true},
+        {"build.tar.gz", "tvrm-build", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " with the build at '" + c.inner + "'");
+        Scene sc;
+        const std::string base = sc.tmp / "pack";
+        Scene::make_build(c.inner.empty() ? base : base + "/" + c.inner);
+        // A folder listed before the build's, without a stamp, is passed over.
+        write_file(base + "/" + (c.inner.find('/') == std::string::npos ? "" : "outer/") + "aaa-notes/readme.txt", "notes");
+        const std::string archive = sc.tmp / c.name;
+        make_tar(archive, base, ".", c.gzip);
+        RunResult r = sc.import(archive);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(fixed(r.out), sc.success_report());
+        sc.expect_new_build();
+        EXPECT_EQ(snapshot(sc.tmp / "outside").size(), 1u);
+    }
+}
+
+TEST(ImportBuild, ArchiveWithTheBuildThreeLevelsDownIsNotABuild) {
+    Scene sc;
+    const std::string base = sc.tmp / "pack";
+    Scene::make_build(base + "/a/b/c");
+    make_tar(sc.tmp / "deep.tar", base, "a", false);
+    RunResult r = sc.import(sc.tmp / "deep.tar");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, report("not_built", "That folder is not a Fernwick build.",
+                            "A build that Prepare made carries build-stamp.json; " + sc.home +
+                                "/import/tvrm.tmp/a/b has none.",
+                            kNotBuiltHint));
+    sc.expect_old_build_kept();
+}
+
+TEST(ImportBuild, OnlyARegularFileWithAnArchiveEndingIsUnpacked) {
+    // Folders whose names hold ".tar" are build folders like any other.
+    for (const char* name : {"builds.tar", "my.tarball", "x.tar.gz"}) {
+        SCOPED_TRACE(name);
+        Scene sc;
+        const std::string src = sc.tmp / name;
+        Scene::make_build(src);
+        RunResult r = sc.import(src);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(fixed(r.out), sc.success_report());
+        sc.expect_new_build();
+    }
+    // A file named like an archive of another kind is not unpacked: it holds no build.
+    Scene sc;
+    const std::string file = sc.tmp / "notes.tarball";
+    write_file(file, "not an archive");
+    RunResult r = sc.import(file);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, report("not_built", "That folder is not a Fernwick build.",
+                            "A build that Prepare made carries build-stamp.json; " + file + " has none.", kNotBuiltHint));
+    sc.expect_old_build_kept();
+}
+
+TEST(ImportBuild, EitherProgramNameIsAGameProgram) {
+    for (const char* program : {"fernwick", "fernwick.exe"}) {
+        SCOPED_TRACE(program);
+        Scene sc;
+        const std::string src = sc.tmp / "b";
+        Scene::make_build(src);
+        fs::remove(src + "/fernwick");
+        write_file(src + "/" + program, "#!/bin/sh\n");
+        RunResult r = sc.import(src);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(slurp(sc.build + "/" + std::string(program)), "#!/bin/sh\n");
+    }
+}
+
+// Every refusal: its texts, exit code 1, and the earlier build untouched.
+TEST(ImportBuild, RefusalsHaveTheirTextsAndLeaveTheOldBuild) {
+    const std::string mine = manifest_id("tvrm");
+    struct Case {
+        std::string what;
+        // Makes the thing to import below `dir` and gives its path.
+        std::function<std::string(const std::string& dir)> make;
+        std::string kind, headline, explain, hint;  // "SRC" in explain stands for the made path
+        EnvChanges env = {};
+        bool with_copy = true;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [](const std::string& d) { return d + "/missing"; }, "not_found",
+         "That build was not found.", "There is nothing at SRC.",
+         "Pick the folder (or .tar) that Prepare made on your other computer."},
+        {"no tar on this computer",
+         [](const std::string& d) {
+             Scene::make_build(d + "/pack/b");
+             make_tar(d + "/b.tar", d + "/pack", "b", false);
+             return d + "/b.tar";
+         },
+         "extract", "That archive could not be unpacked.", "tar is not on this computer.", kExtractHint,
+         {{"PATH", "/nonexistent"}}},
+        {"an archive tar cannot read",
+         [](const std::string& d) {
+             write_file(d + "/b.tar", std::string(3000, 'z'));
+             return d + "/b.tar";
+         },
+         "extract", "That archive could not be unpacked.", "tar stopped with an error.", kExtractHint},
+        {"no stamp",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b");
+             fs::remove(d + "/b/build-stamp.json");
+             return d + "/b";
+         },
+         "not_built", "That folder is not a Fernwick build.",
+         "A build that Prepare made carries build-stamp.json; SRC has none.", kNotBuiltHint},
+        {"a stamp that is not an object",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b", "[\"tvrm\"]");
+             return d + "/b";
+         },
+         "not_built", "That folder is not a Fernwick build.",
+         "A build that Prepare made carries build-stamp.json; SRC has none.", kNotBuiltHint},
+        {"a stamp that is a folder",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b");
+             fs::remove(d + "/b/build-stamp.json");
+             make_dir(d + "/b/build-stamp.json");
+             return d + "/b";
+         },
+         "not_built", "That folder is not a Fernwick build.",
+         "A build that Prepare made carries build-stamp.json; SRC has none.", kNotBuiltHint},
+        {"another game",
+         [mine](const std::string& d) {
+             Scene::make_build(d + "/b", stamp_text("tvff", mine));
+             return d + "/b";
+         },
+         "wrong_game", "That build is of another game.", "Its stamp says it is tvff; this card is tvrm.", ""},
+        {"a game that is a number",
+         [mine](const std::string& d) {
+             Scene::make_build(d + "/b", "{\"game\": 7, \"copy_manifest\": \"" + mine + "\"}");
+             return d + "/b";
+         },
+         "wrong_game", "That build is of another game.", "Its stamp says it is an unknown game; this card is tvrm.", ""},
+        {"no copy added",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b");
+             return d + "/b";
+         },
+         "wrong_copy", "Add your copy of the game first.",
+         "A build is only ever played against your own checked copy of the game.",
+         "Use \u201cAdd your copy\u201d on this card, then import the build again.", {}, false},
+        {"a stamp without a copy check",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b", "{\"game\": \"tvrm\"}");
+             return d + "/b";
+         },
+         "wrong_copy", "That build does not say which copy it was built from.",
+         "Its stamp has no copy check in it; Fernwick cannot tell it matches yours.",
+         "Build it again on the other computer with this Fernwick version."},
+        {"another version",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b", stamp_text("tvrm", "0123456789abcdef"));
+             return d + "/b";
+         },
+         "wrong_copy", "That build was made from another version of the game.",
+         "It was built from a copy whose check (01234567\u2026) differs from yours (" + mine.substr(0, 8) + "\u2026).",
+         "Build it again on the other computer from a copy like yours, or add that copy here instead."},
+        {"no game program",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b");
+             fs::remove(d + "/b/fernwick");
+             return d + "/b";
+         },
+         "not_built", "That build has no game binary in it.", "SRC has the stamp but no fernwick.", ""},
+        {"a link named like the game program",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b");
+             fs::remove(d + "/b/fernwick");
+             fs::create_symlink("/bin/true", d + "/b/fernwick");
+             return d + "/b";
+         },
+         "not_built", "That build has no game binary in it.", "SRC has the stamp but no fernwick.", ""},
+        {"a link inside the build",
+         [](const std::string& d) {
+             Scene::make_build(d + "/b");
+             fs::create_symlink(d + "/../outside/victim", d + "/b/data/notes");
+             return d + "/b";
+         },
+         "not_built", "That folder is not a Fernwick build.",
+         "SRC holds a link (data/notes), and a build that Prepare made holds none.", kNotBuiltHint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene sc(c.with_copy);
+        const std::string path = c.make(sc.tmp / "stick");
+        RunResult r = sc.import(path, c.env);
+        EXPECT_EQ(r.code, 1) << r.err;
+        const std::string explain = std::regex_replace(c.explain, std::regex("SRC"), path);
+        EXPECT_EQ(r.out, report(c.kind, c.headline, explain, c.hint));
+        sc.expect_old_build_kept();
+    }
+}
+
+TEST(ImportBuild, MissingPathIsAUsageError) {
+    Scene sc;
+    RunResult r = sc.launcher({"--import-build", "tvrm"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    sc.expect_old_build_kept();
+}
+
+TEST(ImportBuild, TheAliasNamesTheGameAndTheReportItsId) {
+    Scene sc;
+    const std::string src = sc.tmp / "b";
+    Scene::make_build(src);
+    RunResult r = sc.launcher({"--import-build", "remaster", src});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fixed(r.out), sc.success_report());
+}
+
+// A copy that fails on its way (here a file larger than the launcher may write) leaves the earlier
+// build as it was and no half-made build beside it.
+TEST(ImportBuild, ACopyThatFailsHalfwayLeavesTheOldBuild) {
+    Scene sc;
+    const std::string src = sc.tmp / "b";
+    Scene::make_build(src);
+    write_file(src + "/data/big.bin", std::string(200000, 'b'));
+    std::vector<std::string> args = {"-c", "ulimit -f 64; trap '' XFSZ; exec \"$0\" \"$@\"", launcher_path(),
+                                     "--home", sc.home, "--import-build", "tvrm", src};
+    RunResult r = run_program("/bin/sh", args, sc.tmp / "user");
+    EXPECT_EQ(r.code, 1) << r.err;
+    Json j;
+    ASSERT_TRUE(json_parse(r.out, j)) << r.out;
+    EXPECT_EQ(j["kind"].s(), "copy");
+    EXPECT_EQ(j["headline"].s(), "The build could not be copied in.");
+    EXPECT_EQ(j["explain"].s(), "Copying into " + sc.build + " failed (data/big.bin: File too large).");
+    EXPECT_EQ(j["hint"].s(), "Check the free space and permissions there, then import again.");
+    sc.expect_old_build_kept();
+}
+
+// A walk that cannot go on is a failure, never a partial success.
+TEST(ImportBuild, FoldersNestedTooDeepFailTheImport) {
+    Scene sc;
+    const std::string src = sc.tmp / "b";
+    Scene::make_build(src);
+    std::string deep = src + "/data";
+    for (int i = 0; i < 70; ++i) deep += "/d";
+    write_file(deep + "/leaf", "x");
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 1);
+    Json j;
+    ASSERT_TRUE(json_parse(r.out, j)) << r.out;
+    EXPECT_EQ(j["kind"].s(), "copy");
+    EXPECT_NE(j["explain"].s().find("nested more than 64 deep"), std::string::npos) << j["explain"].s();
+    sc.expect_old_build_kept();
+}
+
+// Archives made to reach outside the folder they are unpacked into are refused, and nothing
+// outside that folder changes.
+TEST(ImportBuild, HostileArchivesAreRefused) {
+    using namespace tar_writer;
+    const std::string stamp = stamp_text("tvrm", manifest_id("tvrm"));
+    auto build_members = [&](const std::string& at) {
+        return std::vector<Member>{folder(at), file(at + "build-stamp.json", stamp), file(at + "fernwick", "#!/bin/sh\n", 0755),
+                                   file(at + "build-id", "new")};
+    };
+    struct Case {
+        std::string what;
+        std::function<std::vector<Member>(const std::string& outside)> members;
+        std::string explain;  // empty: any explanation
+    };
+    const std::vector<Case> cases = {
+        {"an absolute member",
+         [&](const std::string& out) {
+             auto m = build_members("b/");
+             m.push_back(file(out + "/evil", "written from the archive"));
+             return m;
+         },
+         "Its member OUT/evil would land outside the folder it is unpacked into."},
+        {"a member climbing out with ..",
+         [&](const std::string&) {
+             auto m = build_members("b/");
+             m.push_back(file("b/../../../../outside/evil", "written from the archive"));
+             return m;
+         },
+         "Its member b/../../../../outside/evil would land outside the folder it is unpacked into."},
+        {"a link to a file outside",
+         [&](const std::string& out) {
+             auto m = build_members("b/");
+             m.push_back(link_to("b/notes", out + "/victim"));
+             return m;
+         },
+         "Its member b/notes is a link; a build holds none."},
+        {"a link named like the game program",
+         [&](const std::string&) {
+             return std::vector<Member>{folder("b/"), file("b/build-stamp.json", stamp), link_to("b/fernwick", "/bin/true")};
+         },
+         "Its member b/fernwick is a link; a build holds none."},
+        {"a folder replaced by a link",
+         [&](const std::string& out) {
+             auto m = build_members("b/");
+             m.push_back(folder("b/data/"));
+             m.push_back(link_to("b/data", out));
+             m.push_back(file("b/data/evil", "written through the link"));
+             return m;
+         },
+         "Its member b/data is given twice."},
+        {"a link with members below it",
+         [&](const std::string& out) {
+             auto m = build_members("b/");
+             m.push_back(link_to("b/data", out));
+             m.push_back(file("b/data/evil", "written through the link"));
+             return m;
+         },
+         "Its member b/data is not a folder, yet b/data/evil lies below it."},
+        {"a hard link to a file outside",
+         [&](const std::string& out) {
+             auto m = build_members("b/");
+             m.push_back(hard_link_to("b/victim", out + "/victim"));
+             return m;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene sc;
+        const std::string archive = sc.tmp / "hostile.tar";
+        write(archive, c.members(sc.outside));
+        RunResult r = sc.import(archive);
+        EXPECT_EQ(r.code, 1) << r.err;
+        Json j;
+        ASSERT_TRUE(json_parse(r.out, j)) << r.out;
+        EXPECT_EQ(j["kind"].s(), "extract");
+        EXPECT_EQ(j["headline"].s(), "That archive could not be unpacked.");
+        EXPECT_EQ(j["hint"].s(), kExtractHint);
+        if (!c.explain.empty()) {
+            EXPECT_EQ(j["explain"].s(), std::regex_replace(c.explain, std::regex("OUT"), sc.outside));
+        }
+        sc.expect_old_build_kept();
+        EXPECT_FALSE(fs::exists(sc.tmp / "evil"));
+        // Nothing that reaches outside is left in the data folder either.
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(sc.home + "/import", ec), end; !ec && it != end; it.increment(ec))
+            EXPECT_FALSE(it->is_symlink()) << it->path();
+    }
+}
+
+// tar killed while it unpacks: the earlier build is untouched and still plays.
+TEST(ImportBuild, AKilledTarLeavesThePreviousBuildPlayable) {
+    Scene sc;
+    const std::string bin = sc.tmp / "bin";
+    make_dir(bin);
+    fs::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+    fs::permissions(bin + "/tar", fs::perms(0755), fs::perm_options::replace);
+    Scene::make_build(sc.tmp / "pack/b");
+    make_tar(sc.tmp / "b.tar", sc.tmp / "pack", "b", false);
+
+    const std::string path = bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    RunResult r = sc.import(sc.tmp / "b.tar", {{"PATH", path}, {"FAKE_TAR_MODE", "killed"}});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, report("extract", "That archive could not be unpacked.", "tar stopped with an error.", kExtractHint));
+    sc.expect_old_build_kept();
+    EXPECT_NE(slurp(sc.home + "/logs/import-tvrm.log").find("fake tar: -xf"), std::string::npos);
+
+    RunResult play = sc.launcher({"--play", "tvrm"});
+    EXPECT_EQ(play.code, 0) << play.err;
+    EXPECT_EQ(lines_of(slurp(sc.build + "/play.args")).at(0), sc.build + "/fernwick");
+}
+
+// The next archive import starts from an empty unpacking folder, whatever the last one left.
+TEST(ImportBuild, LeftoversOfAnEarlierArchiveAreNotImported) {
+    Scene sc;
+    Scene::make_build(sc.home + "/import/tvrm.tmp/left-behind");
+    write_file(sc.tmp / "pack/empty/readme.txt", "no build here");
+    make_tar(sc.tmp / "empty.tar", sc.tmp / "pack", "empty", false);
+    RunResult r = sc.import(sc.tmp / "empty.tar");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, report("not_built", "That folder is not a Fernwick build.",
+                            "A build that Prepare made carries build-stamp.json; " + sc.home +
+                                "/import/tvrm.tmp/empty has none.",
+                            kNotBuiltHint));
+    sc.expect_old_build_kept();
+}
+
+}  // namespace
