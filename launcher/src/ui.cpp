@@ -136,6 +136,7 @@ void Ui::start_import_dir(const std::string& game, const std::string& dir) {
     Game* g = lib_.find(game);
     if (!g || import_thread_.joinable()) return;
     flow_game_ = game;
+    import_game_ = game;
     import_done_ = false;
     import_bytes_ = 0;
     import_total_ = 0;
@@ -216,6 +217,11 @@ void Ui::frame(float scale, float t) {
     if (lib_.poll_running()) toast("The game closed.", kInfo);
     // The release check's result and a finished update job are taken here once they join.
     if (job_ && job_->done()) take_check_result();
+    // An import left running with Back: once it has ended, its game's card shows what it installed.
+    if (flow_ != Import && import_thread_.joinable() && import_done_.load()) {
+        import_thread_.join();
+        if (Game* g = lib_.find(import_game_)) lib_.refresh(*g);
+    }
 
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) back();
     if (flow_ == None) {

@@ -201,6 +201,7 @@ private:
     std::atomic<std::int64_t> import_bytes_{0};
     std::atomic<std::int64_t> import_total_{0};
     std::thread import_thread_;
+    std::string import_game_;  // the game of the last import started
     std::string notice_;
     std::string settings_game_;
     Json dump_;

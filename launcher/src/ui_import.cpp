@@ -31,8 +31,10 @@ void Ui::draw_import(ImVec2 mn, ImVec2 mx) {
     }
 
     const ImportOutcome& r = import_out_;
-    if (r.ok) icon_check(dl, ImVec2(cx - 30 * s, y + 20 * s), 22 * s, kGood);
-    text_center(fonts.big, cx, y, r.ok ? kBanana : kCream, r.ok ? "The build is in" : r.headline.c_str());
+    const char* headline = r.ok ? "The build is in" : r.headline.c_str();
+    // The check mark stands left of the headline, clear of its letters.
+    if (r.ok) icon_check(dl, ImVec2(cx - text_size(fonts.big, headline).x / 2 - 30 * s, y + 20 * s), 22 * s, kGood);
+    text_center(fonts.big, cx, y, r.ok ? kBanana : kCream, headline);
     y += fonts.big->LegacySize + 12 * s;
     if (r.ok) {
         text_center(fonts.body, cx, y, kCream, r.build.c_str());

@@ -1,0 +1,148 @@
+// The window's Import flow driven by --auto scripts on SDL's offscreen driver: the running screen
+// (held open by a stand-in tar that waits for its screenshot), the outcome screens, Done, and
+// Back while the copy goes on. Screenshots are read back by an independent PNG decoder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/fake_game_home.h"
+#include "launcher/launcher_run.h"
+#include "launcher/src/json.h"
+#include "launcher/src/manifest.h"
+#include "launcher/window_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kGold{246, 201, 69};
+constexpr Rgb kGood{92, 196, 92};
+constexpr Rgb kPlayGreen{64, 168, 80};
+constexpr Rgb kPanel{10, 30, 19};
+
+::testing::AssertionResult near(const PngPixel& p, Rgb c, int tol = 16) {
+    if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << p.x << "," << p.y << " is " << p.r << "," << p.g << "," << p.b
+                                         << ", expected about " << c.r << "," << c.g << "," << c.b;
+}
+
+// Points of the Import screen at 1280 x 800: the Done button (left of its label), the check
+// mark's disc (above its tick, left of the headline), and the Games tab.
+const std::vector<std::string> kPoints = {"540,667", "533,316", "340,205"};
+enum { kDone, kCheck, kGamesTab };
+// The Done button's centre as fractions of the window, for the script's mouse steps.
+const char kDoneClick[] = "mouse:0.5:0.83375:1;mouse:0.5:0.83375:0";
+
+class ImportWindow : public ::testing::Test {
+protected:
+    fake_game::Home home;
+    TempDir tmp;
+    TempDir shots;
+    std::string bin = tmp / "bin";
+
+    void SetUp() override {
+        home.add_checked_copy("tvrm");
+        make_dir(bin);
+        fs::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+        fs::permissions(bin + "/tar", fs::perms(0755), fs::perm_options::replace);
+    }
+
+    // A build of tvrm made elsewhere, at `dir`, with the stand-in game program.
+    static void make_build(const std::string& dir, const std::string& game = "tvrm") {
+        make_dir(dir);
+        fs::copy_file(FW_FIXTURES_DIR "/fake-game.sh", dir + "/fernwick");
+        write_file(dir + "/build-stamp.json", "{\"game\": " + json_quote(game) +
+                                                  ", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+        write_file(dir + "/build-id", "new");
+    }
+
+    // An archive of a build, unpacked by the stand-in tar only once the screenshot `gate` exists.
+    std::string gated_archive() {
+        make_build(tmp / "pack/b");
+        TempDir user;
+        RunResult r = run_program("/bin/tar", {"-cf", tmp / "b.tar", "-C", tmp / "pack", "b"}, user.path());
+        EXPECT_EQ(r.code, 0) << r.err;
+        return tmp / "b.tar";
+    }
+
+    RunResult window(const std::string& script, const std::string& gate = std::string()) {
+        EnvChanges env = {{"FW_LAUNCHER_NO_UPDATE", "1"}, {"SDL_VIDEO_DRIVER", "offscreen"}};
+        env["PATH"] = bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+        if (!gate.empty()) env["FAKE_TAR_GATE"] = gate;
+        return home.launcher({"--shot-dir", shots.path(), "--auto", script}, env);
+    }
+
+    PngProbe shot(const std::string& name) {
+        PngProbe p = png_probe(shots / (name + ".png"), kPoints);
+        EXPECT_TRUE(p.ok) << p.text;
+        EXPECT_EQ(p.pixels.size(), kPoints.size());
+        return p;
+    }
+};
+
+TEST_F(ImportWindow, RunningThenInstalledThenDone) {
+    const std::string archive = gated_archive();
+    const RunResult r = window("import:tvrm:" + archive + ";use-folder;frames:3;shot:running;wait-prep;frames:3;shot:done;" +
+                                   kDoneClick + ";frames:3;shot:after",
+                               shots / "running.png");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "shot " + shots / "running.png" + " (1280x800)\nshot " + shots / "done.png" +
+                         " (1280x800)\nshot " + shots / "after.png" + " (1280x800)\n");
+
+    // While the import runs there is no button; the spinner turns where the outcome will be.
+    const PngProbe running = shot("running");
+    EXPECT_TRUE(near(running.pixels.at(kDone), kPanel, 24));
+    EXPECT_FALSE(near(running.pixels.at(kCheck), kGood));
+
+    const PngProbe done = shot("done");
+    EXPECT_TRUE(near(done.pixels.at(kDone), kGold));
+    EXPECT_TRUE(near(done.pixels.at(kCheck), kGood));
+
+    // Done leaves the flow; the refreshed card offers PLAY for the imported build.
+    const PngProbe after = shot("after");
+    EXPECT_TRUE(near(after.pixels.at(kGamesTab), kGold));
+    const PngProbe card = png_probe(shots / "after.png", {"202,632"});
+    ASSERT_TRUE(card.ok) << card.text;
+    EXPECT_TRUE(near(card.pixels.at(0), kPlayGreen));
+
+    EXPECT_EQ(slurp(home.build("tvrm") + "/build-id"), "new");
+    EXPECT_FALSE(fs::exists(home.path() + "/import/tvrm.tmp"));
+}
+
+TEST_F(ImportWindow, AFailureShowsItsTextsAndDone) {
+    make_build(tmp / "elsewhere", "tvff");
+    const RunResult r = window("import:tvrm:" + tmp / "elsewhere" + ";use-folder;wait-prep;frames:3;shot:failed;" +
+                               kDoneClick + ";frames:3;shot:after");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const PngProbe failed = shot("failed");
+    EXPECT_TRUE(near(failed.pixels.at(kDone), kGold));
+    EXPECT_FALSE(near(failed.pixels.at(kCheck), kGood));
+    const PngProbe after = shot("after");
+    EXPECT_TRUE(near(after.pixels.at(kGamesTab), kGold));
+    EXPECT_FALSE(fs::exists(home.build("tvrm") + "/build-id"));
+}
+
+TEST_F(ImportWindow, BackLeavesTheScreenWhileTheCopyGoesOn) {
+    const std::string archive = gated_archive();
+    const RunResult r = window(
+        "import:tvrm:" + archive + ";use-folder;frames:3;key:b;frames:3;shot:left;wait-prep;frames:3;shot:after",
+        shots / "left.png");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const PngProbe left = shot("left");
+    EXPECT_TRUE(near(left.pixels.at(kGamesTab), kGold));
+    // The import ended on its thread, and the card followed: PLAY instead of PREPARE.
+    EXPECT_EQ(slurp(home.build("tvrm") + "/build-id"), "new");
+    const PngProbe card = png_probe(shots / "after.png", {"202,632"});
+    ASSERT_TRUE(card.ok) << card.text;
+    EXPECT_TRUE(near(card.pixels.at(0), kPlayGreen));
+    EXPECT_FALSE(fs::exists(home.path() + "/import/tvrm.tmp"));
+}
+
+}  // namespace
