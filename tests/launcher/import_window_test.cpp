@@ -18,20 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kGold{246, 201, 69};
 constexpr Rgb kGood{92, 196, 92};
-constexpr Rgb kPlayGreen{64, 168, 80};
 constexpr Rgb kPanel{10, 30, 19};
-
-::testing::AssertionResult near(const PngPixel& p, Rgb c, int tol = 16) {
-    if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << p.x << "," << p.y << " is " << p.r << "," << p.g << "," << p.b
-                                         << ", expected about " << c.r << "," << c.g << "," << c.b;
-}
 
 // Points of the Import screen at 1280 x 800: the Done button (left of its label), the check
 // mark's disc (above its tick, left of the headline), and the Games tab.
