@@ -206,6 +206,39 @@ TEST(ImportBuild, FirstImportWithoutAnEarlierBuild) {
     EXPECT_FALSE(fs::exists(sc.build + "/gx9.ini"));
 }
 
+// The player put the build folder on another drive through a link: the new build goes there, and
+// the link stays.
+TEST(ImportBuild, ABuildFolderThatIsALinkKeepsItsPlace) {
+    Scene sc;
+    const std::string elsewhere = sc.tmp / "other-drive/tvrm";
+    make_dir(sc.tmp / "other-drive");
+    fs::rename(sc.build, elsewhere);
+    fs::create_directory_symlink(elsewhere, sc.build);
+    const std::string src = sc.tmp / "b";
+    Scene::make_build(src);
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fixed(r.out), sc.success_report());
+    EXPECT_TRUE(fs::is_symlink(sc.build));
+    EXPECT_EQ(slurp(elsewhere + "/build-id"), "new");
+    EXPECT_EQ(slurp(elsewhere + "/profile/save1.dat"), "player save");
+    EXPECT_FALSE(fs::exists(sc.tmp / "other-drive/.tvrm.import"));
+}
+
+// An import stopped between the two renames of a swap (where the file system cannot swap two
+// folders at once) left the old build set aside and no build folder: the next import puts it
+// back first, so the player's files are carried over as always.
+TEST(ImportBuild, AnOldBuildSetAsideIsRecovered) {
+    Scene sc;
+    fs::rename(sc.build, sc.home + "/games/.tvrm.previous");
+    write_file(sc.home + "/games/.tvrm.import/half", "half-made build");
+    const std::string src = sc.tmp / "b";
+    Scene::make_build(src);
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 0) << r.err;
+    sc.expect_new_build();
+}
+
 TEST(ImportBuild, ArchivesAtEachDepth) {
     struct Case {
         std::string name;   // archive file name
