@@ -1,4 +1,5 @@
-// SHA-256 throughput of the built-in algorithm and of libcrypto over one 256 MB buffer.
+// SHA-256 throughput of the built-in algorithm (with the processor's SHA instructions where it has
+// them, and in plain C++) and of libcrypto over one 256 MB buffer, measured in the same run.
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -31,15 +32,17 @@ int main() {
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
     bool library = false;
+    double plain = throughput(sha256_new_plain, data, &library);
     double builtin = throughput(sha256_new_portable, data, &library);
     double lib = throughput(sha256_new, data, &library);
     std::printf("buffer: 256 MB, best of 3 runs\n");
-    std::printf("built-in SHA-256: %8.1f MB/s\n", builtin);
+    std::printf("built-in SHA-256 (plain C++):  %8.1f MB/s\n", plain);
+    std::printf("built-in SHA-256 (%s): %8.1f MB/s\n", sha256_builtin_engine(), builtin);
     if (!library) {
         std::printf("libcrypto SHA-256: not available (backend %s)\n", sha256_backend());
         return 0;
     }
     std::printf("libcrypto SHA-256: %8.1f MB/s\n", lib);
-    std::printf("libcrypto / built-in: %.2fx\n", lib / builtin);
+    std::printf("built-in / libcrypto: %.2fx (plain C++ / libcrypto: %.2fx)\n", builtin / lib, plain / lib);
     return 0;
 }

@@ -10,6 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // libcrypto's EVP digest functions, resolved once. `ok` is non-zero only when all six were found.
@@ -70,7 +75,7 @@ inline std::uint32_t load_be32(const unsigned char* p) {
 }
 
 // One FIPS 180-4 compression of the 64-byte block at `p` into `h`.
-void compress(std::uint32_t h[8], const unsigned char* p) {
+void compress_block(std::uint32_t h[8], const unsigned char* p) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = load_be32(p + 4 * i);
@@ -103,8 +108,79 @@ void compress(std::uint32_t h[8], const unsigned char* p) {
     h[7] += k;
 }
 
-Sha256* new_builtin(Sha256* s) {
+// `blocks` 64-byte blocks at `p` compressed into `h`, one after another, in plain C++.
+void compress_plain(std::uint32_t h[8], const unsigned char* p, std::size_t blocks) {
+    for (; blocks; --blocks, p += 64)
+        compress_block(h, p);
+}
+
+#if defined(__x86_64__)
+// The same with the x86-64 SHA extensions. The instructions keep the state as the lane pairs
+// ABEF and CDGH, so the chaining value is reordered on the way in and out; each step of the loop
+// below runs four rounds and, for the first twelve steps, computes the message words four steps
+// ahead (w[i-16] + s0(w[i-15]) + w[i-7], then + s1(w[i-2])).
+__attribute__((target("sha,sse4.1,ssse3"))) void compress_sha_ext(std::uint32_t h[8],
+                                                                    const unsigned char* p,
+                                                                    std::size_t blocks) {
+    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; blocks; --blocks, p += 64) {
+        const __m128i abef_in = abef, cdgh_in = cdgh;
+        __m128i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)),
+                                    byte_swap);
+        for (int g = 0; g < 16; ++g) {
+            __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g]));
+            __m128i msg = _mm_add_epi32(w[g & 3], k);
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(msg, 0x0E));
+            if (g < 12) {
+                __m128i x = _mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]);
+                x = _mm_add_epi32(x, _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+                w[g & 3] = _mm_sha256msg2_epu32(x, w[(g + 3) & 3]);
+            }
+        }
+        abef = _mm_add_epi32(abef, abef_in);
+        cdgh = _mm_add_epi32(cdgh, cdgh_in);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+// True when the processor has the SHA extensions and the SSSE3/SSE4.1 shuffles they are used with.
+bool cpu_has_sha_ext() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1))
+        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return (b & bit_SHA) != 0;
+}
+#endif
+
+using CompressFn = void (*)(std::uint32_t*, const unsigned char*, std::size_t);
+
+// The fastest built-in compression this processor runs, chosen once.
+CompressFn best_compress() {
+#if defined(__x86_64__)
+    static const CompressFn chosen = cpu_has_sha_ext() ? compress_sha_ext : compress_plain;
+    return chosen;
+#else
+    return compress_plain;
+#endif
+}
+
+Sha256* new_builtin(Sha256* s, CompressFn compress) {
     std::memcpy(s->h, kInit, sizeof kInit);
+    s->compress = compress;
     return s;
 }
 
@@ -124,12 +200,21 @@ Sha256* sha256_new() {
         }
         s->evp = nullptr;
     }
-    return new_builtin(s);
+    return new_builtin(s, best_compress());
 }
 
 Sha256* sha256_new_portable() {
     auto* s = static_cast<Sha256*>(std::calloc(1, sizeof(Sha256)));
-    return s ? new_builtin(s) : nullptr;
+    return s ? new_builtin(s, best_compress()) : nullptr;
+}
+
+Sha256* sha256_new_plain() {
+    auto* s = static_cast<Sha256*>(std::calloc(1, sizeof(Sha256)));
+    return s ? new_builtin(s, compress_plain) : nullptr;
+}
+
+const char* sha256_builtin_engine() {
+    return best_compress() == compress_plain ? "plain" : "sha-extensions";
 }
 
 void sha256_update(Sha256* s, const void* data, std::size_t n) {
@@ -147,11 +232,15 @@ void sha256_update(Sha256* s, const void* data, std::size_t n) {
         n -= take;
         if (s->fill < 64)
             return;
-        compress(s->h, s->buf);
+        s->compress(s->h, s->buf, 1);
         s->fill = 0;
     }
-    for (; n >= 64; p += 64, n -= 64)
-        compress(s->h, p);
+    std::size_t blocks = n / 64;
+    if (blocks) {
+        s->compress(s->h, p, blocks);
+        p += 64 * blocks;
+        n -= 64 * blocks;
+    }
     std::memcpy(s->buf, p, n);
     s->fill = n;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256 for the whole launcher: the built-in FIPS 180-4 algorithm, or OpenSSL's libcrypto
+// SHA-256 for the whole launcher: the built-in FIPS 180-4 algorithm (with the processor's SHA
+// instructions where it has them), or OpenSSL's libcrypto
 // (loaded at run time with dlopen, never linked) when it can be loaded and the environment
 // variable FW_LAUNCHER_PORTABLE_SHA is not set. Plain functions over one state record; whole files
 // are hashed in 4 MiB reads with an optional shared progress counter and cancel flag.
@@ -17,6 +18,9 @@ struct Sha256 {
     std::uint64_t len;    // bytes fed so far (built-in algorithm)
     unsigned char buf[64];  // bytes of an incomplete block
     std::size_t fill;     // bytes of buf in use, 0-63 between calls
+    // The built-in compression of `blocks` whole blocks (plain C++ or the processor's SHA
+    // instructions); unused when hashing through the library.
+    void (*compress)(std::uint32_t* h, const unsigned char* p, std::size_t blocks);
 };
 
 // A new state, or null when memory runs out. Performs the one-time library load first.
@@ -43,6 +47,11 @@ int sha256_file_w(const std::filesystem::path& path, char hex[65],
 // A state that always hashes with the built-in algorithm, whatever the library load found (for
 // comparing the two paths); freed by sha256_final like any other.
 Sha256* sha256_new_portable();
+// A state that hashes with the plain C++ compression even where the processor has SHA
+// instructions (the built-in algorithm's reference, kept tested on every machine).
+Sha256* sha256_new_plain();
+// "sha-extensions" when the built-in algorithm uses the processor's SHA instructions, else "plain".
+const char* sha256_builtin_engine();
 
 // "libcrypto" when the library path is in use, else "portable". Performs the one-time load first.
 const char* sha256_backend();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,27 @@ TEST(Sha256, FipsVectorsThroughBothPathsAndAnyPieceSize) {
                 continue;  // byte-by-byte over a megabyte proves nothing more
             EXPECT_EQ(digest(sha256_new(), v.text, piece), v.sha) << "piece " << piece;
             EXPECT_EQ(digest(sha256_new_portable(), v.text, piece), v.sha) << "portable, piece " << piece;
+            EXPECT_EQ(digest(sha256_new_plain(), v.text, piece), v.sha) << "plain, piece " << piece;
         }
     }
+}
+
+// The processor's SHA instructions (where this machine has them) and the plain code must agree on
+// every length around the block boundaries and on a few megabytes, fed in uneven pieces.
+TEST(Sha256, ProcessorInstructionsAgreeWithThePlainCode) {
+    std::printf("built-in engine on this machine: %s\n", sha256_builtin_engine());
+    std::mt19937 rng(20261217);
+    std::string data(3u << 20 | 4093, '\0');
+    for (char& c : data)
+        c = static_cast<char>(rng());
+    for (std::size_t len = 0; len <= 1024; ++len) {
+        std::string text = data.substr(len * 7, len);
+        ASSERT_EQ(digest(sha256_new_portable(), text, 1 << 16), digest(sha256_new_plain(), text, 1 << 16))
+            << "length " << len;
+    }
+    for (std::size_t piece : {std::size_t(1000), std::size_t(4096), std::size_t(1) << 20})
+        EXPECT_EQ(digest(sha256_new_portable(), data, piece), digest(sha256_new_plain(), data, 777))
+            << "piece " << piece;
 }
 
 TEST(Sha256, LibcryptoIsUsedWhereItLoads) {
