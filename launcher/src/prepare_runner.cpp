@@ -44,7 +44,7 @@ bool PrepareJob::child(const std::vector<std::string>& argv, const std::string& 
     run.cancel = &cancel_flag_;
 
     tool_line_.clear();
-    std::FILE* log = std::fopen(log_.c_str(), "ae");
+    std::FILE* log = log_.empty() ? nullptr : std::fopen(log_.c_str(), "ae");
     std::string pending;  // output after the last line feed
     run.on_output = [&](std::string_view piece) {
         pending.append(piece);

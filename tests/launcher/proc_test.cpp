@@ -166,17 +166,27 @@ TEST(ProcRun, TimeLimitEndsGrandchildrenHoldingThePipe) {
     EXPECT_TRUE(process_goes(std::stol(out)));
 }
 
-// A child that ends normally while its own child keeps the pipe open: the run still ends soon, with
-// the child's exit code; the grandchild is left alone.
-TEST(ProcRun, NormalEndDoesNotWaitForGrandchildren) {
-    std::string out;
-    Clock::time_point t0 = Clock::now();
-    EXPECT_EQ(proc_run(sh("sleep 30 & echo $!; exit 4"), "", {}, out, 20000), 4);
-    EXPECT_LT(seconds_since(t0), 2.0);
-    ASSERT_FALSE(out.empty());
-    long grandchild = std::stol(out);
-    EXPECT_FALSE(process_gone(grandchild));
-    ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+// A child that ends normally while its own children live on: the run still ends soon, with the
+// child's exit code, and what it left in its group is ended with it, whether it holds the pipe,
+// ignores SIGTERM, or both.
+TEST(ProcRun, NormalEndEndsWhatTheChildLeftInItsGroup) {
+    const char* const scripts[] = {
+        "sleep 30 & echo $!; exit 4",                                // holds the pipe
+        "sleep 30 >/dev/null 2>&1 & echo $!; exit 4",                // lets go of it
+        "(trap '' TERM; exec sleep 30) & echo $!; exit 4",           // ignores SIGTERM, holds the pipe
+        "(trap '' TERM; exec sleep 30 >/dev/null) & echo $!; exit 4",  // ignores it and lets go
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        std::string out;
+        Clock::time_point t0 = Clock::now();
+        EXPECT_EQ(proc_run(sh(script), "", {}, out, 20000), 4);
+        EXPECT_LT(seconds_since(t0), 2.0);
+        ASSERT_FALSE(out.empty());
+        const long grandchild = std::stol(out);
+        EXPECT_TRUE(process_goes(grandchild));
+        if (!process_gone(grandchild)) ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+    }
 }
 
 TEST(ProcStream, CancelEndsTheWholeGroupWithin2Seconds) {
