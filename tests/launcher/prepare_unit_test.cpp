@@ -254,7 +254,6 @@ TEST_F(LiftUpToDate, AKitWithoutLifterIdMatchesAnEmptyId) {
 
 class PrepareJobCancel : public PrepareKit {
 protected:
-    std::string pids = tmp / "pids";
     Game game() const {
         Game g;
         g.id = "tvrm";
@@ -267,29 +266,6 @@ protected:
         e["FAKE_KIT_LIFT"] = lift;
         e["FAKE_KIT_PIDS"] = pids;
         return e;
-    }
-    // The process ids the lifter wrote, once `count` are there (up to 60 s on a loaded machine).
-    std::vector<int> wait_for_pids(std::size_t count) const {
-        for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
-            std::vector<std::string> lines = lines_of(slurp(pids));
-            if (lines.size() >= count) {
-                std::vector<int> out;
-                for (const std::string& l : lines)
-                    out.push_back(std::atoi(l.c_str()));
-                return out;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the lifter did not start";
-        return {};
-    }
-    static void expect_gone(const std::vector<int>& ids) {
-        for (int pid : ids) {
-            bool alive = true;
-            for (int i = 0; i < 100 && (alive = process_alive(pid)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_FALSE(alive) << "process " << pid << " is still there";
-        }
     }
 };
 
