@@ -48,6 +48,16 @@ inline int parent_of(int pid) {
     return std::atoi(stat.c_str() + std::min(stat.size(), close + 4));
 }
 
+// Sends `sig` to the parent of the tool `tool_pid` after making sure that it runs `program` (a
+// launcher of this tree). False when it does not.
+inline bool signal_parent(int tool_pid, int sig, const std::string& program) {
+    const int parent = parent_of(tool_pid);
+    std::error_code ec;
+    if (parent <= 1 || fs::read_symlink("/proc/" + std::to_string(parent) + "/exe", ec) != fs::path(program))
+        return false;
+    return ::kill(parent, sig) == 0;
+}
+
 class PrepareKit : public ::testing::Test {
 protected:
     TempDir tmp;

@@ -47,15 +47,8 @@ protected:
         std::thread thread_;
     };
 
-    // Sends `sig` to the launcher that started the tool `tool_pid`, after making sure that the
-    // tool's parent is this tree's launcher. False when it is not.
-    static bool signal_launcher_of(int tool_pid, int sig) {
-        const int parent = parent_of(tool_pid);
-        std::error_code ec;
-        if (parent <= 1 || fs::read_symlink("/proc/" + std::to_string(parent) + "/exe", ec) != fs::path(launcher_path()))
-            return false;
-        return ::kill(parent, sig) == 0;
-    }
+    // Sends `sig` to the launcher that started the tool `tool_pid`.
+    static bool signal_launcher_of(int tool_pid, int sig) { return signal_parent(tool_pid, sig, launcher_path()); }
 
     // Runs the launcher in a mount namespace of its own after `mounts` (a shell command line,
     // run as the namespace's root; $0 is the data folder). Nothing when this system gives no
