@@ -151,6 +151,21 @@ TEST_F(PrepareProcesses, OnePrepareOfAGameAtATime) {
     EXPECT_EQ(again.code, 0) << again.out << again.err;
 }
 
+TEST_F(PrepareProcesses, AReadOnlyDataFolderIsRefusedBeforeAnyTool) {
+    make_dir(home + "/games");
+    std::optional<RunResult> r =
+        launcher_with_mounts("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"", {"--prepare", "tvrm"});
+    if (!r)
+        GTEST_SKIP() << "no mount namespace for a read-only data folder here";
+    EXPECT_EQ(r->code, 1) << r->err;
+    Json rep = parse_report(*r);
+    EXPECT_EQ(rep["kind"].s(), "disk");
+    EXPECT_EQ(rep["headline"].s(), "The data folder cannot be written.");
+    EXPECT_EQ(rep["explain"].s(), "Fernwick could not create " + home + "/games/tvrm.lock: Read-only file system.");
+    EXPECT_EQ(rep["log"].s(), "");
+    EXPECT_TRUE(tools_run().empty());
+}
+
 TEST_F(PrepareProcesses, ALogThatCannotBeCreatedIsNamedNowhere) {
     write_file(home + "/logs", "a file where the logs folder would be\n");
     RunResult r = launcher({"--prepare", "tvrm"});
