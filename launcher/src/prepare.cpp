@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "launcher/src/files.h"
+#include "launcher/src/game_lock.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/prepare_files.h"
@@ -26,7 +27,9 @@ PrepareJob::PrepareJob(std::string home, const Game& g, Mode mode)
         home_ = abs.lexically_normal().string();
     while (home_.size() > 1 && home_.back() == '/')
         home_.pop_back();
-    build_dir_ = home_ + "/games/" + game_;
+    // A full Prepare always builds into the data folder; preparing the shaders works on the build
+    // the game plays, the one the player recorded when there is one.
+    build_dir_ = mode_ == ShadersOnly && g.build_set && !g.build_dir.empty() ? g.build_dir : home_ + "/games/" + game_;
     gen_dir_ = home_ + "/gen/" + game_;
 
     const std::string exe = self_exe_path();
@@ -61,23 +64,52 @@ void PrepareJob::fail(const char* kind, std::string headline, std::string explai
     outcome_.hint = std::move(hint);
 }
 
-void PrepareJob::run() {
-    const double start = prep_now_s();
+void PrepareJob::open_log() {
     std::error_code ec;
     fs::create_directories(home_ + "/logs", ec);
     log_ = home_ + "/logs/prepare-" + game_ + "-" + local_time_text("%Y%m%d-%H%M%S") + ".log";
-    if (std::FILE* f = std::fopen(log_.c_str(), "ae")) {
-        std::fprintf(f, "# prepare %s mode %d payload %s\n", game_.c_str(), static_cast<int>(mode_), payload_.c_str());
-        std::fclose(f);
+    std::FILE* f = std::fopen(log_.c_str(), "ae");
+    if (!f) {
+        log_.clear();  // the run goes on; the outcome then names no log
+        return;
     }
+    std::fprintf(f, "# prepare %s mode %d payload %s\n", game_.c_str(), static_cast<int>(mode_), payload_.c_str());
+    std::fclose(f);
+}
 
-    std::string python;
-    bool ok;
-    if (mode_ == Full)
-        ok = preflight(&python) && fetch_h264(python) && do_lift(python) && do_compile(python) &&
-             place_runtime_files() && do_shaders();
-    else
-        ok = preflight(&python) && do_shaders();
+void PrepareJob::refuse_locked(const GameLock& lock) {
+    if (lock.state() == GameLock::Busy) {
+        const std::string who =
+            lock.holder() > 0 ? " (Fernwick process " + std::to_string(static_cast<long long>(lock.holder())) + ")" : "";
+        fail("busy", "This game is already being prepared.",
+             "Another Prepare or import of this game is running" + who +
+                 "; only one at a time can work on a game's folders.",
+             "Wait for it to finish, then press Prepare again if it is still needed.");
+        return;
+    }
+    fail("disk", "The data folder cannot be written.",
+         "Fernwick could not create " + lock.path() + ": " + lock.error() + ".",
+         "Check that the drive is writable and not full, then Prepare again.");
+}
+
+void PrepareJob::run() {
+    const double start = prep_now_s();
+    bool ok = false;
+    {
+        // Held until the steps are over, released before the job reports itself finished.
+        const GameLock lock(home_, game_);
+        if (!lock.held()) {
+            refuse_locked(lock);
+        } else {
+            open_log();
+            std::string python;
+            if (mode_ == Full)
+                ok = preflight(&python) && fetch_h264(python) && do_lift(python) && do_compile(python) &&
+                     place_runtime_files() && do_shaders();
+            else
+                ok = preflight(&python) && do_shaders();
+        }
+    }
 
     if (outcome_.kind == "cancelled")
         fail("cancelled", "Cancelled.", "Preparing stopped.", "Next Prepare picks up where this one stopped.");

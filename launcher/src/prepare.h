@@ -19,6 +19,7 @@
 #include "launcher/src/prepare_progress.h"
 
 struct Game;
+class GameLock;
 
 class PrepareJob : public PrepProgress {
 public:
@@ -28,16 +29,20 @@ public:
     struct Outcome {
         bool ok = false;
         std::string kind;      // failure word, empty on success: "cancelled", "shaders", "payload",
-                               // "missing_tools", "disk", "openh264", "lift", "compile"
+                               // "missing_tools", "disk", "openh264", "lift", "compile", "busy"
+                               // (another Prepare or import of the game holds its lock)
         std::string headline;  // one sentence for the player
         std::string explain;   // what happened
         std::string hint;      // what the player can do (may be empty)
-        std::string log;       // this run's Prepare log
+        std::string log;       // this run's Prepare log; empty when none could be created
         double elapsed_s = 0;  // seconds from the start of the run to its end
     };
 
-    // Gathers the job's data from `g` and the launcher's position and starts the job thread. The
-    // game is always built into `home`/games/ID, whatever build folder the player chose.
+    // Gathers the job's data from `g` and the launcher's position and starts the job thread. A
+    // full Prepare always builds into `home`/games/ID, whatever build folder the player chose;
+    // ShadersOnly prepares the build folder the player recorded, when there is one. The job
+    // holds the game's lock (GameLock) in `home` while it runs; a job that cannot take it ends
+    // at once with the word "busy" (or "disk" when the lock file cannot be made).
     PrepareJob(std::string home, const Game& g, Mode mode);
     ~PrepareJob();
     PrepareJob(const PrepareJob&) = delete;
@@ -58,6 +63,8 @@ public:
 
 private:
     void run();
+    void open_log();
+    void refuse_locked(const GameLock& lock);
     bool preflight(std::string* python);
     void use_toolkit();
     std::string missing_tools(std::string* python);
@@ -67,6 +74,8 @@ private:
     bool do_lift(const std::string& python);
     bool do_compile(const std::string& python);
     bool place_runtime_files();
+    // Copies `from` into the build folder as `name`; on failure fails the compile stage.
+    bool place_runtime_file(const std::string& from, const std::string& name);
     bool do_shaders();
     // Runs `argv` in `cwd` to its end as a child of the runner, logging and parsing its output by
     // `word`; true when it exited on its own with code 0 and was not cancelled.

@@ -1,10 +1,16 @@
 #include "launcher/src/prepare_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "launcher/src/env.h"
 #include "launcher/src/files.h"
@@ -24,25 +30,92 @@ bool write_text(const std::string& path, const std::string& text, std::string* s
     return write_file_safely(path, text, sys_error) == WriteFailure::None;
 }
 
+namespace {
+
+// Copies the rest of `in` to `out`: in the kernel where it can, else through a buffer.
+bool copy_bytes(int in, int out) {
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM)
+            break;  // not between these two files: copy by hand from where it stopped
+        return false;
+    }
+    std::vector<char> buf(std::size_t(1) << 20);
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t off = 0; off < n;) {
+            ssize_t w = ::write(out, buf.data() + off, static_cast<std::size_t>(n - off));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            off += w;
+        }
+    }
+}
+
+bool fail_with(std::string* sys_error, const std::string& text) {
+    if (sys_error)
+        *sys_error = text;
+    return false;
+}
+
+}  // namespace
+
 bool copy_file_safely(const std::string& from, const std::string& to, std::string* sys_error) {
-    std::error_code ec;
-    fs::file_status st = fs::status(from, ec);
-    if (ec || !fs::is_regular_file(st)) {
-        if (sys_error)
-            *sys_error = ec ? ec.message() : "not a regular file: " + from;
-        return false;
+    // Opened without waiting (a FIFO in a file's place must not hang the copy), then checked.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0)
+        return fail_with(sys_error, "could not read " + from + ": " + std::strerror(errno));
+    struct stat st{};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return fail_with(sys_error, "not a regular file: " + from);
     }
-    // read_text cannot tell an empty file from an unreadable one; the size can.
-    std::string bytes = read_text(from);
-    if (bytes.size() != fs::file_size(from, ec) || ec) {
-        if (sys_error)
-            *sys_error = "could not read " + from;
-        return false;
+    const std::string tmp = to + ".tmp";
+    const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return fail_with(sys_error, std::strerror(e));
     }
-    if (!write_text(to, bytes, sys_error))
-        return false;
-    fs::permissions(to, st.permissions() & fs::perms::mask, fs::perm_options::replace, ec);
+    // The copy takes the source's permission bits (a program stays runnable) and its
+    // modification time (what tells the next look that the copy is current).
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    bool ok = copy_bytes(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 &&
+              ::fsync(out) == 0;
+    int e = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    ::close(in);
+    if (ok && ::rename(tmp.c_str(), to.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return fail_with(sys_error, std::strerror(e));
+    }
     return true;
+}
+
+bool same_file_stamp(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+           sa.st_size == sb.st_size && sa.st_mtim.tv_sec == sb.st_mtim.tv_sec &&
+           sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec && (sa.st_mode & 07777) == (sb.st_mode & 07777);
 }
 
 std::string local_iso() { return local_time_text("%Y-%m-%dT%H:%M"); }

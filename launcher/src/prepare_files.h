@@ -13,10 +13,16 @@ bool is_regular_file(const std::string& path);
 // leaves path + ".tmp" behind. `sys_error` (when given) receives the system's text.
 bool write_text(const std::string& path, const std::string& text, std::string* sys_error = nullptr);
 
-// Copies the regular file `from` over `to` through the safe-write helper, then gives `to` the
-// permission bits of `from` (so a copied program stays runnable). False with the system's text in
-// `sys_error` (when given) when `from` cannot be read or `to` cannot be written.
+// Copies the regular file `from` over `to` by streaming it (never whole in memory) into
+// to + ".tmp", which takes the permission bits (so a copied program stays runnable) and the
+// modification time of `from`, is synced and renamed over `to`. False with the system's text in
+// `sys_error` (when given) when `from` cannot be read or `to` cannot be written; `to` is then
+// untouched and the temporary file removed.
 bool copy_file_safely(const std::string& from, const std::string& to, std::string* sys_error = nullptr);
+
+// Both paths name regular files (links followed) of the same size, modification time and
+// permission bits: what copy_file_safely leaves, so a copy that still matches needs no new one.
+bool same_file_stamp(const std::string& a, const std::string& b);
 
 // The current local time as "%Y-%m-%dT%H:%M".
 std::string local_iso();

@@ -116,7 +116,8 @@ std::string missing_tools_hint(const std::string& missing) {
            "Then press Prepare again.";
 }
 
-// Brings `mirror` up to date with `kit` file by file and gives the folder the job goes on with:
+// Brings `mirror` up to date with `kit` file by file (a file is copied, streaming, unless the
+// mirror's copy has its size, modification time and mode) and gives the folder the job goes on with:
 // the mirror after a complete walk, else the kit itself. The walk never enters the data folder or
 // the mirror when they lie inside the kit, and a kit that lies inside the mirror is used as it is
 // (the clean-up of the mirror would remove it).
@@ -151,12 +152,9 @@ std::string PrepareJob::sync_payload(const std::string& kit, const std::string& 
             if (!fs::is_directory(target, fec) && !fs::create_directories(target, fec))
                 return kit;
         } else if (fs::is_regular_file(st)) {
-            const std::string bytes = read_text(src.string());
-            if (is_regular_file(target.string()) && fs::file_size(target, fec) == bytes.size() && !fec &&
-                read_text(target.string()) == bytes) {
-                fs::permissions(target, st.permissions() & fs::perms::mask, fs::perm_options::replace, fec);
+            // A copy of the same size, time and mode is current: copies take the kit file's time.
+            if (same_file_stamp(src.string(), target.string()))
                 continue;
-            }
             fs::create_directories(target.parent_path(), fec);
             if (!copy_file_safely(src.string(), target.string()))
                 return kit;

@@ -13,6 +13,9 @@ namespace {
 constexpr int kRunnerWaitMs = 20;
 // Largest piece of output read at once.
 constexpr std::size_t kRunnerChunk = 8192;
+// Longest line kept: a tool that writes on without a line feed has its output handled in lines
+// of this length rather than held in memory whole.
+constexpr std::size_t kRunnerMaxLine = 65536;
 
 }  // namespace
 
@@ -44,13 +47,15 @@ bool PrepareJob::child(const std::vector<std::string>& argv, const std::string& 
     run.cancel = &cancel_flag_;
 
     tool_line_.clear();
-    std::FILE* log = std::fopen(log_.c_str(), "ae");
+    std::FILE* log = log_.empty() ? nullptr : std::fopen(log_.c_str(), "ae");
     std::string pending;  // output after the last line feed
     run.on_output = [&](std::string_view piece) {
         pending.append(piece);
         std::size_t start = 0;
         for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
             handle_line(std::string_view(pending).substr(start, nl - start), word, log);
+        for (; pending.size() - start >= kRunnerMaxLine; start += kRunnerMaxLine)
+            handle_line(std::string_view(pending).substr(start, kRunnerMaxLine), word, log);
         pending.erase(0, start);
     };
     ProcResult r = proc_stream(run);

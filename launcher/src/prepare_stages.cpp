@@ -119,7 +119,8 @@ bool PrepareJob::do_lift(const std::string& python) {
         fail("lift", "The lift's bookmark could not be written.",
              "The C was generated in " + gen_dir_ +
                  ", but its stamp (what lets the next Prepare skip the lift) could not be written.",
-             "Check that the drive is writable, then Prepare again: the lift itself will not repeat.");
+             "Check that the drive is writable, then Prepare again: without its stamp the lift cannot be skipped, so it "
+             "runs once more.");
         return false;
     }
     if (outcome_.kind == "cancelled")
@@ -163,17 +164,30 @@ bool PrepareJob::do_compile(const std::string& python) {
     return true;
 }
 
+bool PrepareJob::place_runtime_file(const std::string& from, const std::string& name) {
+    std::string err;
+    if (copy_file_safely(from, build_dir_ + "/" + name, &err))
+        return true;
+    fail("compile", "A file the game needs could not be placed next to it.",
+         name + " could not be copied into " + build_dir_ + ": " + err + ".",
+         "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
+    return false;
+}
+
 bool PrepareJob::place_runtime_files() {
     std::error_code ec;
     fs::create_directories(build_dir_, ec);
+    // A file the kit does not have is skipped; one it has must arrive, or the game would count as
+    // ready without its translator or its shader lists.
     if (toolkit_used_) {
         const std::string sdl = payload_ + "/toolchain/deps-mingw/bin/SDL3.dll";
-        if (is_regular_file(sdl))
-            copy_file_safely(sdl, build_dir_ + "/SDL3.dll");
+        if (is_regular_file(sdl) && !place_runtime_file(sdl, "SDL3.dll"))
+            return false;
     }
     const std::string translator = std::string(kTranslatorProgram) + kExeSuffix;
-    if (is_regular_file(payload_ + "/build/xlate/" + translator))
-        copy_file_safely(payload_ + "/build/xlate/" + translator, build_dir_ + "/" + translator);
+    if (is_regular_file(payload_ + "/build/xlate/" + translator) &&
+        !place_runtime_file(payload_ + "/build/xlate/" + translator, translator))
+        return false;
 
     const std::string codec = home_ + "/openh264/" + kCodecLibrary;
     if (!h264_enabled(home_)) {
@@ -189,8 +203,8 @@ bool PrepareJob::place_runtime_files() {
 
     const std::string lists = shader_list_folder(payload_, game_);
     for (const char* name : kShaderLists)
-        if (is_regular_file(lists + "/" + name))
-            copy_file_safely(lists + "/" + name, build_dir_ + "/" + name);
+        if (is_regular_file(lists + "/" + name) && !place_runtime_file(lists + "/" + name, name))
+            return false;
 
     const std::string stamp = "{\n \"fernwick\": " + json_quote(launcher_version()) + ",\n \"game\": " +
                               json_quote(game_) + ",\n \"copy_manifest\": " + json_quote(manifest_id_) +

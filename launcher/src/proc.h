@@ -4,8 +4,12 @@
 // Every child starts from an argument vector (never a shell line), in a session and process group
 // of its own, with an environment built for it explicitly (the launcher's own, with `env` entries
 // put over it; the launcher's environment is never changed here). A time-out or a cancel ends the
-// child's whole process group: SIGTERM, then SIGKILL after a short grace. Reading a child's output
-// never blocks for ever, even when a grandchild keeps the write end of the pipe open.
+// child's whole process group: SIGTERM, then SIGKILL after a short grace. When a child of
+// proc_stream or proc_run ends on its own, whatever is left of its group (grandchildren it started
+// and did not wait for) gets SIGTERM, then SIGKILL after the output drain; a child of proc_spawn
+// (the game) is never ended. Reading a child's output never blocks for ever, even when a
+// grandchild keeps the write end of the pipe open. A wait for output also wakes when the child
+// ends, so a run returns as soon as its child has ended and its output is read.
 //
 // All operations may be called from several threads at once. The environment is read when a child
 // starts; changing the launcher's environment (setenv) while another thread starts a child is a
@@ -86,3 +90,7 @@ std::string build_cmdline(const std::vector<std::string>& argv);
 // the entry of the same name, or added after the others when there is none. Entries of `over`
 // without "=" are ignored.
 std::vector<std::string> proc_child_env(const std::vector<std::string>& base, const std::vector<std::string>& over);
+
+// For tests: false makes the runner wake on a child's end through its SIGCHLD fallback, as on a
+// system without process descriptors; true (the default) uses them where the system has them.
+void proc_testing_use_pidfd(bool on);

@@ -1,9 +1,11 @@
 // POSIX child processes: posix_spawn with an argument vector, a new session per child, pipes and
-// files opened close-on-exec, poll() with deadlines, and waitpid reaping.
+// files opened close-on-exec, poll() on the output and on the child's end together (a process
+// descriptor, else a SIGCHLD self-pipe) with deadlines, and waitpid reaping.
 #ifndef _WIN32
 
 #include "launcher/src/proc.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTermGraceMs = 500;
 // How long output is still read after the child has ended (grandchildren may hold the pipe).
 constexpr int kDrainMs = 300;
+// How long output is still read after the child's group was killed (only a process that left
+// the group can still hold the pipe then).
+constexpr int kKilledDrainMs = 100;
 
 // Children started by proc_spawn and not yet reported ended by proc_poll: process id -> the id
 // waitpid takes. Guarded by g_proc_mu, which is never held while starting or waiting for a child.
@@ -174,8 +180,90 @@ ProcResult reap(::pid_t pid) {
     return {ProcResult::Unknown, -1};
 }
 
-// Reads what `fd` holds into `run.on_output`, waiting at most until `deadline` for more; gives
-// false at the end of the output, true when the deadline came first.
+// Children that are ignored (SIGCHLD set to SIG_IGN, as a parent may leave it) are reaped by the
+// system at once, and their exit codes are lost: the runner puts the default back before a start.
+void keep_exit_codes() {
+    struct sigaction now{};
+    if (::sigaction(SIGCHLD, nullptr, &now) == 0 && now.sa_handler == SIG_IGN && !(now.sa_flags & SA_SIGINFO)) {
+        struct sigaction dfl{};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGCHLD, &dfl, nullptr);
+    }
+}
+
+// The SIGCHLD self-pipe, the way to wake on a child's end where the kernel has no process
+// descriptors: its handler writes one byte for every SIGCHLD. It is installed once, and only over
+// the default (or ignored) disposition, never over a handler of someone else's. Every waiter
+// empties the pipe when it wakes, so with several waiters at once one of them may miss a byte and
+// notices the end at its next slice instead.
+int g_chld_pipe[2] = {-1, -1};
+std::atomic<bool> g_use_pidfd{true};
+
+void on_sigchld(int) {
+    const int saved = errno;
+    if (g_chld_pipe[1] >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(g_chld_pipe[1], "c", 1);
+    }
+    errno = saved;
+}
+
+int sigchld_pipe() {
+    static const int fd = [] {
+        if (::pipe2(g_chld_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+        struct sigaction now{};
+        if (::sigaction(SIGCHLD, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) ||
+            (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN)) {
+            return -1;
+        }
+        struct sigaction act{};
+        act.sa_handler = on_sigchld;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        return ::sigaction(SIGCHLD, &act, nullptr) == 0 ? g_chld_pipe[0] : -1;
+    }();
+    return fd;
+}
+
+// What a waiter polls, beside the child's output, to wake as soon as the child ends: a process
+// descriptor of the child (readable once it has ended), else the SIGCHLD self-pipe (readable
+// after any child's end), else nothing (the waiter then looks once per slice).
+class EndWatch {
+public:
+    explicit EndWatch(::pid_t pid) {
+        if (g_use_pidfd.load()) {
+            fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+            if (fd_ >= 0) {
+                own_ = true;
+                return;
+            }
+        }
+        fd_ = sigchld_pipe();
+    }
+    ~EndWatch() {
+        if (own_) ::close(fd_);
+    }
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+
+    int fd() const { return fd_; }
+    // After the descriptor was seen readable: empties the self-pipe (a process descriptor stays
+    // readable by itself).
+    void consume() const {
+        if (own_ || fd_ < 0) return;
+        char buf[64];
+        while (::read(fd_, buf, sizeof buf) > 0) {
+        }
+    }
+
+private:
+    int fd_ = -1;
+    bool own_ = false;  // fd_ is a process descriptor of this watch's own
+};
+
+// Reads what `fd` holds into `run.on_output` until the end of the output or until `deadline`,
+// looking at the clock after every piece, so that a child that never stops writing cannot hold
+// the caller past it. Gives false at the end of the output, true when the deadline came first.
 bool read_until(int fd, const ProcStream& run, std::vector<char>& buf, Clock::time_point deadline) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
@@ -186,10 +274,13 @@ bool read_until(int fd, const ProcStream& run, std::vector<char>& buf, Clock::ti
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         if (run.on_output) run.on_output(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+        if (Clock::now() >= deadline) return true;
     }
 }
 
 }  // namespace
+
+void proc_testing_use_pidfd(bool on) { g_use_pidfd = on; }
 
 ProcResult proc_stream(const ProcStream& run) {
     if (run.argv.empty()) return {};
@@ -197,6 +288,7 @@ ProcResult proc_stream(const ProcStream& run) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     int rd = fds[0], wr = fds[1];
 
+    keep_exit_codes();
     ::pid_t pid;
     {
         SpawnSetup setup;
@@ -208,33 +300,81 @@ ProcResult proc_stream(const ProcStream& run) {
         close_fd(rd);
         return {};
     }
+    const EndWatch watch(pid);
 
     const int wait_ms = run.wait_ms > 0 ? run.wait_ms : 10;
     const bool limited = run.timeout_ms > 0;
     const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(limited ? run.timeout_ms : 0);
     std::vector<char> buf(run.chunk > 0 ? run.chunk : 16384);
-    bool open = true;  // the pipe has not reached its end
+    bool open = true;        // the pipe has not reached its end
+    bool look = true;        // the child may have ended: ask
+    Clock::time_point next_look = Clock::now();
     ProcResult::Kind stop = ProcResult::Exited;
 
-    while (!has_ended(pid)) {
+    // One round per piece of output or per wake-up, so the cancel flag and the clock are looked
+    // at between any two reads, however fast the child writes.
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        if (look || now >= next_look) {
+            if (has_ended(pid)) break;
+            look = false;
+            next_look = now + std::chrono::milliseconds(wait_ms);
+        }
         if (run.cancel && run.cancel->load()) {
             stop = ProcResult::Cancelled;
             break;
         }
-        if (limited && Clock::now() >= limit) {
+        if (limited && now >= limit) {
             stop = ProcResult::TimedOut;
             break;
         }
-        Clock::time_point pass_end = Clock::now() + std::chrono::milliseconds(wait_ms);
-        if (limited && limit < pass_end) pass_end = limit;
+        Clock::time_point wake = next_look;
+        if (limited && limit < wake) wake = limit;
+        pollfd p[2];
+        nfds_t n = 0;
+        int out_at = -1, end_at = -1;
         if (open) {
-            open = read_until(rd, run, buf, pass_end);
-        } else {
-            ::poll(nullptr, 0, ms_left(pass_end));
+            out_at = static_cast<int>(n);
+            p[n++] = {rd, POLLIN, 0};
+        }
+        if (watch.fd() >= 0) {
+            end_at = static_cast<int>(n);
+            p[n++] = {watch.fd(), POLLIN, 0};
+        }
+        int r = ::poll(p, n, ms_left(wake));
+        if (r < 0) {
+            if (errno != EINTR) look = true;
+            continue;
+        }
+        if (r == 0) {
+            look = true;
+            continue;
+        }
+        if (end_at >= 0 && p[end_at].revents) {
+            watch.consume();
+            look = true;
+        }
+        if (out_at >= 0 && p[out_at].revents) {
+            ssize_t got = ::read(rd, buf.data(), buf.size());
+            if (got > 0) {
+                if (run.on_output) run.on_output(std::string_view(buf.data(), static_cast<std::size_t>(got)));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                open = false;
+                look = true;
+            }
         }
     }
-    if (stop != ProcResult::Exited) end_group(pid);
-    if (open) read_until(rd, run, buf, Clock::now() + std::chrono::milliseconds(kDrainMs));
+
+    if (stop != ProcResult::Exited) {
+        end_group(pid);
+    } else {
+        // The child ended on its own; what it started in its group must not outlive it. They
+        // get SIGTERM, and as long as the drain lasts to end and close the output.
+        ::killpg(pid, SIGTERM);
+    }
+    if (open) open = read_until(rd, run, buf, Clock::now() + std::chrono::milliseconds(kDrainMs));
+    ::killpg(pid, SIGKILL);  // the child is still unreaped, so its group id is still its own
+    if (open) read_until(rd, run, buf, Clock::now() + std::chrono::milliseconds(kKilledDrainMs));
     close_fd(rd);
 
     ProcResult r = reap(pid);
@@ -246,6 +386,7 @@ std::int64_t proc_spawn(const std::vector<std::string>& argv, const std::string&
     if (argv.empty()) return -1;
     int log_fd = -1;
     if (!log.empty()) log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    keep_exit_codes();
     ::pid_t pid;
     {
         SpawnSetup setup;

@@ -1,10 +1,8 @@
 // --setup GAME=FOLDER...: check, record and prepare each copy in one command, with progress lines
 // on standard output for a frontend's single progress bar.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "launcher/src/library.h"
@@ -68,20 +66,27 @@ int read_pairs(Library& lib, const std::vector<std::string>& args, std::vector<W
     return -1;
 }
 
-}  // namespace
+// The full check of one copy; a stop signal cancels it.
+VerifyResult check_copy(const std::string& game, const std::string& folder, StopSignals& stop) {
+    VerifyJob job(game, folder, true);
+    while (!job.done()) {
+        if (stop.caught())
+            job.cancel();
+        stop.wait(20);
+    }
+    return job.result();
+}
 
-int run_setup(Library& lib, const std::vector<std::string>& args) {
-    std::vector<WorkItem> work;
-    if (int code = read_pairs(lib, args, work); code >= 0)
-        return code;
-
+// Every pair in turn; gives the exit code. A stop signal ends the command after the check or the
+// job in hand.
+int set_up(Library& lib, const std::vector<WorkItem>& work, StopSignals& stop) {
     const double n = static_cast<double>(work.size());
-    for (std::size_t i = 0; i < work.size(); ++i) {
+    for (std::size_t i = 0; i < work.size() && !stop.caught(); ++i) {
         Game& g = *work[i].game;
         const std::string name = g.manifest ? g.manifest->name : g.id;
         say(static_cast<double>(i) / n, "Checking your copy of " + name);
 
-        VerifyResult r = verify_copy(g.id, work[i].folder, true);
+        VerifyResult r = check_copy(g.id, work[i].folder, stop);
         if (r.kind != VerifyResult::Ok) {
             std::fprintf(stderr, "launcher: %s: %s %s %s\n", name.c_str(), r.headline.c_str(), r.explain.c_str(),
                          r.hint.c_str());
@@ -114,14 +119,16 @@ int run_setup(Library& lib, const std::vector<std::string>& args) {
                         last = text;
                     }
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (stop.caught())
+                    job.cancel();
+                stop.wait(500);
             }
             outcome = job.outcome();
         }
 
         lib.refresh(g);
         if (outcome.ok)
-            continue;
+            continue;  // a stop signal that the job did not notice still ends the command
         const bool playable = g.state == GameState::NeedsShaders || g.state == GameState::Ready ||
                               g.state == GameState::UpdateAvailable;
         if (outcome.kind == "missing_tools" && !g.exe.empty() && playable) {
@@ -129,10 +136,27 @@ int run_setup(Library& lib, const std::vector<std::string>& args) {
                          outcome.headline.c_str(), g.build_version.c_str());
             continue;
         }
-        std::fprintf(stderr, "launcher: %s: %s %s %s (log: %s)\n", name.c_str(), outcome.headline.c_str(),
-                     outcome.explain.c_str(), outcome.hint.c_str(), outcome.log.c_str());
+        // A run whose log could not be created names none.
+        const std::string log = outcome.log.empty() ? std::string() : " (log: " + outcome.log + ")";
+        std::fprintf(stderr, "launcher: %s: %s %s %s%s\n", name.c_str(), outcome.headline.c_str(),
+                     outcome.explain.c_str(), outcome.hint.c_str(), log.c_str());
         return 1;
     }
+    if (stop.caught())
+        return 1;
     say(1.0, "Ready to play");
     return 0;
 }
+
+}  // namespace
+
+int run_setup(Library& lib, const std::vector<std::string>& args) {
+    std::vector<WorkItem> work;
+    if (int code = read_pairs(lib, args, work); code >= 0)
+        return code;
+    StopSignals stop;
+    const int code = set_up(lib, work, stop);
+    stop.end_if_caught();
+    return code;
+}
+

@@ -6,9 +6,10 @@
 
 // False exactly when <home>/openh264/disabled exists (of any kind).
 bool h264_enabled(const std::string& home);
-// Switches the codec and updates every built game in <home>/games: on copies an already fetched
-// codec next to each game program, off writes the marker and removes each game's copy. Best
-// effort; nothing is reported.
-void h264_set_enabled(const std::string& home, bool on);
+// Switches the codec and updates every built game in <home>/games: on removes the marker and
+// copies an already fetched codec next to each game program, off writes the marker and removes
+// each game's copy. Every game is tried; true when the switch is made and every game follows it.
+// Otherwise false, with one sentence in `err` (when given) naming what failed first.
+bool h264_set_enabled(const std::string& home, bool on, std::string* err = nullptr);
 // The codec library's file name.
 inline constexpr const char kCodecLibrary[] = "openh264.dll";

@@ -9,6 +9,7 @@
 
 struct RunResult {
     int code = -1;       // exit code; -1 when the program did not exit normally
+    int signal = 0;      // the signal that ended the program; 0 when it exited
     std::string out;     // standard output
     std::string err;     // standard error
 };

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include "launcher/launcher_run.h"
 #include "launcher/src/json.h"
@@ -33,6 +38,26 @@ inline bool process_alive(int pid) {
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
 }
 
+// The parent process id of a process; -1 when it cannot be read.
+inline int parent_of(int pid) {
+    std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // After the name: the state, then the parent's id.
+    return std::atoi(stat.c_str() + std::min(stat.size(), close + 4));
+}
+
+// Sends `sig` to the parent of the tool `tool_pid` after making sure that it runs `program` (a
+// launcher of this tree). False when it does not.
+inline bool signal_parent(int tool_pid, int sig, const std::string& program) {
+    const int parent = parent_of(tool_pid);
+    std::error_code ec;
+    if (parent <= 1 || fs::read_symlink("/proc/" + std::to_string(parent) + "/exe", ec) != fs::path(program))
+        return false;
+    return ::kill(parent, sig) == 0;
+}
+
 class PrepareKit : public ::testing::Test {
 protected:
     TempDir tmp;
@@ -40,6 +65,8 @@ protected:
     std::string kit = tmp / "kit";
     std::string copy = tmp / "copy";
     std::string record = tmp / "record.jsonl";
+    // Where tools with FAKE_KIT_PIDS set write their process ids.
+    std::string pids = tmp / "pids";
     // The launcher's environment for every run of this test; tests add to it.
     EnvChanges env;
 
@@ -64,6 +91,36 @@ protected:
         for (const auto& [k, v] : extra)
             all[k] = v;
         return run_program(launcher_path(), args, tmp / "user", all);
+    }
+
+    // The process ids the kit's tools wrote to `pids`, once `count` are there (up to 60 s on a
+    // loaded machine).
+    std::vector<int> wait_for_pids(std::size_t count) const {
+        using Clock = std::chrono::steady_clock;
+        for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+            std::vector<std::string> lines = lines_of(slurp(pids));
+            if (lines.size() >= count) {
+                std::vector<int> out;
+                for (const std::string& l : lines)
+                    out.push_back(std::atoi(l.c_str()));
+                return out;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the tool did not start";
+        return {};
+    }
+    // Expects every process of `ids` to be gone within a second (a zombie counts as gone); kills
+    // any that is not, so that no test leaves one behind.
+    static void expect_gone(const std::vector<int>& ids) {
+        for (int pid : ids) {
+            bool alive = true;
+            for (int i = 0; i < 100 && (alive = process_alive(pid)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_FALSE(alive) << "process " << pid << " is still there";
+            if (alive)
+                ::kill(pid, SIGKILL);
+        }
     }
 
     // The tools started so far, in order, each {"tool", "argv", "cwd", "path", "fw_python"}.

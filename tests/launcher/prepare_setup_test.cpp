@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "fixtures/synthetic_copy.h"
 #include "launcher/prepare_fixture.h"
@@ -154,6 +155,33 @@ TEST_F(Setup, PreparationAndSavingFailuresGiveOne) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("launcher: ", 0), 0u);
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+}
+
+TEST_F(Setup, AStopSignalCancelsThePreparationAndEndsItsTools) {
+    const std::string rm = copy_of("1-tvrm-1.0.0.txt", "rm");
+    RunResult r;
+    std::thread run([&] { r = setup({"tvrm=" + rm}, {{"FAKE_KIT_LIFT", "stubborn"}, {"FAKE_KIT_PIDS", pids}}); });
+    const std::vector<int> ids = wait_for_pids(2);
+    EXPECT_TRUE(ids.size() == 2 && signal_parent(ids[1], SIGTERM, FW_BIN_DIR "/fernwick-launcher-synthetic"));
+    run.join();
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(std::string("launcher: ") + kRemasterName +
+                                                   ": Cancelled\\. Preparing stopped\\. Next Prepare picks up where "
+                                                   "this one stopped\\. \\(log: [^)]+\\)\n")))
+        << r.err;
+    EXPECT_NE(progress(r).back(), "progress 1.000 Ready to play");
+    expect_gone(ids);
+}
+
+TEST_F(Setup, AFailureWithoutALogNamesNone) {
+    const std::string rm = copy_of("1-tvrm-1.0.0.txt", "rm");
+    write_file(home + "/logs", "a file where the logs folder would be\n");
+    RunResult r = setup({"tvrm=" + rm}, {{"FAKE_KIT_BUILD", "fail"}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, std::string("launcher: ") + kRemasterName +
+                         ": The compiler stopped with an error. Compiling or linking the game failed; everything it "
+                         "printed is in the log. Prepare again — finished parts are kept. If it fails in the same "
+                         "place, report the problem and attach the log below.\n");
 }
 
 TEST_F(Setup, MissingToolsWithAPlayableBuildStillSucceed) {

@@ -218,7 +218,9 @@ TEST_F(Prepare, EveryFailureGivesItsWordTextsAndExitCode) {
          {}},
         {"no layout", {{"FAKE_KIT_LIFT", "nolayout"}}, full, 1, "lift", "The lift's bookmark could not be written.",
          "The C was generated in " + home + "/gen/tvrm, but its stamp (what lets the next Prepare skip the lift) could not be written.",
-         "Check that the drive is writable, then Prepare again: the lift itself will not repeat.", {"codec", "lift"}},
+         "Check that the drive is writable, then Prepare again: without its stamp the lift cannot be skipped, so it "
+         "runs once more.",
+         {"codec", "lift"}},
         {"build fails", {{"FAKE_KIT_BUILD", "fail"}}, full, 1, "compile", "The compiler stopped with an error.",
          "Compiling or linking the game failed; everything it printed is in the log.", compile_hint,
          {"codec", "lift", "build"}},

@@ -7,6 +7,9 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "launcher/prepare_fixture.h"
 #include "launcher/src/library.h"
 #include "launcher/src/prepare.h"
@@ -126,6 +129,63 @@ TEST(PrepHelpers, ChunkFilesAreNamedModuleUnderscoreDigitsDotC) {
     make_dir(tmp / "m_3.c");  // any kind of entry counts
     EXPECT_EQ(chunk_count(tmp.path(), "m"), 3);
     EXPECT_EQ(chunk_count(tmp / "missing", "m"), 0);
+}
+
+TEST(PrepHelpers, ACopyStreamsAndKeepsModeAndTime) {
+    TempDir tmp;
+    const std::string from = tmp / "tool", to = tmp / "out/tool";
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 % 251);
+    write_file(from, big);
+    chmod(from.c_str(), 0751);
+    const struct timespec when[2] = {{0, UTIME_OMIT}, {1600000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, from.c_str(), when, 0), 0);
+    make_dir(tmp / "out");
+    write_file(to, "older");
+
+    std::string err;
+    ASSERT_TRUE(copy_file_safely(from, to, &err)) << err;
+    EXPECT_EQ(slurp(to), big);
+    struct stat st{};
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_FALSE(std::filesystem::exists(to + ".tmp"));
+    EXPECT_TRUE(same_file_stamp(from, to));
+    write_file(to, big);  // same bytes, a new time: no longer the copy
+    EXPECT_FALSE(same_file_stamp(from, to));
+    EXPECT_FALSE(same_file_stamp(from, tmp / "missing"));
+}
+
+TEST(PrepHelpers, ACopyThatFailsLeavesTheTargetAndNoTemporaryFile) {
+    TempDir tmp;
+    write_file(tmp / "from", "new");
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    write_file(tmp / "in-the-way/keep", "a folder where the copy goes");
+    write_file(tmp / "to", "old");
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no source", tmp / "missing", tmp / "to", "could not read " + tmp / "missing" + ": No such file or directory"},
+        {"a FIFO is no file (and is not waited on)", tmp / "fifo", tmp / "to", "not a regular file: " + tmp / "fifo"},
+        {"a folder source", tmp.path(), tmp / "to", "not a regular file: " + tmp.path()},
+        {"the target cannot be replaced", tmp / "from", tmp / "in-the-way", "Is a directory"},
+        {"no target folder", tmp / "from", tmp / "none/to", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        EXPECT_FALSE(copy_file_safely(c.from, c.to, &err));
+        EXPECT_EQ(err, c.error);
+        EXPECT_FALSE(std::filesystem::exists(c.to + ".tmp"));
+    }
+    EXPECT_EQ(slurp(tmp / "to"), "old");
+    EXPECT_EQ(slurp(tmp / "in-the-way/keep"), "a folder where the copy goes");
 }
 
 TEST(PrepHelpers, WhichSearchesTheListInOrder) {
@@ -254,7 +314,6 @@ TEST_F(LiftUpToDate, AKitWithoutLifterIdMatchesAnEmptyId) {
 
 class PrepareJobCancel : public PrepareKit {
 protected:
-    std::string pids = tmp / "pids";
     Game game() const {
         Game g;
         g.id = "tvrm";
@@ -267,29 +326,6 @@ protected:
         e["FAKE_KIT_LIFT"] = lift;
         e["FAKE_KIT_PIDS"] = pids;
         return e;
-    }
-    // The process ids the lifter wrote, once `count` are there (up to 60 s on a loaded machine).
-    std::vector<int> wait_for_pids(std::size_t count) const {
-        for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
-            std::vector<std::string> lines = lines_of(slurp(pids));
-            if (lines.size() >= count) {
-                std::vector<int> out;
-                for (const std::string& l : lines)
-                    out.push_back(std::atoi(l.c_str()));
-                return out;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the lifter did not start";
-        return {};
-    }
-    static void expect_gone(const std::vector<int>& ids) {
-        for (int pid : ids) {
-            bool alive = true;
-            for (int i = 0; i < 100 && (alive = process_alive(pid)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_FALSE(alive) << "process " << pid << " is still there";
-        }
     }
 };
 

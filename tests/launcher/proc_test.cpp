@@ -166,17 +166,27 @@ TEST(ProcRun, TimeLimitEndsGrandchildrenHoldingThePipe) {
     EXPECT_TRUE(process_goes(std::stol(out)));
 }
 
-// A child that ends normally while its own child keeps the pipe open: the run still ends soon, with
-// the child's exit code; the grandchild is left alone.
-TEST(ProcRun, NormalEndDoesNotWaitForGrandchildren) {
-    std::string out;
-    Clock::time_point t0 = Clock::now();
-    EXPECT_EQ(proc_run(sh("sleep 30 & echo $!; exit 4"), "", {}, out, 20000), 4);
-    EXPECT_LT(seconds_since(t0), 2.0);
-    ASSERT_FALSE(out.empty());
-    long grandchild = std::stol(out);
-    EXPECT_FALSE(process_gone(grandchild));
-    ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+// A child that ends normally while its own children live on: the run still ends soon, with the
+// child's exit code, and what it left in its group is ended with it, whether it holds the pipe,
+// ignores SIGTERM, or both.
+TEST(ProcRun, NormalEndEndsWhatTheChildLeftInItsGroup) {
+    const char* const scripts[] = {
+        "sleep 30 & echo $!; exit 4",                                // holds the pipe
+        "sleep 30 >/dev/null 2>&1 & echo $!; exit 4",                // lets go of it
+        "(trap '' TERM; exec sleep 30) & echo $!; exit 4",           // ignores SIGTERM, holds the pipe
+        "(trap '' TERM; exec sleep 30 >/dev/null) & echo $!; exit 4",  // ignores it and lets go
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        std::string out;
+        Clock::time_point t0 = Clock::now();
+        EXPECT_EQ(proc_run(sh(script), "", {}, out, 20000), 4);
+        EXPECT_LT(seconds_since(t0), 2.0);
+        ASSERT_FALSE(out.empty());
+        const long grandchild = std::stol(out);
+        EXPECT_TRUE(process_goes(grandchild));
+        if (!process_gone(grandchild)) ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+    }
 }
 
 TEST(ProcStream, CancelEndsTheWholeGroupWithin2Seconds) {
@@ -197,6 +207,81 @@ TEST(ProcStream, CancelEndsTheWholeGroupWithin2Seconds) {
     EXPECT_LT(seconds_since(t0), 2.0);
     ASSERT_FALSE(out.empty());
     EXPECT_TRUE(process_goes(std::stol(out)));
+}
+
+// A cancel is seen between any two pieces of output: a child that writes faster than the caller
+// takes its output cannot keep the runner reading. (Were the flag looked at only when the pipe
+// runs dry, all of the 64 MB below would be read first.)
+TEST(ProcStream, ACancelIsSeenBetweenPiecesOfAFlood) {
+    std::atomic<bool> cancel{false};
+    std::size_t bytes = 0, at_cancel = 0;
+    ProcStream run;
+    run.argv = sh("head -c 67108864 /dev/zero");
+    run.wait_ms = 20;
+    run.cancel = &cancel;
+    run.on_output = [&](std::string_view piece) {
+        bytes += piece.size();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));  // slower than the child: the pipe stays full
+        if (!cancel && bytes >= (1u << 20)) {
+            cancel = true;
+            at_cancel = bytes;
+        }
+    };
+    ProcResult r = proc_stream(run);
+    EXPECT_EQ(r.kind, ProcResult::Cancelled);
+    // After the cancel only what the pipe still held is read.
+    EXPECT_LT(bytes - at_cancel, std::size_t(16) << 20);
+}
+
+// Both ways of waking on a child's end (a process descriptor, or the SIGCHLD self-pipe of systems
+// without one) give the same results.
+TEST(ProcWait, BothWaysOfWakingOnTheEndAgree) {
+    for (bool pidfd : {true, false}) {
+        SCOPED_TRACE(pidfd ? "process descriptor" : "SIGCHLD");
+        proc_testing_use_pidfd(pidfd);
+        std::string out;
+        EXPECT_EQ(proc_run(sh("printf 'a\\nb'; exit 3"), "", {}, out, 5000), 3);
+        EXPECT_EQ(out, "a\nb");
+        EXPECT_EQ(proc_run({"/bin/true"}, "", {}, out, 5000), 0);
+        EXPECT_EQ(proc_run(sh("exec 1>&-; sleep 0.2; exit 6"), "", {}, out, 5000), 6);  // ends after its output
+        EXPECT_EQ(proc_run(sh("echo $$; exec sleep 30"), "", {}, out, 200), -1);
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(process_goes(std::stol(out)));
+        EXPECT_EQ(proc_run(sh("sleep 30 & echo $!; exit 4"), "", {}, out, 5000), 4);
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(process_goes(std::stol(out)));
+
+        // Several at once: every run comes back with its own code.
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([t, &wrong] {
+                std::string o;
+                for (int i = 0; i < 5; ++i)
+                    if (proc_run({"/bin/sh", "-c", "exit $0", std::to_string(t + i)}, "", {}, o, 10000) != t + i)
+                        ++wrong;
+            });
+        for (std::thread& th : threads)
+            th.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
+    proc_testing_use_pidfd(true);
+}
+
+// A launcher started with SIGCHLD ignored would have its children reaped by the system and lose
+// their exit codes; the runner puts the default back.
+TEST(ProcWait, AnInheritedIgnoredSigchldKeepsExitCodes) {
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);
+    std::string out;
+    EXPECT_EQ(proc_run(sh("exit 3"), "", {}, out, 5000), 3);
+    std::int64_t pid = proc_spawn(sh("exit 5"), "", "");
+    int status = -1;
+    EXPECT_EQ(poll_until_end(pid, &status), 0);
+    EXPECT_EQ(status, 5);
+    sigaction(SIGCHLD, &old, nullptr);
 }
 
 TEST(ProcStream, PiecesJoinedStreamsAndEndKinds) {

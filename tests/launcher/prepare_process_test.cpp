@@ -1,0 +1,329 @@
+// Prepare end to end where processes and the disk misbehave: stop signals, tools that ignore
+// SIGTERM, flood their output or leave children behind, two Prepares at once, folders that cannot
+// be written, and the kit mirror's copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "launcher/prepare_fixture.h"
+
+namespace {
+
+using namespace prep_test;
+
+Json parse_report(const RunResult& r) {
+    Json j;
+    EXPECT_TRUE(json_parse(r.out, j)) << r.out << r.err;
+    return j;
+}
+
+class PrepareProcesses : public PrepareKit {
+protected:
+    // A run of the launcher on a thread of its own, for a test that acts while it runs.
+    class Background {
+    public:
+        Background(PrepareProcesses& kit, std::vector<std::string> args, EnvChanges extra)
+            : thread_([this, &kit, args = std::move(args), extra = std::move(extra)] {
+                  result_ = kit.launcher(args, extra);
+              }) {}
+        ~Background() {
+            if (thread_.joinable())
+                thread_.join();
+        }
+        RunResult finish() {
+            thread_.join();
+            return result_;
+        }
+
+    private:
+        RunResult result_;
+        std::thread thread_;
+    };
+
+    // Sends `sig` to the launcher that started the tool `tool_pid`.
+    static bool signal_launcher_of(int tool_pid, int sig) { return signal_parent(tool_pid, sig, launcher_path()); }
+
+    // Runs the launcher in a mount namespace of its own after `mounts` (a shell command line,
+    // run as the namespace's root; $0 is the data folder). Nothing when this system gives no
+    // such namespace to the tests.
+    std::optional<RunResult> launcher_with_mounts(const std::string& mounts, std::vector<std::string> args,
+                                                  const EnvChanges& extra = {}) {
+        if (!fs::exists("/usr/bin/unshare"))
+            return std::nullopt;
+        make_dir(tmp / "probe");
+        RunResult probe = run_program("/usr/bin/unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=4k tmpfs \"$0\"", tmp / "probe"},
+                                      tmp / "user");
+        if (probe.code != 0)
+            return std::nullopt;
+        std::vector<std::string> all = {"-rm", "sh", "-c", mounts + " && exec \"$@\"", home, launcher_path(),
+                                        "--home", home};
+        all.insert(all.end(), args.begin(), args.end());
+        EnvChanges e = env;
+        for (const auto& [k, v] : extra)
+            e[k] = v;
+        return run_program("/usr/bin/unshare", all, tmp / "user", e);
+    }
+};
+
+TEST_F(PrepareProcesses, StopSignalsCancelThePrepareAndEndEveryTool) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        // A signal this test program inherited as ignored stays ignored in the launcher, as it
+        // should (nohup): nothing to see then.
+        struct sigaction now{};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+            continue;
+        fs::remove(pids);
+        // The lifter and its grandchild both ignore SIGTERM.
+        Background run(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_LIFT", "stubborn"}, {"FAKE_KIT_PIDS", pids}});
+        const std::vector<int> ids = wait_for_pids(2);
+        EXPECT_TRUE(ids.size() == 2 && signal_launcher_of(ids[1], sig));
+        RunResult r = run.finish();
+        // The launcher ended by the signal, after the job: the report says cancelled.
+        EXPECT_EQ(r.signal, sig) << r.err;
+        Json rep = parse_report(r);
+        EXPECT_EQ(rep["kind"].s(), "cancelled");
+        EXPECT_EQ(rep["headline"].s(), "Cancelled.");
+        expect_gone(ids);
+        EXPECT_FALSE(fs::exists(home + "/gen/tvrm/gen-stamp.json"));
+    }
+}
+
+TEST_F(PrepareProcesses, AToolThatFloodsItsOutputIsStillCancelled) {
+    Background run(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_LIFT", "flood"}, {"FAKE_KIT_PIDS", pids}});
+    const std::vector<int> ids = wait_for_pids(1);
+    EXPECT_TRUE(ids.size() == 1 && signal_launcher_of(ids[0], SIGINT));
+    RunResult r = run.finish();
+    EXPECT_EQ(r.signal, SIGINT) << r.err;
+    EXPECT_EQ(parse_report(r)["kind"].s(), "cancelled");
+    expect_gone(ids);
+}
+
+TEST_F(PrepareProcesses, WhatAToolLeavesRunningEndsWithIt) {
+    // The lifter ends well but leaves a child that ignores SIGTERM and holds the output pipe.
+    RunResult r = launcher({"--prepare", "tvrm"}, {{"FAKE_KIT_LIFT", "orphan"}, {"FAKE_KIT_PIDS", pids}});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    const std::vector<int> ids = wait_for_pids(1);
+    EXPECT_EQ(ids.size(), 1u);
+    expect_gone(ids);
+    EXPECT_TRUE(fs::exists(home + "/gen/tvrm/gen-stamp.json"));
+}
+
+TEST_F(PrepareProcesses, OnePrepareOfAGameAtATime) {
+    Background first(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_LIFT", "hang"}, {"FAKE_KIT_PIDS", pids}});
+    const std::vector<int> ids = wait_for_pids(1);
+    ASSERT_EQ(ids.size(), 1u);
+    const int holder = parent_of(ids[0]);
+
+    // A second Prepare of the same game is refused before it runs anything or writes a log.
+    RunResult second = launcher({"--prepare", "remaster"});
+    EXPECT_EQ(second.code, 1);
+    Json rep = parse_report(second);
+    EXPECT_EQ(rep["kind"].s(), "busy");
+    EXPECT_EQ(rep["headline"].s(), "This game is already being prepared.");
+    EXPECT_EQ(rep["explain"].s(), "Another Prepare or import of this game is running (Fernwick process " +
+                                      std::to_string(holder) + "); only one at a time can work on a game's folders.");
+    EXPECT_EQ(rep["hint"].s(), "Wait for it to finish, then press Prepare again if it is still needed.");
+    EXPECT_EQ(rep["log"].s(), "");
+    EXPECT_EQ(tools_run(), (std::vector<std::string>{"codec", "lift"}));
+    int tvrm_logs = 0;
+    for (const auto& e : fs::directory_iterator(home + "/logs"))
+        tvrm_logs += e.path().filename().string().rfind("prepare-tvrm-", 0) == 0;
+    EXPECT_EQ(tvrm_logs, 1);
+
+    // The other game is not held up.
+    RunResult other = launcher({"--prepare", "tvff"});
+    EXPECT_EQ(other.code, 0) << other.out << other.err;
+
+    EXPECT_TRUE(signal_launcher_of(ids[0], SIGTERM));
+    EXPECT_EQ(parse_report(first.finish())["kind"].s(), "cancelled");
+    expect_gone(ids);
+
+    // Once the first has ended, the game can be prepared again.
+    RunResult again = launcher({"--prepare", "tvrm"});
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+}
+
+TEST_F(PrepareProcesses, AReadOnlyDataFolderIsRefusedBeforeAnyTool) {
+    make_dir(home + "/games");
+    std::optional<RunResult> r =
+        launcher_with_mounts("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"", {"--prepare", "tvrm"});
+    if (!r)
+        GTEST_SKIP() << "no mount namespace for a read-only data folder here";
+    EXPECT_EQ(r->code, 1) << r->err;
+    Json rep = parse_report(*r);
+    EXPECT_EQ(rep["kind"].s(), "disk");
+    EXPECT_EQ(rep["headline"].s(), "The data folder cannot be written.");
+    EXPECT_EQ(rep["explain"].s(), "Fernwick could not create " + home + "/games/tvrm.lock: Read-only file system.");
+    EXPECT_EQ(rep["log"].s(), "");
+    EXPECT_TRUE(tools_run().empty());
+}
+
+TEST_F(PrepareProcesses, ALogThatCannotBeCreatedIsNamedNowhere) {
+    write_file(home + "/logs", "a file where the logs folder would be\n");
+    RunResult r = launcher({"--prepare", "tvrm"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    Json rep = parse_report(r);
+    EXPECT_TRUE(rep["ok"].truthy());
+    EXPECT_EQ(rep["log"].s(), "");
+}
+
+TEST_F(PrepareProcesses, ARuntimeFileThatCannotBePlacedFailsTheStage) {
+    const std::string build = home + "/games/tvrm";
+    for (const char* name : {"shadecast", "shader-list.bin"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(build);
+        // A folder with something in it stands where the file goes: the copy cannot replace it.
+        write_file(build + "/" + name + "/keep", "in the way");
+        RunResult r = launcher({"--prepare", "tvrm"});
+        EXPECT_EQ(r.code, 1) << r.err;
+        Json rep = parse_report(r);
+        EXPECT_EQ(rep["kind"].s(), "compile");
+        EXPECT_EQ(rep["headline"].s(), "A file the game needs could not be placed next to it.");
+        EXPECT_EQ(rep["explain"].s(), std::string(name) + " could not be copied into " + build + ": Is a directory.");
+        EXPECT_EQ(rep["hint"].s(), "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
+        EXPECT_FALSE(fs::exists(build + "/" + name + ".tmp"));
+        EXPECT_FALSE(fs::exists(build + "/build-stamp.json"));
+    }
+
+    // A full disk: the build folder is a small file system that holds the game program but not
+    // a translator larger than what is left.
+    fs::remove_all(build);
+    make_dir(build);
+    write_file(kit + "/build/xlate/shadecast", "#!/bin/sh\n" + std::string(256 * 1024, '#') + "\n");
+    std::optional<RunResult> full =
+        launcher_with_mounts("mount -t tmpfs -o size=64k tmpfs \"$0/games/tvrm\"", {"--prepare", "tvrm"});
+    if (!full)
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    EXPECT_EQ(full->code, 1) << full->err;
+    Json rep = parse_report(*full);
+    EXPECT_EQ(rep["kind"].s(), "compile");
+    EXPECT_EQ(rep["explain"].s(), "shadecast could not be copied into " + build + ": No space left on device.");
+}
+
+TEST_F(PrepareProcesses, PreparingTheShadersUsesTheRecordedBuild) {
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    const std::string elsewhere = tmp / "elsewhere";
+    fs::rename(home + "/games/tvrm", elsewhere);
+    fs::remove(elsewhere + "/shader-prepared.id");
+    RunResult set = launcher({"--set-build", "tvrm", elsewhere});
+    ASSERT_EQ(set.code, 0) << set.err << set.out;
+    fs::remove(record);
+
+    RunResult r = launcher({"--prepare", "tvrm", "--shaders"});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    std::vector<Json> recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["tool"].s(), "shaders");
+    EXPECT_EQ(recs[0]["cwd"].s(), elsewhere);
+    EXPECT_EQ(argv_of(recs[0])[0], elsewhere + "/fernwick");
+    EXPECT_TRUE(fs::exists(elsewhere + "/shader-prepared.id"));
+    EXPECT_FALSE(fs::exists(home + "/games/tvrm/fernwick"));
+}
+
+TEST_F(PrepareProcesses, TheCodecSwitchReportsWhatItCouldNotDo) {
+    write_file(home + "/games/tvrm/fernwick", "program");
+    struct Case {
+        const char* name;
+        std::vector<std::string> in_the_way;  // folders (with a file in them) made before the run
+        const char* value;
+        int code;
+        std::string err;
+    };
+    const std::string marker = home + "/openh264/disabled";
+    const Case cases[] = {
+        {"a marker folder cannot be removed", {marker}, "on", 1,
+         "launcher: the video codec could not be switched on: the marker " + marker +
+             " could not be removed: Directory not empty\n"},
+        {"a marker folder already means off", {marker}, "off", 0, ""},
+        {"a build's copy cannot be removed", {home + "/games/tvrm/openh264.dll"}, "off", 1,
+         "launcher: the video codec could not be switched off: the codec next to the game in " + home +
+             "/games/tvrm could not be removed: Directory not empty\n"},
+        {"a build's copy cannot be placed", {home + "/games/tvrm/openh264.dll"}, "on", 1,
+         "launcher: the video codec could not be switched on: the codec could not be placed next to the game in " +
+             home + "/games/tvrm: Is a directory\n"},
+    };
+    write_file(home + "/openh264/openh264.dll", "codec");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(marker);
+        fs::remove_all(home + "/games/tvrm/openh264.dll");
+        for (const std::string& dir : c.in_the_way)
+            write_file(dir + "/keep", "in the way");
+        RunResult r = launcher({"--openh264", c.value});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.code == 0 ? std::string("OpenH264 Video Codec provided by Cisco Systems, Inc.: ") + c.value + "\n"
+                                     : std::string());
+    }
+
+    // A data folder that cannot be written at all.
+    fs::remove_all(marker);
+    fs::remove_all(home + "/games/tvrm/openh264.dll");
+    std::optional<RunResult> ro = launcher_with_mounts("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\"",
+                                                       {"--openh264", "off"});
+    if (!ro)
+        GTEST_SKIP() << "no mount namespace for a read-only data folder here";
+    EXPECT_EQ(ro->code, 1);
+    EXPECT_EQ(ro->out, "");
+    EXPECT_EQ(ro->err, "launcher: the video codec could not be switched off: the marker " + marker +
+                           " could not be written: Read-only file system\n");
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(PrepareProcesses, TheMirrorCopiesWhatChangedByStreaming) {
+    // A kit file far larger than what the launcher may hold in memory.
+    constexpr std::uintmax_t kBig = 64u << 20;
+    {
+        std::FILE* f = std::fopen((kit + "/core/big.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        fs::resize_file(kit + "/core/big.bin", kBig);
+    }
+    // The launcher runs under a small Python that reports its children's peak resident size (a
+    // child of this test program would start from this program's own size).
+    const char* const peak =
+        "import os, resource, sys\n"
+        "code = os.spawnv(os.P_WAIT, sys.argv[1], sys.argv[1:])\n"
+        "print('peak %d' % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)\n"
+        "sys.exit(code)\n";
+    // No compiler on PATH: its version probe alone would weigh more than the file.
+    EnvChanges no_compiler = env;
+    no_compiler["PATH"] = tmp / "empty";
+    make_dir(tmp / "empty");
+    RunResult r = run_program(python3(), {"-c", peak, launcher_path(), "--home", home, "--prepare", "tvrm"}, tmp / "user",
+                              no_compiler);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fs::file_size(home + "/prep/core/big.bin"), kBig);
+    const std::size_t at = r.err.rfind("peak ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_LT(std::atol(r.err.c_str() + at + 5), static_cast<long>(kBig / 1024 / 2)) << "the launcher held the file in memory";
+
+    // A copy takes the kit file's time and mode.
+    struct stat k{}, m{};
+    ASSERT_EQ(stat((kit + "/lifter.id").c_str(), &k), 0);
+    ASSERT_EQ(stat((home + "/prep/lifter.id").c_str(), &m), 0);
+    EXPECT_EQ(m.st_mtim.tv_sec, k.st_mtim.tv_sec);
+    EXPECT_EQ(m.st_mtim.tv_nsec, k.st_mtim.tv_nsec);
+    EXPECT_EQ(m.st_mode, k.st_mode);
+
+    // A mirror file of the same size, time and mode counts as current and is not read again;
+    // one whose kit file changed is copied again.
+    write_file(home + "/prep/lifter.id", std::string(slurp(kit + "/lifter.id").size(), 'x'));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, k.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (home + "/prep/lifter.id").c_str(), times, 0), 0);
+    write_file(kit + "/games/tvrm/shader-list.bin", "tvrm shader list, changed\n");
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    EXPECT_EQ(slurp(home + "/prep/lifter.id"), std::string(slurp(kit + "/lifter.id").size(), 'x'));
+    EXPECT_EQ(slurp(home + "/prep/games/tvrm/shader-list.bin"), "tvrm shader list, changed\n");
+    EXPECT_EQ(slurp(home + "/games/tvrm/shader-list.bin"), "tvrm shader list, changed\n");
+}
+
+}  // namespace
