@@ -199,6 +199,14 @@ protected:
     }
 };
 
+// The default shape with one change.
+template <typename Edit>
+Shape With(Edit edit) {
+    Shape shape;
+    edit(shape);
+    return shape;
+}
+
 TEST_F(FunctionMatchTest, InterlockRoutinesAreRecognised) {
     struct Case {
         const char* Name;
@@ -206,24 +214,24 @@ TEST_F(FunctionMatchTest, InterlockRoutinesAreRecognised) {
         const char* Kinds;
     };
     const Case cases[] = {
-        {"all five routines", {}, "address=NotEmitted begin=FSIBegin end=FSIEnd lastWarp=NotEmitted"},
-        {"the second address variant", {.V2 = true}, "address=NotEmitted begin=FSIBegin end=FSIEnd lastWarp=NotEmitted"},
-        {"no address routine", {.Address = false}, "begin=Ordinary end=Ordinary lastWarp=Ordinary"},
-        {"high half not next to the low half", {.Regs = {4, 9, 6, 7}},
+        {"all five routines", Shape{}, "address=NotEmitted begin=FSIBegin end=FSIEnd lastWarp=NotEmitted"},
+        {"the second address variant", With([](Shape& s) { s.V2 = true; }), "address=NotEmitted begin=FSIBegin end=FSIEnd lastWarp=NotEmitted"},
+        {"no address routine", With([](Shape& s) { s.Address = false; }), "begin=Ordinary end=Ordinary lastWarp=Ordinary"},
+        {"high half not next to the low half", With([](Shape& s) { s.Regs.High = 9; }),
          "address=Ordinary begin=Ordinary end=Ordinary lastWarp=Ordinary"},
-        {"expected value next to the low half", {.Regs = {4, 5, 5, 7}},
+        {"expected value next to the low half", With([](Shape& s) { s.Regs.Added = 5; }),
          "address=Ordinary begin=Ordinary end=Ordinary lastWarp=Ordinary"},
-        {"only the first address routine counts", {.SecondAddress = true},
+        {"only the first address routine counts", With([](Shape& s) { s.SecondAddress = true; }),
          "address=NotEmitted address2=Ordinary begin=FSIBegin end=FSIEnd lastWarp=NotEmitted"},
-        {"lock word read through another register", {.BeginLock = 8},
+        {"lock word read through another register", With([](Shape& s) { s.BeginLock = 8; }),
          "address=NotEmitted begin=Ordinary end=FSIEnd lastWarp=Ordinary"},
-        {"tag compared with another register", {.BeginTag = 9},
+        {"tag compared with another register", With([](Shape& s) { s.BeginTag = 9; }),
          "address=NotEmitted begin=Ordinary end=FSIEnd lastWarp=Ordinary"},
-        {"begin calling something else", {.BeginCallsLastWarp = false},
+        {"begin calling something else", With([](Shape& s) { s.BeginCallsLastWarp = false; }),
          "address=NotEmitted begin=Ordinary end=FSIEnd other=Ordinary lastWarp=NotEmitted"},
-        {"loop label before the first load", {.LoopAtFirstLoad = true},
+        {"loop label before the first load", With([](Shape& s) { s.LoopAtFirstLoad = true; }),
          "address=NotEmitted begin=Ordinary end=FSIEnd lastWarp=Ordinary"},
-        {"last-warp routine with another caller", {.MainCallsLastWarp = true},
+        {"last-warp routine with another caller", With([](Shape& s) { s.MainCallsLastWarp = true; }),
          "address=NotEmitted lastWarp=Ordinary begin=FSIBegin end=FSIEnd"},
     };
     for (const Case& c : cases) EXPECT_EQ(KindsAfterMatching(c.Routines), c.Kinds) << c.Name;
