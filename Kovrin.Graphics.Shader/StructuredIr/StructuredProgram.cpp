@@ -151,30 +151,35 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
                                                                TargetLanguage targetLanguage, bool debugMode) {
     StructuredProgramContext context(attributeUsage, definitions, resourceManager, debugMode);
     for (Function* function : functions) {
-        context.EnterFunction(static_cast<int>(function->Blocks.size()), function->Name,
-                              function->HasReturnValue ? AggregateType::S32 : AggregateType::Void,
-                              std::vector<AggregateType>(function->InArgCount, AggregateType::S32),
-                              std::vector<AggregateType>(function->OutArgCount, AggregateType::S32));
-        PhiFunctions::Remove(function->Blocks);
-        for (auto* block : function->Blocks) {
-            context.EnterBlock(block);
-            for (INode* node = block->Nodes.First(); node != nullptr; node = node->ListNext()) {
-                Operation* operation = As<Operation>(node);
-                if (operation == nullptr) {
-                    throw std::bad_cast();
-                }
-                if (IsBranch(operation->Inst)) {
-                    context.LookForIfStatements(block, operation);
-                } else {
-                    AddOperation(context, operation, targetLanguage, functions);
-                }
-            }
-        }
+        AddFunction(context, function, targetLanguage, functions);
         GotoElimination::Eliminate(context.Gotos);
         AstOptimizer::Optimize(context);
         context.LeaveFunction();
     }
     return std::move(context.Info);
+}
+
+void StructuredProgram::AddFunction(StructuredProgramContext& context, Function* function,
+                                    TargetLanguage targetLanguage, std::span<Function* const> functions) {
+    context.EnterFunction(static_cast<int>(function->Blocks.size()), function->Name,
+                          function->HasReturnValue ? AggregateType::S32 : AggregateType::Void,
+                          std::vector<AggregateType>(function->InArgCount, AggregateType::S32),
+                          std::vector<AggregateType>(function->OutArgCount, AggregateType::S32));
+    PhiFunctions::Remove(function->Blocks);
+    for (auto* block : function->Blocks) {
+        context.EnterBlock(block);
+        for (INode* node = block->Nodes.First(); node != nullptr; node = node->ListNext()) {
+            Operation* operation = As<Operation>(node);
+            if (operation == nullptr) {
+                throw std::bad_cast();
+            }
+            if (IsBranch(operation->Inst)) {
+                context.LookForIfStatements(block, operation);
+            } else {
+                AddOperation(context, operation, targetLanguage, functions);
+            }
+        }
+    }
 }
 
 void StructuredProgram::AddOperation(StructuredProgramContext& context, Operation* operation,

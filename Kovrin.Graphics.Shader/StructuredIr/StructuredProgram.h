@@ -26,6 +26,13 @@ struct StructuredProgram {
                                                        Translation::ResourceManager& resourceManager,
                                                        Translation::TargetLanguage targetLanguage, bool debugMode);
 
+    // The first steps for one function: EnterFunction, phi removal, and every block's operations
+    // in index order (branches to the context, the others to AddOperation). Goto elimination and
+    // the optimiser follow in MakeStructuredProgram.
+    static void AddFunction(StructuredProgramContext& context, IntermediateRepresentation::Function* function,
+                            Translation::TargetLanguage targetLanguage,
+                            std::span<IntermediateRepresentation::Function* const> functions);
+
     // Appends the nodes of one non-branch IR operation to the context's current block: typed
     // assignments, vector results split through VectorExtract, bitwise operations on Bool locals
     // made logical, SPIR-V call arguments passed through temporaries; records the inputs and
