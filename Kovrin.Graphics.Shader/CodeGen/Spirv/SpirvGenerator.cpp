@@ -222,7 +222,8 @@ SpvInstruction* NextLabel(CodeGenContext& context, const AstBlock* block) {
 
 // The walk's handlers. While the current SPIR-V block is terminated (a return, discard or loop
 // exit was emitted), everything up to the next placed label is unreachable: statements are
-// dropped and nested constructs skipped whole (`_skipDepth` counts the skipped blocks open).
+// dropped and nested constructs skipped whole (`_skipDepth` counts the skipped blocks open). The
+// else part of an emitted if is never skipped: its label is the if's false target.
 class BlockWalker {
 public:
     explicit BlockWalker(CodeGenContext& context) : _context(context) {}
@@ -230,7 +231,10 @@ public:
     bool Skipping() const { return _skipDepth > 0 || _context.IsTerminated(); }
 
     void Entered(AstBlock* block) {
-        if (_skipDepth > 0 || _context.IsTerminated()) {
+        // An else part is reached through its if's conditional branch, however the if part ended.
+        const bool reachedElse = _elsePending;
+        _elsePending = false;
+        if (_skipDepth > 0 || (_context.IsTerminated() && !reachedElse)) {
             ++_skipDepth;
             return;
         }
@@ -279,6 +283,7 @@ public:
         }
         const AstBlock* next = StructuredIr::As<AstBlock>(AstHelper::Next(block));
         if (next != nullptr && (next->Type == AstBlockType::Else || next->Type == AstBlockType::ElseIf)) {
+            _elsePending = true;
             return;
         }
         _context.EnterBlock(parent);
@@ -287,6 +292,7 @@ public:
 private:
     CodeGenContext& _context;
     int _skipDepth = 0;
+    bool _elsePending = false;
 };
 
 void GenerateAssignment(CodeGenContext& context, AstAssignment* assignment) {

@@ -16,8 +16,17 @@
 
 namespace Kovrin::Graphics::Shader::Testing {
 
+// The graphics state the translator's front end fixes for every job.
+inline GpuGraphicsState JobGraphicsState() {
+    GpuGraphicsState state;
+    state.OriginUpperLeft = true;
+    state.TessellationPatchType = TessPatchType::Triangles;
+    return state;
+}
+
 // Graphics definitions for `stage` with an all-perspective input map and `state`.
-inline Translation::ShaderDefinitions GraphicsDefinitions(ShaderStage stage, const GpuGraphicsState& state = {},
+inline Translation::ShaderDefinitions GraphicsDefinitions(ShaderStage stage,
+                                                          const GpuGraphicsState& state = JobGraphicsState(),
                                                           int threadsPerInputPrimitive = 1,
                                                           OutputTopology outputTopology = OutputTopology::TriangleStrip,
                                                           int maxOutputVertices = 3, bool passthrough = false) {
