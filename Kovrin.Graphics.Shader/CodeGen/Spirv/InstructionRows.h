@@ -23,12 +23,17 @@ OperationResult GenerateAtomicOr(CodeGenContext& context, StructuredIr::AstOpera
 OperationResult GenerateAtomicSwap(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateAtomicXor(CodeGenContext& context, StructuredIr::AstOperation* operation);
 
-// Control flow: calls, function exits, loop exits; and comments, which emit nothing.
+// Control flow: calls, function exits, loop exits, geometry output, the fragment interlock; and
+// comments, which emit nothing.
 OperationResult GenerateCall(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateReturn(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateDiscard(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateLoopBreak(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateLoopContinue(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateEmitVertex(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateEndPrimitive(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateFSIBegin(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateFSIEnd(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateComment(CodeGenContext& context, StructuredIr::AstOperation* operation);
 
 }  // namespace Kovrin::Graphics::Shader::CodeGen::Spirv::Rows

@@ -228,8 +228,9 @@ constexpr size_t kTableSize = static_cast<size_t>(Instruction::Count);
 
 // Slots without a generator: no instruction (0), the branches, Copy and MarkLabel, which the
 // structured program never holds; and the rows of texture and image access, subgroup operations,
-// barriers, conversions, packing, selection and geometry output, which this back end does not
-// generate yet. Both kinds fail with the instruction's name.
+// barriers, conversions, packing, selection, bit scans, high multiplications and vector
+// extraction, which this back end does not generate yet. Both kinds fail with the instruction's
+// name.
 constexpr std::array<Generator, kTableSize> MakeTable() {
     std::array<Generator, kTableSize> table{};
     auto set = [&table](Instruction inst, Generator generator) { table[static_cast<size_t>(inst)] = generator; };
@@ -274,7 +275,11 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::Ddy, GenerateDdy);
     set(Instruction::Discard, Rows::GenerateDiscard);
     set(Instruction::Divide, GenerateDivide);
+    set(Instruction::EmitVertex, Rows::GenerateEmitVertex);
+    set(Instruction::EndPrimitive, Rows::GenerateEndPrimitive);
     set(Instruction::ExponentB2, GenerateExponentB2);
+    set(Instruction::FSIBegin, Rows::GenerateFSIBegin);
+    set(Instruction::FSIEnd, Rows::GenerateFSIEnd);
     set(Instruction::Floor, GenerateFloor);
     set(Instruction::FusedMultiplyAdd, GenerateFusedMultiplyAdd);
     set(Instruction::Load, Rows::GenerateLoad);

@@ -1,4 +1,4 @@
-// Calls, function exits and loop exits. Every generator here that ends the current SPIR-V block
+// Calls, function exits, loop exits, geometry output and the fragment interlock. Every generator here that ends the current SPIR-V block
 // records it in the context, so that the driver emits nothing more into that block.
 
 #include <vector>
@@ -78,6 +78,30 @@ OperationResult GenerateLoopContinue(CodeGenContext& context, AstOperation*) {
     AstBlock* loop = InnermostLoop(context);
     context.Branch(context.LoopTargets.at(loop).second);
     context.MarkTerminated();
+    return OperationResult::Invalid();
+}
+
+OperationResult GenerateEmitVertex(CodeGenContext& context, AstOperation*) {
+    context.EmitVertex();
+    return OperationResult::Invalid();
+}
+
+OperationResult GenerateEndPrimitive(CodeGenContext& context, AstOperation*) {
+    context.EndPrimitive();
+    return OperationResult::Invalid();
+}
+
+OperationResult GenerateFSIBegin(CodeGenContext& context, AstOperation*) {
+    if (context.HostCapabilities.SupportsFragmentShaderInterlock) {
+        context.BeginInvocationInterlockEXT();
+    }
+    return OperationResult::Invalid();
+}
+
+OperationResult GenerateFSIEnd(CodeGenContext& context, AstOperation*) {
+    if (context.HostCapabilities.SupportsFragmentShaderInterlock) {
+        context.EndInvocationInterlockEXT();
+    }
     return OperationResult::Invalid();
 }
 

@@ -1,0 +1,386 @@
+// The declarations of generated modules: each stage's inputs, outputs, built-ins, gl_PerVertex
+// blocks, capabilities and execution modes, and the resources (constant and storage buffers,
+// local and shared memory, images). Every complete module passes spirv-val.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Kovrin.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
+#include "Kovrin.Graphics.Shader/CodeGen/Spirv/Declarations.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstTextureOperation.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
+
+namespace Kovrin::Graphics::Shader::Testing {
+namespace {
+
+using IR::IoVariable;
+using IR::StorageKind;
+using StructuredIr::AstDump;
+
+bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+// The lines of `text` that contain `needle`.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (Has(line, needle)) {
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A shader of one stage written as IR loads and stores.
+class StageProgram {
+public:
+    explicit StageProgram(Translation::ShaderDefinitions definitions) : h(std::move(definitions)) {}
+
+    Operand* V(IoVariable variable) { return b().Const(static_cast<int>(variable)); }
+    Operand* C(int value) { return b().Const(value); }
+    Operand* F(float value) { return b().Const(std::bit_cast<int>(value)); }
+
+    Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {
+        Operand* value = b().Local();
+        b().Op(Instruction::Load, value, sources)->StorageKind = kind;
+        return value;
+    }
+    void Store(StorageKind kind, std::initializer_list<Operand*> sources) {
+        b().Op(Instruction::Store, nullptr, sources)->StorageKind = kind;
+    }
+
+    // Generates, validates and disassembles.
+    std::string Module() {
+        b().Return();
+        const auto module = h.Generate();
+        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+        return Disassembly(module);
+    }
+
+    IrTestBuilder& b() { return h.B; }
+    SpirvHarness h;
+};
+
+TEST(SpirvStageDeclarationsTest, VertexShaderWritesPositionThroughItsPerVertexBlock) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Vertex));
+    Operand* a = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
+    for (int component = 0; component < 3; ++component) {
+        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), a});
+    }
+    p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(3), p.F(1.0f)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::PointSize), p.F(2.0f)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(1), p.C(0), a});
+    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::VertexIndex)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(1), p.C(1), id});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "OpCapability DrawParameters"));
+    EXPECT_TRUE(Has(text, "OpEntryPoint Vertex"));
+    // Position and PointSize are members of the output block only.
+    for (const char* builtIn : {"BuiltIn Position", "BuiltIn PointSize"}) {
+        const auto lines = LinesWith(text, builtIn);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_TRUE(Has(lines[0], "OpMemberDecorate")) << lines[0];
+    }
+    EXPECT_FALSE(Has(text, "\"gl_in\""));
+    EXPECT_TRUE(Has(text, "BuiltIn VertexIndex"));
+    EXPECT_TRUE(Has(text, "Location 1"));
+    EXPECT_FALSE(Has(text, "OpExecutionMode"));
+}
+
+// The whole module of a vertex shader that writes a constant position, as text: no input block,
+// the output block with its built-in members, and the stores through it.
+TEST(SpirvStageDeclarationsTest, ConstantPositionVertexShaderText) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Vertex));
+    p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), p.F(0.5f)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(3), p.F(1.0f)});
+    EXPECT_EQ(p.Module(),
+              "               OpCapability Shader\n"
+              "               OpCapability GroupNonUniformBallot\n"
+              "               OpCapability GroupNonUniformShuffle\n"
+              "               OpCapability GroupNonUniformVote\n"
+              "               OpCapability ImageBuffer\n"
+              "               OpCapability ImageGatherExtended\n"
+              "               OpCapability ImageQuery\n"
+              "               OpCapability SampledBuffer\n"
+              "               OpCapability Float64\n"
+              "               OpCapability DrawParameters\n"
+              "               OpMemoryModel Logical GLSL450\n"
+              "               OpEntryPoint Vertex %21 \"main\" %18\n"
+              "               OpName %12 \"support_buffer\"\n"
+              "               OpName %16 \"gl_PerVertex\"\n"
+              "               OpMemberName %16 0 \"gl_Position\"\n"
+              "               OpMemberName %16 1 \"gl_PointSize\"\n"
+              "               OpMemberName %16 2 \"gl_ClipDistance\"\n"
+              "               OpMemberName %16 3 \"gl_CullDistance\"\n"
+              "               OpDecorate %3 ArrayStride 16\n"
+              "               OpDecorate %8 ArrayStride 16\n"
+              "               OpDecorate %10 Block\n"
+              "               OpMemberDecorate %10 0 Offset 0\n"
+              "               OpMemberDecorate %10 1 Offset 16\n"
+              "               OpMemberDecorate %10 2 Offset 144\n"
+              "               OpMemberDecorate %10 3 Offset 160\n"
+              "               OpMemberDecorate %10 4 Offset 176\n"
+              "               OpMemberDecorate %10 5 Offset 192\n"
+              "               OpMemberDecorate %10 6 Offset 1360\n"
+              "               OpMemberDecorate %10 7 Offset 1376\n"
+              "               OpMemberDecorate %10 8 Offset 1392\n"
+              "               OpDecorate %12 DescriptorSet 0\n"
+              "               OpDecorate %12 Binding 0\n"
+              "               OpDecorate %16 Block\n"
+              "               OpMemberDecorate %16 0 Invariant\n"
+              "               OpMemberDecorate %16 0 BuiltIn Position\n"
+              "               OpMemberDecorate %16 1 BuiltIn PointSize\n"
+              "               OpMemberDecorate %16 2 BuiltIn ClipDistance\n"
+              "               OpMemberDecorate %16 3 BuiltIn CullDistance\n"
+              "          %1 = OpTypeInt 32 0\n"
+              "          %2 = OpConstant %1 8\n"
+              "          %3 = OpTypeArray %1 %2\n"
+              "          %4 = OpTypeFloat 32\n"
+              "          %5 = OpTypeVector %4 4\n"
+              "          %6 = OpTypeInt 32 1\n"
+              "          %7 = OpConstant %1 73\n"
+              "          %8 = OpTypeArray %4 %7\n"
+              "          %9 = OpTypeVector %6 4\n"
+              "         %10 = OpTypeStruct %1 %3 %5 %5 %6 %8 %9 %6 %4\n"
+              "         %11 = OpTypePointer Uniform %10\n"
+              "         %12 = OpVariable %11 Uniform\n"
+              "         %13 = OpTypeArray %4 %2\n"
+              "         %14 = OpConstant %1 1\n"
+              "         %15 = OpTypeArray %4 %14\n"
+              "         %16 = OpTypeStruct %5 %4 %13 %15\n"
+              "         %17 = OpTypePointer Output %16\n"
+              "         %18 = OpVariable %17 Output\n"
+              "         %19 = OpTypeVoid\n"
+              "         %20 = OpTypeFunction %19\n"
+              "         %23 = OpConstant %6 0\n"
+              "         %24 = OpTypePointer Output %4\n"
+              "         %26 = OpConstant %4 0.5\n"
+              "         %27 = OpConstant %6 3\n"
+              "         %29 = OpConstant %4 1\n"
+              "         %21 = OpFunction %19 None %20\n"
+              "         %22 = OpLabel\n"
+              "         %25 = OpAccessChain %24 %18 %23 %23\n"
+              "               OpStore %25 %26\n"
+              "         %28 = OpAccessChain %24 %18 %23 %27\n"
+              "               OpStore %28 %29\n"
+              "               OpReturn\n"
+              "               OpFunctionEnd\n");
+}
+
+TEST(SpirvStageDeclarationsTest, VertexShaderWritingLayerUsesTheViewportLayerExtension) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Vertex));
+    p.Store(StorageKind::Output, {p.V(IoVariable::Layer), p.C(1)});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "OpExtension \"SPV_EXT_shader_viewport_index_layer\""));
+    EXPECT_TRUE(Has(text, "OpCapability ShaderViewportIndexLayerEXT"));
+}
+
+TEST(SpirvStageDeclarationsTest, FragmentShaderInterpolatesAndWritesColorAndDepth) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+    Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
+    Operand* z = p.Load(StorageKind::Input, {p.V(IoVariable::FragmentCoord), p.C(2)});
+    for (int component = 0; component < 4; ++component) {
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(component), x});
+    }
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputDepth), z});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "OpEntryPoint Fragment"));
+    EXPECT_TRUE(Has(text, "OriginUpperLeft"));
+    EXPECT_TRUE(Has(text, "DepthReplacing"));
+    EXPECT_TRUE(Has(text, "BuiltIn FragCoord"));
+    EXPECT_TRUE(Has(text, "BuiltIn FragDepth"));
+    EXPECT_FALSE(Has(text, "Flat"));  // perspective-correct input, float built-ins
+    EXPECT_FALSE(Has(text, "OpCapability Geometry"));
+    EXPECT_FALSE(Has(text, "gl_PerVertex"));
+}
+
+TEST(SpirvStageDeclarationsTest, FragmentShaderReadingPrimitiveIdNeedsGeometry) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::PrimitiveId)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), id});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "OpCapability Geometry"));
+    EXPECT_TRUE(Has(text, "Flat"));  // an integer built-in input
+}
+
+// Reading ViewportIndex in a fragment shader, or writing it in a geometry shader, needs the
+// MultiViewport capability.
+TEST(SpirvStageDeclarationsTest, ViewportIndexNeedsMultiViewport) {
+    {
+        StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+        Operand* index = p.Load(StorageKind::Input, {p.V(IoVariable::ViewportIndex)});
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), index});
+        EXPECT_TRUE(Has(p.Module(), "OpCapability MultiViewport"));
+    }
+    {
+        StageProgram p(GraphicsDefinitions(ShaderStage::Geometry, JobGraphicsState(), 1, OutputTopology::PointList, 1));
+        p.Store(StorageKind::Output, {p.V(IoVariable::ViewportIndex), p.C(1)});
+        p.b().Op(Instruction::EmitVertex, nullptr);
+        EXPECT_TRUE(Has(p.Module(), "OpCapability MultiViewport"));
+    }
+    {
+        StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), p.F(1.0f)});
+        EXPECT_FALSE(Has(p.Module(), "MultiViewport"));
+    }
+}
+
+// Stages without a gl_PerVertex block on that side read Position, PointSize and ClipDistance
+// through variables of their own.
+TEST(SpirvStageDeclarationsTest, FragmentClipDistanceInputIsItsOwnVariable) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+    Operand* distance = p.Load(StorageKind::Input, {p.V(IoVariable::ClipDistance), p.C(1)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), distance});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "BuiltIn ClipDistance"));
+    EXPECT_FALSE(Has(text, "gl_PerVertex"));
+}
+
+TEST(SpirvStageDeclarationsTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) {
+    StageProgram p(Translation::ShaderDefinitions(ShaderStage::Compute, 8, 4, 2));
+    auto& resources = p.h.Structuring.Resources;
+    resources.SetCurrentLocalMemory(64, true);
+    resources.SetCurrentSharedMemory(256, true);
+    int storage = 0;
+    ASSERT_TRUE(resources.TryGetStorageBufferBinding(0, 0, true, storage));
+    const int uniforms = resources.GetConstantBufferBinding(3);
+
+    Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::ThreadId), p.C(0)});
+    Operand* group = p.Load(StorageKind::Input, {p.V(IoVariable::CtaId), p.C(1)});
+    p.Store(StorageKind::SharedMemory, {p.C(resources.SharedMemoryKey), x, group});
+    Operand* shared = p.Load(StorageKind::SharedMemory, {p.C(resources.SharedMemoryKey), p.C(0)});
+    p.Store(StorageKind::LocalMemory, {p.C(resources.LocalMemoryKey), p.C(1), shared});
+    Operand* local = p.Load(StorageKind::LocalMemory, {p.C(resources.LocalMemoryKey), p.C(1)});
+    Operand* uniform = p.Load(StorageKind::ConstantBuffer, {p.C(uniforms), p.C(0), p.C(2), p.C(1)});
+    Operand* sum = p.b().Local();
+    p.b().Op(Instruction::Add, sum, {local, uniform});
+    Operand* old = p.b().Local();
+    p.b().Op(Instruction::AtomicAdd, old, {p.C(storage), p.C(0), x, sum})->StorageKind = StorageKind::StorageBuffer;
+    p.Store(StorageKind::StorageBuffer, {p.C(storage), p.C(0), p.C(0), old});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "LocalSize 8 4 2"));
+    EXPECT_TRUE(Has(text, "BuiltIn LocalInvocationId"));
+    EXPECT_TRUE(Has(text, "BuiltIn WorkgroupId"));
+    EXPECT_TRUE(Has(text, "Workgroup"));
+    EXPECT_TRUE(Has(text, "Private"));
+    EXPECT_TRUE(Has(text, "OpAtomicIAdd"));
+    EXPECT_TRUE(Has(text, "\"cp_c3\""));
+    EXPECT_TRUE(Has(text, "Block"));
+    EXPECT_TRUE(Has(text, "BufferBlock"));
+}
+
+TEST(SpirvStageDeclarationsTest, GeometryPassthroughOfATriangle) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Geometry, [] {
+        GpuGraphicsState state = JobGraphicsState();
+        state.Topology = InputTopology::Triangles;
+        return state;
+    }(), 1, OutputTopology::TriangleStrip, 3));
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        for (int component = 0; component < 4; ++component) {
+            Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(vertex), p.C(component)});
+            p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), value});
+        }
+        Operand* user = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(vertex), p.C(0)});
+        p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(0), p.C(0), user});
+        p.b().Op(Instruction::EmitVertex, nullptr);
+    }
+    p.b().Op(Instruction::EndPrimitive, nullptr);
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "OpCapability Geometry"));
+    EXPECT_TRUE(Has(text, "\"gl_in\""));
+    EXPECT_TRUE(Has(text, "Triangles"));
+    EXPECT_TRUE(Has(text, "Invocations 1"));
+    EXPECT_TRUE(Has(text, "OutputTriangleStrip"));
+    EXPECT_TRUE(Has(text, "OutputVertices 3"));
+    EXPECT_TRUE(Has(text, "OpEmitVertex"));
+    EXPECT_TRUE(Has(text, "OpEndPrimitive"));
+}
+
+TEST(SpirvStageDeclarationsTest, TessellationControlWritesPerVertexAndPerPatchOutputs) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::TessellationControl, JobGraphicsState(), 4));
+    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::InvocationId)});
+    Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), id, p.C(0)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::Position), id, p.C(0), position});
+    Operand* user = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), id, p.C(0)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(0), id, p.C(0), user});
+    p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelOuter), p.C(0), p.F(1.0f)});
+    p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelInner), p.C(0), p.F(1.0f)});
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "OpCapability Tessellation"));
+    EXPECT_TRUE(Has(text, "OutputVertices 4"));
+    EXPECT_TRUE(Has(text, "BuiltIn TessLevelOuter"));
+    EXPECT_TRUE(Has(text, "Patch"));
+}
+
+TEST(SpirvStageDeclarationsTest, TessellationEvaluationModesAndWinding) {
+    for (const bool clockwise : {false, true}) {
+        GpuGraphicsState state = JobGraphicsState();
+        state.TessellationClockwise = clockwise;
+        StageProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation, state));
+        Operand* u = p.Load(StorageKind::Input, {p.V(IoVariable::TessellationCoord), p.C(0)});
+        Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(0), p.C(1)});
+        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), u});
+        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(1), position});
+        const std::string text = p.Module();
+        EXPECT_TRUE(Has(text, "OpEntryPoint TessellationEvaluation"));
+        EXPECT_TRUE(Has(text, "Triangles"));
+        EXPECT_TRUE(Has(text, "SpacingEqual"));
+        // The host's winding is the guest's, inverted.
+        EXPECT_TRUE(Has(text, clockwise ? "VertexOrderCcw" : "VertexOrderCw")) << clockwise;
+    }
+}
+
+// Storage images of unknown format: stores need StorageImageWriteWithoutFormat, reads
+// StorageImageReadWithoutFormat; images of known format need neither.
+TEST(SpirvResourceDeclarationsTest, UnknownFormatImagesGetTheirCapabilities) {
+    struct Case {
+        TextureFormat Format;
+        bool Stored;
+        bool Read;
+    };
+    for (const Case c : {Case{TextureFormat::Unknown, true, false}, Case{TextureFormat::Unknown, false, true},
+                         Case{TextureFormat::Unknown, true, true}, Case{TextureFormat::R32Uint, true, true}}) {
+        SpirvHarness h(Translation::ShaderDefinitions(ShaderStage::Compute, 1, 1, 1));
+        auto& resources = h.Structuring.Resources;
+        const IR::TextureFlags flags = IR::TextureFlags::None;
+        SetBindingPair image{};
+        if (c.Read) {
+            image = resources.GetTextureOrImageBinding(Instruction::ImageLoad, SamplerType::Texture2D, c.Format, flags,
+                                                       2, 0x10);
+        }
+        if (c.Stored) {
+            image = resources.GetTextureOrImageBinding(Instruction::ImageStore, SamplerType::Texture2D, c.Format, flags,
+                                                       2, 0x10);
+        }
+        auto* main = StructuredIr::AstBlock::New(StructuredIr::AstBlockType::Main);
+        StructuredIr::StructuredFunction function(main, "fun0", Translation::AggregateType::Void, {}, {});
+        if (c.Read) {
+            main->Add(StructuredIr::AstTextureOperation::New(Instruction::ImageLoad, SamplerType::Texture2D, c.Format,
+                                                             flags, image.SetIndex, image.Binding, 0, 0, 1, {}));
+        }
+        h.Info.Functions.push_back(&function);
+        const CodeGen::CodeGenParameters parameters{h.Structuring.Usage, h.Structuring.Definitions,
+                                                    resources.Properties, h.Host, &h.Structuring.Accessor, 1};
+        std::vector<uint8_t> bytes;
+        {
+            CodeGen::Spirv::CodeGenContext context(h.Info, parameters, nullptr, nullptr);
+            CodeGen::Spirv::Declarations::DeclareAll(context, h.Info);
+            bytes = context.Generate();
+        }
+        const std::string text = Disassembly(bytes);
+        const bool unknown = c.Format == TextureFormat::Unknown;
+        EXPECT_EQ(Has(text, "StorageImageWriteWithoutFormat"), unknown && c.Stored) << text;
+        EXPECT_EQ(Has(text, "StorageImageReadWithoutFormat"), unknown && c.Read) << text;
+    }
+}
+
+}  // namespace
+}  // namespace Kovrin::Graphics::Shader::Testing
