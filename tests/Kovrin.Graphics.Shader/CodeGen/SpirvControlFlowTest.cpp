@@ -245,35 +245,21 @@ TEST_F(SpirvControlFlowTest, CallWithInAndOutArguments) {
 
 // Trees written directly: terminators in the middle of a block, which the builder's own programs
 // rarely hold. Whatever follows a terminator is unreachable and is not emitted.
-class SpirvTerminatorTest : public SpirvControlFlowTest {
+class SpirvTerminatorTest : public ::testing::Test {
 protected:
-    SpirvTerminatorTest() : SpirvControlFlowTest(GraphicsDefinitions(ShaderStage::Fragment)) {
-        main = AstBlock::New(AstBlockType::Main);
-        h.Info.Functions.push_back(new StructuredFunction(main, "fun0", AggregateType::Void, {}, {}));
-        local = AstOperand::New();
-        local->Type = IR::OperandType::LocalVariable;
-        local->VarType = AggregateType::S32;
-        h.Info.Functions[0]->Locals.Add(local);
-    }
-    ~SpirvTerminatorTest() override { delete h.Info.Functions[0]; }
-
-    IAstNode* Op(Instruction inst, std::initializer_list<IAstNode*> sources = {}) {
-        return AstOperation::New(inst, std::vector<IAstNode*>(sources));
-    }
-    IAstNode* Assign(int value) { return AstAssignment::New(local, AstOperand::NewConstant(value)); }
-    AstBlock* Block(AstBlockType type, int conditionValue = 1) {
-        AstOperand* condition = AstOperand::NewConstant(conditionValue);
-        return AstBlock::New(type, type == AstBlockType::Else ? nullptr : condition);
-    }
+    IAstNode* Op(Instruction inst) { return TreeProgram::Op(inst); }
+    IAstNode* Assign(int value) { return TreeProgram::Assign(local, TreeProgram::Constant(value)); }
+    static AstBlock* Block(AstBlockType type) { return TreeProgram::Block(type); }
 
     std::string GenerateTree() {
-        const auto module = h.GenerateStructured();
-        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+        const auto module = tree.Generate();
+        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(tree.H.Info);
         return Disassembly(module);
     }
 
-    AstBlock* main = nullptr;
-    AstOperand* local = nullptr;
+    TreeProgram tree;  // its harness keeps the tree's arena current
+    AstBlock* main = tree.Main;
+    AstOperand* local = tree.Local(AggregateType::S32);
 };
 
 TEST_F(SpirvTerminatorTest, DiscardFollowedByStatementsEndsTheFunction) {

@@ -10,6 +10,11 @@
 
 #include "Kovrin.Graphics.Shader/CodeGen/CodeGenParameters.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Kovrin.Graphics.Shader/Translation/HostCapabilities.h"
 #include "tests/Kovrin.Graphics.Shader/StructuringHarness.h"
 #include "tests/Spv.Generator/SpirvTools.h"
@@ -68,6 +73,51 @@ public:
                                                     HostApi};
         return CodeGen::Spirv::SpirvGenerator::Generate(Info, parameters);
     }
+};
+
+// A structured program written directly as a tree (one function, "fun0"), for shapes that the
+// builder's own programs rarely hold.
+class TreeProgram {
+public:
+    explicit TreeProgram(Translation::ShaderDefinitions definitions = GraphicsDefinitions(ShaderStage::Fragment))
+        : H(std::move(definitions)),
+          Function(StructuredIr::AstBlock::New(StructuredIr::AstBlockType::Main), "fun0",
+                   Translation::AggregateType::Void, {}, {}) {
+        Main = Function.MainBlock;
+        H.Info.Functions.push_back(&Function);
+    }
+
+    SpirvHarness H;
+    StructuredIr::StructuredFunction Function;
+    StructuredIr::AstBlock* Main = nullptr;
+
+    // A new local of `type`, declared in the function.
+    StructuredIr::AstOperand* Local(Translation::AggregateType type) {
+        StructuredIr::AstOperand* local = StructuredIr::AstOperand::New();
+        local->Type = IR::OperandType::LocalVariable;
+        local->VarType = type;
+        Function.Locals.Add(local);
+        return local;
+    }
+    static StructuredIr::AstOperand* Constant(int value) { return StructuredIr::AstOperand::NewConstant(value); }
+    static StructuredIr::AstOperand* Undefined() {
+        StructuredIr::AstOperand* operand = StructuredIr::AstOperand::New();
+        operand->Type = IR::OperandType::Undefined;
+        return operand;
+    }
+    static StructuredIr::AstOperation* Op(Instruction inst, std::initializer_list<StructuredIr::IAstNode*> sources = {}) {
+        return StructuredIr::AstOperation::New(inst, std::vector<StructuredIr::IAstNode*>(sources));
+    }
+    static StructuredIr::AstAssignment* Assign(StructuredIr::AstOperand* local, StructuredIr::IAstNode* value) {
+        return StructuredIr::AstAssignment::New(local, value);
+    }
+    // A block; If and DoWhile blocks get the constant condition `condition`.
+    static StructuredIr::AstBlock* Block(StructuredIr::AstBlockType type, int condition = 1) {
+        const bool conditional = type == StructuredIr::AstBlockType::If || type == StructuredIr::AstBlockType::DoWhile;
+        return StructuredIr::AstBlock::New(type, conditional ? Constant(condition) : nullptr);
+    }
+
+    std::vector<uint8_t> Generate() { return H.GenerateStructured(); }
 };
 
 // spirv-val (Vulkan 1.1) of `module`, with the disassembly in the failure message.

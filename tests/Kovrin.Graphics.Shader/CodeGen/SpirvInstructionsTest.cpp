@@ -1,0 +1,280 @@
+// The instruction table: the rows made of generic shapes, the precision rule, the dispatch's
+// failures, and the operand fetch (constants, undefined values, conversions between types).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kovrin.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
+
+namespace Kovrin::Graphics::Shader::Testing {
+namespace {
+
+using StructuredIr::AstOperand;
+using StructuredIr::AstOperation;
+using StructuredIr::IAstNode;
+using Translation::AggregateType;
+
+bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+constexpr int kOne = 0x3F800000;  // 1.0f
+
+struct RowCase {
+    Instruction Inst;
+    int Sources;
+    AggregateType Result;
+    const char* Emits;  // text of the emitted instruction in the disassembly
+};
+
+// `local` = the operation over constant sources 1.0f, 2, 3, 4 (each read as the row needs).
+std::string GenerateRow(const RowCase& row, std::string* failure = nullptr) {
+    TreeProgram tree;
+    static constexpr int kValues[] = {kOne, 2, 3, 4};
+    std::vector<IAstNode*> sources;
+    for (int i = 0; i < row.Sources; ++i) {
+        sources.push_back(TreeProgram::Constant(kValues[i]));
+    }
+    AstOperand* local = tree.Local(row.Result);
+    tree.Main->Add(TreeProgram::Assign(local, AstOperation::New(row.Inst, sources)));
+    const auto module = tree.Generate();
+    const ::testing::AssertionResult valid = IsValidModule(module);
+    if (!valid && failure != nullptr) {
+        *failure = valid.message();
+    }
+    return Disassembly(module);
+}
+
+TEST(SpirvInstructionRowsTest, GenericRowsEmitTheirInstruction) {
+    using I = Instruction;
+    constexpr AggregateType FP32 = AggregateType::FP32;
+    constexpr AggregateType FP64 = AggregateType::FP64;
+    constexpr AggregateType S32 = AggregateType::S32;
+    constexpr AggregateType U32 = AggregateType::U32;
+    constexpr AggregateType Bool = AggregateType::Bool;
+    const RowCase rows[] = {
+        {I::Absolute | I::FP32, 1, FP32, "FAbs"},
+        {I::Absolute, 1, S32, "SAbs"},
+        {I::Add | I::FP32, 2, FP32, "OpFAdd %4"},
+        {I::Add | I::FP64, 2, FP64, "OpFAdd"},
+        {I::Add | I::FP64 | I::FP32, 2, FP64, "OpFAdd"},
+        {I::Add, 2, S32, "OpIAdd"},
+        {I::BitCount, 1, S32, "OpBitCount"},
+        {I::BitfieldExtractS32, 3, S32, "OpBitFieldSExtract"},
+        {I::BitfieldExtractU32, 3, U32, "OpBitFieldUExtract"},
+        {I::BitfieldInsert, 4, U32, "OpBitFieldInsert"},
+        {I::BitfieldReverse, 1, S32, "OpBitReverse"},
+        {I::BitwiseAnd, 2, S32, "OpBitwiseAnd"},
+        {I::BitwiseExclusiveOr, 2, S32, "OpBitwiseXor"},
+        {I::BitwiseNot, 1, S32, "OpNot"},
+        {I::BitwiseOr, 2, S32, "OpBitwiseOr"},
+        {I::Ceiling | I::FP32, 1, FP32, "Ceil"},
+        {I::Clamp | I::FP32, 3, FP32, "FClamp"},
+        {I::Clamp, 3, S32, "SClamp"},
+        {I::ClampU32, 3, U32, "UClamp"},
+        {I::CompareEqual | I::FP32, 2, Bool, "OpFOrdEqual"},
+        {I::CompareEqual, 2, Bool, "OpIEqual"},
+        {I::CompareGreater, 2, Bool, "OpSGreaterThan"},
+        {I::CompareGreaterOrEqual | I::FP64, 2, Bool, "OpFOrdGreaterThanEqual"},
+        {I::CompareGreaterOrEqualU32, 2, Bool, "OpUGreaterThanEqual"},
+        {I::CompareGreaterU32, 2, Bool, "OpUGreaterThan"},
+        {I::CompareLess | I::FP32, 2, Bool, "OpFOrdLessThan"},
+        {I::CompareLessOrEqual, 2, Bool, "OpSLessThanEqual"},
+        {I::CompareLessOrEqualU32, 2, Bool, "OpULessThanEqual"},
+        {I::CompareLessU32, 2, Bool, "OpULessThan"},
+        {I::CompareNotEqual | I::FP32, 2, Bool, "OpFOrdNotEqual"},
+        {I::CompareNotEqual, 2, Bool, "OpINotEqual"},
+        {I::Cosine | I::FP32, 1, FP32, "Cos"},
+        {I::Ddx | I::FP32, 1, FP32, "OpDPdx"},
+        {I::Ddy | I::FP32, 1, FP32, "OpDPdy"},
+        {I::Divide | I::FP32, 2, FP32, "OpFDiv"},
+        {I::Divide, 2, S32, "OpSDiv"},
+        {I::ExponentB2 | I::FP32, 1, FP32, "Exp2"},
+        {I::Floor | I::FP64, 1, FP64, "Floor"},
+        {I::FusedMultiplyAdd | I::FP32, 3, FP32, "Fma"},
+        {I::LogarithmB2 | I::FP32, 1, FP32, "Log2"},
+        {I::LogicalAnd, 2, Bool, "OpLogicalAnd"},
+        {I::LogicalExclusiveOr, 2, Bool, "OpLogicalNotEqual"},
+        {I::LogicalNot, 1, Bool, "OpLogicalNot"},
+        {I::LogicalOr, 2, Bool, "OpLogicalOr"},
+        {I::Maximum | I::FP32, 2, FP32, "FMax"},
+        {I::Maximum, 2, S32, "SMax"},
+        {I::MaximumU32, 2, U32, "UMax"},
+        {I::Minimum | I::FP32, 2, FP32, "FMin"},
+        {I::Minimum, 2, S32, "SMin"},
+        {I::MinimumU32, 2, U32, "UMin"},
+        {I::Modulo | I::FP32, 2, FP32, "OpFMod"},
+        {I::Multiply | I::FP32, 2, FP32, "OpFMul"},
+        {I::Multiply, 2, S32, "OpIMul"},
+        {I::Negate | I::FP32, 1, FP32, "OpFNegate"},
+        {I::Negate, 1, S32, "OpSNegate"},
+        {I::ReciprocalSquareRoot | I::FP32, 1, FP32, "InverseSqrt"},
+        {I::Round | I::FP32, 1, FP32, "RoundEven"},
+        {I::ShiftLeft, 2, S32, "OpShiftLeftLogical"},
+        {I::ShiftRightS32, 2, S32, "OpShiftRightArithmetic"},
+        {I::ShiftRightU32, 2, S32, "OpShiftRightLogical %6"},  // S32 result, as all shifts
+        {I::Sine | I::FP32, 1, FP32, "Sin"},
+        {I::SquareRoot | I::FP32, 1, FP32, "Sqrt"},
+        {I::Subtract | I::FP32, 2, FP32, "OpFSub"},
+        {I::Subtract, 2, S32, "OpISub"},
+        {I::Truncate | I::FP32, 1, FP32, "Trunc"},
+    };
+    for (const RowCase& row : rows) {
+        std::string failure;
+        const std::string text = GenerateRow(row, &failure);
+        const std::string name = IR::GetName(row.Inst);
+        EXPECT_TRUE(failure.empty()) << name << "\n" << failure;
+        EXPECT_TRUE(Has(text, row.Emits)) << name << "\n" << text;
+    }
+}
+
+// Float binary and ternary results keep exact rounding (NoContraction) unless the host allows
+// reduced precision and the operation does not insist; unary and integer forms are never marked.
+TEST(SpirvInstructionRowsTest, PrecisionDecoration) {
+    struct Case {
+        Instruction Inst;
+        int Sources;
+        AggregateType Result;
+        bool ReducedPrecision;
+        bool ForcePrecise;
+        bool Decorated;
+    };
+    const Case cases[] = {
+        {Instruction::Multiply | Instruction::FP32, 2, AggregateType::FP32, false, false, true},
+        {Instruction::Multiply | Instruction::FP32, 2, AggregateType::FP32, true, false, false},
+        {Instruction::Multiply | Instruction::FP32, 2, AggregateType::FP32, true, true, true},
+        {Instruction::FusedMultiplyAdd | Instruction::FP32, 3, AggregateType::FP32, false, false, true},
+        {Instruction::Negate | Instruction::FP32, 1, AggregateType::FP32, false, true, false},
+        {Instruction::Add, 2, AggregateType::S32, false, true, false},
+    };
+    for (const Case& c : cases) {
+        TreeProgram tree;
+        tree.H.Host.ReducedPrecision = c.ReducedPrecision;
+        std::vector<IAstNode*> sources;
+        for (int i = 0; i < c.Sources; ++i) {
+            sources.push_back(TreeProgram::Constant(kOne));
+        }
+        AstOperation* operation = AstOperation::New(c.Inst, IR::StorageKind::None, c.ForcePrecise, sources, c.Sources);
+        tree.Main->Add(TreeProgram::Assign(tree.Local(c.Result), operation));
+        const auto module = tree.Generate();
+        EXPECT_TRUE(IsValidModule(module));
+        EXPECT_EQ(Has(Disassembly(module), "NoContraction"), c.Decorated)
+            << IR::GetName(c.Inst) << " reduced " << c.ReducedPrecision << " precise " << c.ForcePrecise;
+    }
+}
+
+// Slots without a generator fail with the instruction's name; an index past the table fails as such.
+TEST(SpirvInstructionRowsTest, DispatchFailures) {
+    const std::pair<Instruction, const char*> missing[] = {
+        {Instruction::Copy, "Copy"},
+        {Instruction::Branch, "Branch"},
+        {Instruction::MarkLabel, "MarkLabel"},
+        {Instruction::TextureSample, "TextureSample"},
+        {Instruction::ConvertS32ToFP32, "ConvertS32ToFP32"},
+    };
+    for (const auto& [inst, name] : missing) {
+        TreeProgram tree;
+        tree.Main->Add(TreeProgram::Op(inst, {TreeProgram::Constant(1)}));
+        try {
+            tree.Generate();
+            ADD_FAILURE() << name << " generated";
+        } catch (const NotImplementedException& failure) {
+            EXPECT_EQ(failure.message(), name);
+        }
+    }
+    // A float-only row given as an integer operation.
+    TreeProgram tree;
+    tree.Main->Add(TreeProgram::Op(Instruction::Floor, {TreeProgram::Constant(1)}));
+    EXPECT_THROW(tree.Generate(), NotImplementedException);
+
+    TreeProgram past;
+    past.Main->Add(TreeProgram::Op(Instruction::Count));
+    EXPECT_THROW(past.Generate(), IndexOutOfRangeException);
+}
+
+// The operand fetch on a bare context: constants are read in the wanted type without conversion,
+// undefined values of vector type are null constants, and booleans convert to -1 and 0.
+class SpirvOperandFetchTest : public ::testing::Test {
+protected:
+    SpirvOperandFetchTest()
+        : parameters{harness.Structuring.Usage, harness.Structuring.Definitions,
+                     harness.Structuring.Resources.Properties, harness.Host, &harness.Structuring.Accessor, 1},
+          context(harness.Info, parameters, nullptr, nullptr) {}
+
+    std::string Text() { return Disassembly(context.Generate()); }
+
+    SpirvHarness harness;
+    CodeGen::CodeGenParameters parameters;
+    CodeGen::Spirv::CodeGenContext context;
+};
+
+TEST_F(SpirvOperandFetchTest, ConstantsAreReadInTheWantedType) {
+    AstOperand* one = TreeProgram::Constant(kOne);
+    context.Get(AggregateType::FP32, one);
+    context.Get(AggregateType::S32, one);
+    context.Get(AggregateType::FP64, one);
+    context.Get(AggregateType::Bool, TreeProgram::Constant(5));
+    context.Get(AggregateType::Bool, TreeProgram::Constant(0));
+    EXPECT_THROW(context.Get(AggregateType::Vector4 | AggregateType::FP32, one), ArgumentException);
+    EXPECT_EQ(Text(),
+              "               OpMemoryModel Logical Simple\n"
+              "          %1 = OpTypeFloat 32\n"
+              "          %2 = OpConstant %1 1\n"
+              "          %3 = OpTypeInt 32 1\n"
+              "          %4 = OpConstant %3 1065353216\n"
+              "          %5 = OpTypeFloat 64\n"
+              "          %6 = OpConstant %5 1\n"
+              "          %7 = OpTypeBool\n"
+              "          %8 = OpConstantTrue %7\n"
+              "          %9 = OpConstantFalse %7\n");
+}
+
+TEST_F(SpirvOperandFetchTest, UndefinedVectorIsANullConstant) {
+    context.GetUndefined(AggregateType::Vector4 | AggregateType::FP32);
+    context.GetUndefined(AggregateType::Vector2 | AggregateType::U32);
+    context.GetUndefined(AggregateType::S32);
+    EXPECT_EQ(Text(),
+              "               OpMemoryModel Logical Simple\n"
+              "          %1 = OpTypeFloat 32\n"
+              "          %2 = OpTypeVector %1 4\n"
+              "          %3 = OpConstantNull %2\n"
+              "          %4 = OpTypeInt 32 0\n"
+              "          %5 = OpTypeVector %4 2\n"
+              "          %6 = OpConstantNull %5\n"
+              "          %7 = OpTypeInt 32 1\n"
+              "          %8 = OpConstant %7 0\n");
+}
+
+// An undefined vector assigned to a vector local gives a valid module.
+TEST(SpirvUndefinedValueTest, VectorLocalFromUndefinedValidates) {
+    TreeProgram tree;
+    tree.Main->Add(
+        TreeProgram::Assign(tree.Local(AggregateType::Vector4 | AggregateType::FP32), TreeProgram::Undefined()));
+    tree.Main->Add(TreeProgram::Assign(tree.Local(AggregateType::FP32), TreeProgram::Undefined()));
+    const auto module = tree.Generate();
+    EXPECT_TRUE(IsValidModule(module));
+    EXPECT_TRUE(Has(Disassembly(module), "OpConstantNull"));
+}
+
+// Booleans stored as integers become -1 or 0; integers read as booleans compare with 0.
+TEST(SpirvConversionTest, BooleanConversionsValidate) {
+    TreeProgram tree;
+    AstOperand* flag = tree.Local(AggregateType::Bool);
+    AstOperand* word = tree.Local(AggregateType::U32);
+    AstOperand* real = tree.Local(AggregateType::FP32);
+    tree.Main->Add(TreeProgram::Assign(flag, TreeProgram::Constant(1)));
+    tree.Main->Add(TreeProgram::Assign(word, flag));
+    tree.Main->Add(TreeProgram::Assign(real, TreeProgram::Constant(kOne)));
+    tree.Main->Add(TreeProgram::Assign(flag, real));
+    const auto module = tree.Generate();
+    EXPECT_TRUE(IsValidModule(module));
+    const std::string text = Disassembly(module);
+    EXPECT_TRUE(Has(text, "OpSelect")) << text;
+    EXPECT_TRUE(Has(text, "OpINotEqual")) << text;
+    EXPECT_TRUE(Has(text, "OpConstant %6 -1")) << text;
+}
+
+}  // namespace
+}  // namespace Kovrin::Graphics::Shader::Testing
