@@ -1,0 +1,91 @@
+// Generated compute modules run on Mesa's CPU Vulkan driver, and their storage buffers hold what
+// the guest program means: valid is not enough.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/VulkanCompute.h"
+
+namespace Kovrin::Graphics::Shader::Testing {
+namespace {
+
+using IR::IoVariable;
+using IR::StorageKind;
+using StructuredIr::AstDump;
+
+constexpr int kThreads = 64;
+
+// For each invocation x of one 64-wide workgroup: n = max(x, 1); a loop adds 0 .. n-1; an odd x
+// doubles the sum; x of 60 or more writes 12345 and returns early (before the loop); shared memory
+// passes the value through word x. Word x of the storage buffer gets the result.
+uint32_t Expected(uint32_t x) {
+    if (x >= 60) {
+        return 12345;
+    }
+    const uint32_t n = x > 1 ? x : 1;
+    uint32_t sum = n * (n - 1) / 2;
+    return (x & 1) != 0 ? sum * 2 : sum;
+}
+
+TEST(SpirvComputeRunTest, LoopsBranchesAndEarlyReturnComputeWhatTheGuestMeans) {
+    VulkanCompute vulkan;
+    if (!vulkan.Ready()) {
+        GTEST_SKIP() << "no CPU Vulkan driver";
+    }
+    SpirvHarness h(Translation::ShaderDefinitions(ShaderStage::Compute, kThreads, 1, 1));
+    IrTestBuilder& b = h.B;
+    auto& resources = h.Structuring.Resources;
+    int binding = 0;
+    ASSERT_TRUE(resources.TryGetStorageBufferBinding(0, 0, true, binding));
+    resources.SetCurrentSharedMemory(kThreads * 4, true);
+    const int shared = resources.SharedMemoryKey;
+    auto store = [&](Operand* index, Operand* value) {
+        b.Op(Instruction::Store, nullptr, {b.Const(binding), b.Const(0), index, value})->StorageKind =
+            StorageKind::StorageBuffer;
+    };
+
+    Operand* early = b.Label();
+    Operand* header = b.Label();
+    Operand* even = b.Label();
+    b.Op(Instruction::Load, b.R(0), {b.Const(static_cast<int>(IoVariable::ThreadId)), b.Const(0)})->StorageKind =
+        StorageKind::Input;
+    b.Op(Instruction::CompareGreaterOrEqualU32, b.P(0), {b.R(0), b.Const(60)});
+    b.BranchIfTrue(early, b.P(0));
+    b.Op(Instruction::Copy, b.R(1), {b.Const(0)});  // sum
+    b.Op(Instruction::Copy, b.R(2), {b.Const(0)});  // i
+    b.Mark(header);
+    b.Op(Instruction::Add, b.R(1), {b.R(1), b.R(2)});
+    b.Op(Instruction::Add, b.R(2), {b.R(2), b.Const(1)});
+    b.Op(Instruction::CompareLessU32, b.P(1), {b.R(2), b.R(0)});
+    b.BranchIfTrue(header, b.P(1));
+    b.Op(Instruction::BitwiseAnd, b.R(3), {b.R(0), b.Const(1)});
+    b.Op(Instruction::CompareEqual, b.P(2), {b.R(3), b.Const(0)});
+    b.BranchIfTrue(even, b.P(2));
+    b.Op(Instruction::Multiply, b.R(1), {b.R(1), b.Const(2)});
+    b.Mark(even);
+    b.Op(Instruction::Store, nullptr, {b.Const(shared), b.R(0), b.R(1)})->StorageKind = StorageKind::SharedMemory;
+    b.Op(Instruction::Load, b.R(4), {b.Const(shared), b.R(0)})->StorageKind = StorageKind::SharedMemory;
+    store(b.R(0), b.R(4));
+    b.Return();
+    b.Mark(early);
+    store(b.R(0), b.Const(12345));
+    b.Return();
+
+    const auto module = h.Generate({StructuringHarness::MakeFunction(b.Ops(), "fun0", false, 0, 0, true)});
+    ASSERT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+
+    std::map<int, std::vector<uint32_t>> buffers{{binding, std::vector<uint32_t>(kThreads, 0xDEADBEEF)}};
+    std::string error;
+    ASSERT_TRUE(vulkan.Run(module, 1, buffers, error)) << error;
+    for (uint32_t x = 0; x < kThreads; ++x) {
+        EXPECT_EQ(buffers[binding][x], Expected(x)) << "invocation " << x << "\n" << AstDump::Program(h.Info);
+    }
+}
+
+}  // namespace
+}  // namespace Kovrin::Graphics::Shader::Testing
