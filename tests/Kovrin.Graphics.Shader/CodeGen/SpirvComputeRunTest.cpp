@@ -87,5 +87,57 @@ TEST(SpirvComputeRunTest, LoopsBranchesAndEarlyReturnComputeWhatTheGuestMeans) {
     }
 }
 
+// A call with an in-argument and an out-argument, then an endless loop left by a break:
+// m = 3x + 1 from the callee; i counts from 1 and the loop adds i while i < m.
+TEST(SpirvComputeRunTest, CallAndLoopBreakComputeWhatTheGuestMeans) {
+    VulkanCompute vulkan;
+    if (!vulkan.Ready()) {
+        GTEST_SKIP() << "no CPU Vulkan driver";
+    }
+    SpirvHarness h(Translation::ShaderDefinitions(ShaderStage::Compute, kThreads, 1, 1));
+    IrTestBuilder& b = h.B;
+    int binding = 0;
+    ASSERT_TRUE(h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding));
+
+    Operand* header = b.Label();
+    Operand* exit = b.Label();
+    Operand* m = b.Local();
+    b.Op(Instruction::Load, b.R(0), {b.Const(static_cast<int>(IoVariable::ThreadId)), b.Const(0)})->StorageKind =
+        StorageKind::Input;
+    b.Op(Instruction::Call, nullptr, {b.Const(1), b.R(0), m});
+    b.Op(Instruction::Copy, b.R(1), {b.Const(0)});  // i
+    b.Op(Instruction::Copy, b.R(2), {b.Const(0)});  // sum
+    b.Mark(header);
+    b.Op(Instruction::Add, b.R(1), {b.R(1), b.Const(1)});
+    b.Op(Instruction::CompareGreaterOrEqual, b.P(0), {b.R(1), m});
+    b.BranchIfTrue(exit, b.P(0));
+    b.Op(Instruction::Add, b.R(2), {b.R(2), b.R(1)});
+    b.Branch(header);
+    b.Mark(exit);
+    b.Op(Instruction::Store, nullptr, {b.Const(binding), b.Const(0), b.R(0), b.R(2)})->StorageKind =
+        StorageKind::StorageBuffer;
+    b.Return();
+    IR::Function* main = StructuringHarness::MakeFunction(b.Ops(), "fun0", false, 0, 0, true);
+
+    IrTestBuilder callee;
+    Operand* tripled = callee.Local();
+    callee.Op(Instruction::Multiply, tripled, {OperandHelper::MakeArgument(0), callee.Const(3)});
+    callee.Op(Instruction::Add, OperandHelper::MakeArgument(1), {tripled, callee.Const(1)});
+    callee.Return();
+    IR::Function* function = StructuringHarness::MakeFunction(callee.Ops(), "fun1", false, 1, 1);
+
+    const auto module = h.Generate({main, function});
+    ASSERT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+    ASSERT_NE(AstDump::Program(h.Info).find("LoopBreak"), std::string::npos) << AstDump::Program(h.Info);
+    std::map<int, std::vector<uint32_t>> buffers{{binding, std::vector<uint32_t>(kThreads, 0xDEADBEEF)}};
+    std::string error;
+    ASSERT_TRUE(vulkan.Run(module, 1, buffers, error)) << error;
+    for (uint32_t x = 0; x < kThreads; ++x) {
+        const uint32_t limit = 3 * x + 1;
+        EXPECT_EQ(buffers[binding][x], (limit - 1) * limit / 2) << "invocation " << x << "\n"
+                                                                 << AstDump::Program(h.Info);
+    }
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
