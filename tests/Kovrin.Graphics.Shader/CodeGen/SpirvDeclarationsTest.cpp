@@ -218,6 +218,38 @@ TEST(SpirvStageDeclarationsTest, FragmentShaderReadingPrimitiveIdNeedsGeometry) 
     EXPECT_TRUE(Has(text, "Flat"));  // an integer built-in input
 }
 
+// With dual-source blending, colour outputs 0 and 1 are the two sources of location 0.
+TEST(SpirvStageDeclarationsTest, DualSourceBlendColorsShareLocationZero) {
+    GpuGraphicsState state = JobGraphicsState();
+    state.DualSourceBlendEnable = true;
+    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment, state));
+    for (int location = 0; location < 3; ++location) {
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(location), p.C(0), p.F(0.5f)});
+    }
+    const std::string text = p.Module();
+    EXPECT_EQ(LinesWith(text, "Location 0").size(), 2u) << text;
+    EXPECT_EQ(LinesWith(text, "Location 2").size(), 1u) << text;
+    ExpectContains(text, {"Index 0", "Index 1"});
+}
+
+// A fragment shader that indexes its user inputs at run time reads them through one private
+// array, filled from the used locations (a null vector elsewhere) at the start of main.
+TEST(SpirvStageDeclarationsTest, DynamicallyIndexedFragmentInputs) {
+    Translation::ShaderDefinitions definitions = GraphicsDefinitions(ShaderStage::Fragment);
+    definitions.DynamicInputIndexing = true;
+    definitions.ImapTypes.fill(Translation::ImapPixelType());
+    definitions.ImapTypes[1] = Translation::ImapPixelType(0x01);  // flat
+    definitions.ImapTypes[4] = Translation::ImapPixelType(0x03);  // no perspective
+    StageProgram p(std::move(definitions));
+    Operand* index = p.Load(StorageKind::Input, {p.V(IoVariable::PrimitiveId)});
+    Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), index, p.C(2)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), value});
+    const std::string text = p.Module();
+    ExpectContains(text, {"Private", "Location 1", "Location 4", "Flat", "NoPerspective", "OpConstantNull"});
+    EXPECT_FALSE(Has(text, "Location 2\n")) << text;
+    EXPECT_GE(LinesWith(text, "OpStore").size(), 16u) << text;
+}
+
 // Reading ViewportIndex in a fragment shader, or writing it in a geometry shader, needs the
 // MultiViewport capability.
 TEST(SpirvStageDeclarationsTest, ViewportIndexNeedsMultiViewport) {
