@@ -32,16 +32,34 @@ uint32_t Expected(uint32_t x) {
     return (x & 1) != 0 ? sum * 2 : sum;
 }
 
-TEST(SpirvComputeRunTest, LoopsBranchesAndEarlyReturnComputeWhatTheGuestMeans) {
-    VulkanCompute vulkan;
-    if (!vulkan.Ready()) {
-        GTEST_SKIP() << "no CPU Vulkan driver";
+// One 64-wide workgroup with one storage buffer; skipped where the CPU driver is missing.
+class SpirvComputeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!vulkan.Ready()) {
+            GTEST_SKIP() << "no CPU Vulkan driver";
+        }
+        ASSERT_TRUE(h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding));
     }
-    SpirvHarness h(Translation::ShaderDefinitions(ShaderStage::Compute, kThreads, 1, 1));
+
+    // Generates `functions`, runs the module and gives the buffer's words.
+    std::vector<uint32_t> Run(const std::vector<IR::Function*>& functions) {
+        const auto module = h.Generate(functions);
+        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+        std::map<int, std::vector<uint32_t>> buffers{{binding, std::vector<uint32_t>(kThreads, 0xDEADBEEF)}};
+        std::string error;
+        EXPECT_TRUE(vulkan.Run(module, 1, buffers, error)) << error;
+        return buffers[binding];
+    }
+
+    VulkanCompute vulkan;
+    SpirvHarness h{Translation::ShaderDefinitions(ShaderStage::Compute, kThreads, 1, 1)};
+    int binding = 0;
+};
+
+TEST_F(SpirvComputeRunTest, LoopsBranchesAndEarlyReturnComputeWhatTheGuestMeans) {
     IrTestBuilder& b = h.B;
     auto& resources = h.Structuring.Resources;
-    int binding = 0;
-    ASSERT_TRUE(resources.TryGetStorageBufferBinding(0, 0, true, binding));
     resources.SetCurrentSharedMemory(kThreads * 4, true);
     const int shared = resources.SharedMemoryKey;
     auto store = [&](Operand* index, Operand* value) {
@@ -76,28 +94,16 @@ TEST(SpirvComputeRunTest, LoopsBranchesAndEarlyReturnComputeWhatTheGuestMeans) {
     store(b.R(0), b.Const(12345));
     b.Return();
 
-    const auto module = h.Generate({StructuringHarness::MakeFunction(b.Ops(), "fun0", false, 0, 0, true)});
-    ASSERT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
-
-    std::map<int, std::vector<uint32_t>> buffers{{binding, std::vector<uint32_t>(kThreads, 0xDEADBEEF)}};
-    std::string error;
-    ASSERT_TRUE(vulkan.Run(module, 1, buffers, error)) << error;
+    const auto words = Run({StructuringHarness::MakeFunction(b.Ops(), "fun0", false, 0, 0, true)});
     for (uint32_t x = 0; x < kThreads; ++x) {
-        EXPECT_EQ(buffers[binding][x], Expected(x)) << "invocation " << x << "\n" << AstDump::Program(h.Info);
+        EXPECT_EQ(words[x], Expected(x)) << "invocation " << x << "\n" << AstDump::Program(h.Info);
     }
 }
 
 // A call with an in-argument and an out-argument, then an endless loop left by a break:
 // m = 3x + 1 from the callee; i counts from 1 and the loop adds i while i < m.
-TEST(SpirvComputeRunTest, CallAndLoopBreakComputeWhatTheGuestMeans) {
-    VulkanCompute vulkan;
-    if (!vulkan.Ready()) {
-        GTEST_SKIP() << "no CPU Vulkan driver";
-    }
-    SpirvHarness h(Translation::ShaderDefinitions(ShaderStage::Compute, kThreads, 1, 1));
+TEST_F(SpirvComputeRunTest, CallAndLoopBreakComputeWhatTheGuestMeans) {
     IrTestBuilder& b = h.B;
-    int binding = 0;
-    ASSERT_TRUE(h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding));
 
     Operand* header = b.Label();
     Operand* exit = b.Label();
@@ -126,16 +132,11 @@ TEST(SpirvComputeRunTest, CallAndLoopBreakComputeWhatTheGuestMeans) {
     callee.Return();
     IR::Function* function = StructuringHarness::MakeFunction(callee.Ops(), "fun1", false, 1, 1);
 
-    const auto module = h.Generate({main, function});
-    ASSERT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+    const auto words = Run({main, function});
     ASSERT_NE(AstDump::Program(h.Info).find("LoopBreak"), std::string::npos) << AstDump::Program(h.Info);
-    std::map<int, std::vector<uint32_t>> buffers{{binding, std::vector<uint32_t>(kThreads, 0xDEADBEEF)}};
-    std::string error;
-    ASSERT_TRUE(vulkan.Run(module, 1, buffers, error)) << error;
     for (uint32_t x = 0; x < kThreads; ++x) {
         const uint32_t limit = 3 * x + 1;
-        EXPECT_EQ(buffers[binding][x], (limit - 1) * limit / 2) << "invocation " << x << "\n"
-                                                                 << AstDump::Program(h.Info);
+        EXPECT_EQ(words[x], (limit - 1) * limit / 2) << "invocation " << x << "\n" << AstDump::Program(h.Info);
     }
 }
 
