@@ -11,6 +11,7 @@ struct RunResult {
     int code = -1;       // exit code; -1 when the program did not exit normally
     std::string out;     // standard output
     std::string err;     // standard error
+    long max_rss_kb = 0; // the largest resident size the program (or a child it waited for) reached
 };
 
 // Environment changes for one run: a name mapped to a value sets it, to nullopt removes it.

@@ -112,6 +112,25 @@ TEST(LibrarySettings, SetAnswersAndErrors) {
     EXPECT_EQ(err, "The game isn't built yet.");
 }
 
+// A game program that prints without end fails its calls once its output passes the limit, even
+// with no time limit at all, and is ended.
+TEST(LibrarySettings, OutputPastTheLimitFailsTheCall) {
+    Home home;
+    home.install_build("tvrm");
+    Library lib(home.path());
+    lib.load();
+    const Game& g = *lib.find("tvrm");
+    ASSERT_FALSE(g.exe.empty());
+    lib.set_settings_timeout_ms(0);
+    home.steer("tvrm", "DUMP=flood\nSET=flood\n");
+    Json doc;
+    std::string err;
+    EXPECT_FALSE(lib.settings_dump(g, doc, &err));
+    EXPECT_EQ(err, "The game's settings could not be read (exit -1).");
+    EXPECT_FALSE(lib.settings_set(g, {"volume=10"}, doc, &err));
+    EXPECT_EQ(err, "The setting could not be saved (exit -1).");
+}
+
 // A game program that never answers is ended at the time limit (10 s in the launcher, shortened
 // here), also when its own child keeps the output pipe open; the refresh then judges the build by
 // its files alone.
