@@ -58,6 +58,16 @@ TEST(LibrarySettings, DumpAnswersAndErrors) {
     ASSERT_TRUE(lib.settings_dump(g, dump, &err)) << err;
     EXPECT_EQ(dump["pad"].s().size(), 3000000u);
 
+    // Output without end fails both calls once it passes the limit, even with no time limit at
+    // all (the program is ended).
+    lib.set_settings_timeout_ms(0);
+    home.steer("tvrm", "DUMP=flood\nSET=flood\n");
+    EXPECT_FALSE(lib.settings_dump(g, dump, &err));
+    EXPECT_EQ(err, "The game's settings could not be read (exit -1).");
+    Json answer;
+    EXPECT_FALSE(lib.settings_set(g, {"volume=10"}, answer, &err));
+    EXPECT_EQ(err, "The setting could not be saved (exit -1).");
+
     Game unbuilt = g;
     unbuilt.exe.clear();
     EXPECT_FALSE(lib.settings_dump(unbuilt, dump, &err));
@@ -110,25 +120,6 @@ TEST(LibrarySettings, SetAnswersAndErrors) {
     unbuilt.exe.clear();
     EXPECT_FALSE(lib.settings_set(unbuilt, {"volume=10"}, answer, &err));
     EXPECT_EQ(err, "The game isn't built yet.");
-}
-
-// A game program that prints without end fails its calls once its output passes the limit, even
-// with no time limit at all, and is ended.
-TEST(LibrarySettings, OutputPastTheLimitFailsTheCall) {
-    Home home;
-    home.install_build("tvrm");
-    Library lib(home.path());
-    lib.load();
-    const Game& g = *lib.find("tvrm");
-    ASSERT_FALSE(g.exe.empty());
-    lib.set_settings_timeout_ms(0);
-    home.steer("tvrm", "DUMP=flood\nSET=flood\n");
-    Json doc;
-    std::string err;
-    EXPECT_FALSE(lib.settings_dump(g, doc, &err));
-    EXPECT_EQ(err, "The game's settings could not be read (exit -1).");
-    EXPECT_FALSE(lib.settings_set(g, {"volume=10"}, doc, &err));
-    EXPECT_EQ(err, "The setting could not be saved (exit -1).");
 }
 
 // A game program that never answers is ended at the time limit (10 s in the launcher, shortened
