@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <signal.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
