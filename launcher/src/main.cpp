@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
 #include "launcher/src/import_build.h"
@@ -40,6 +42,21 @@ struct Startup {
     bool fixed = false;   // the data folder was fixed by --home/--data-dir or FW_LAUNCHER_HOME
     std::string notice;   // sentences for the window to show at start
 };
+
+// Before anything else: signal state inherited from whoever started the launcher. An ignored
+// SIGCHLD makes the system reap every child at once, so no child's exit status could be read; a
+// blocked signal would never reach the launcher. Both go back to the defaults; signals that a
+// caller chose to ignore for good reason (SIGINT and SIGQUIT of a background job, SIGHUP under
+// nohup) stay ignored.
+void reset_inherited_signals() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGCHLD, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 // Step 1: a packaged launcher's start script saved the caller's LD_LIBRARY_PATH; give it back so
 // that children see the caller's value, not the package's.
@@ -546,6 +563,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reset_inherited_signals();
     repair_environment();
 
     Options o;
@@ -570,5 +588,9 @@ int main(int argc, char** argv) {
         adopt_saves_left_behind(lib, st);
 
     lib.load();
+    for (const std::string& note : lib.load_notes()) {
+        std::fprintf(stderr, "launcher: %s\n", note.c_str());
+        st.notice += (st.notice.empty() ? "" : " ") + note;
+    }
     return run_action(lib, o, st);
 }

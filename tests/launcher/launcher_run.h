@@ -12,6 +12,7 @@ struct RunResult {
     int signal = 0;      // the signal that ended the program; 0 when it exited
     std::string out;     // standard output
     std::string err;     // standard error
+    long max_rss_kb = 0; // the largest resident size the program (or a child it waited for) reached
 };
 
 // Environment changes for one run: a name mapped to a value sets it, to nullopt removes it.
