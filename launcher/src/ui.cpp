@@ -16,14 +16,16 @@ Ui::Ui(Library& lib) : lib_(lib) {}
 
 Ui::~Ui() {
     // A running prepare is cancelled; the members' destruction then joins the jobs' threads.
-    // Running imports and library moves are waited for here once they join the window.
+    // Running imports are waited for here once they join the window.
     if (prep_) prep_->cancel();
+    if (move_thread_.joinable()) move_thread_.join();  // a running move is waited for
 }
 
 bool Ui::busy() const {
     if (prep_ || job_) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
+    if (move_ && !move_->finished.load()) return true;
     return false;
 }
 
@@ -75,7 +77,7 @@ bool Ui::prep_reached(int stage, int n) const {
     return st > stage || (st == stage && prep_->stage_done.load() >= n) || st == PrepareJob::Finished;
 }
 
-bool Ui::moving_finished() const { return true; }
+bool Ui::moving_finished() const { return !move_ || move_->finished.load(); }
 
 bool Ui::update_checking() const { return !checked_; }
 
@@ -153,6 +155,9 @@ void Ui::back() {
         break;
     case Moving:
         break;  // a library move cannot be interrupted
+    case Choose:
+        migration_choice("later");
+        break;
     case None:
         if (tab_ != Games) {
             set_tab(Games);
@@ -236,9 +241,15 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
         if (prep_ && prep_->done() && !prep_->outcome().ok && prep_->outcome().kind != "cancelled")
             draw_prep_notice(min, max);
         break;
+    case Moving:
+        draw_moving(min, max);
+        break;
+    case Choose:
+        draw_choose(min, max);
+        break;
     default:
-        // The other flows' screens (picker, checking, result, prepare, import, update, moving,
-        // library choice) draw here once they join the window.
+        // The other flows' screens (picker, checking, result, prepare, import, update) draw here
+        // once they join the window.
         break;
     }
 }
