@@ -31,6 +31,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
     // Closes now; the close's own error is the last chance to hear of a failed write.
     int close() {
         int rc = ::close(fd_);
@@ -91,7 +96,9 @@ std::int64_t pump(int in, int out) {
     }
 }
 
-// One regular file, never over an existing destination.
+// One regular file, never over an existing destination. Where the file system allows, the bytes go
+// into an unnamed file in the destination folder that gets its name only once it is complete, so
+// that an interrupted copy never leaves a partial file under the real name.
 bool copy_file(const std::string& s, const std::string& d, mode_t mode, std::atomic<std::int64_t>& counter,
                std::string* err) {
     Fd in(::open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -99,13 +106,37 @@ bool copy_file(const std::string& s, const std::string& d, mode_t mode, std::ato
         fail(err, d, sys_text(errno));
         return false;
     }
-    Fd out(::open(d.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const std::string::size_type slash = d.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : d.substr(0, slash);
+    bool unnamed = true;
+    Fd out(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (out.get() < 0) {
+        unnamed = false;
+        out.reset(::open(d.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    } else {
+        struct stat there;
+        if (::lstat(d.c_str(), &there) == 0) {
+            fail(err, d, sys_text(EEXIST));
+            return false;
+        }
+    }
     if (out.get() < 0) {
         fail(err, d, sys_text(errno));
         return false;
     }
     std::int64_t n = pump(in.get(), out.get());
-    if (n < 0 || ::fchmod(out.get(), mode & 07777) != 0 || out.close() != 0) {
+    if (n < 0 || ::fchmod(out.get(), mode & 07777) != 0) {
+        fail(err, d, sys_text(errno));
+        return false;
+    }
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, d.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            fail(err, d, sys_text(errno));
+            return false;
+        }
+    }
+    if (out.close() != 0) {
         fail(err, d, sys_text(errno));
         return false;
     }
