@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <dirent.h>
@@ -85,6 +83,28 @@ void sync_disk_of(const std::string& dir) {
 
 bool starts_below(const std::string& value, const std::string& dir) {
     return value.size() > dir.size() && value.compare(0, dir.size(), dir) == 0 && value[dir.size()] == '/';
+}
+
+// The whole regular file at `path`; false when it cannot be opened or read, or is no regular file.
+bool read_whole(const std::string& path, std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 struct Failure {
@@ -169,11 +189,8 @@ bool rewrite_builds(const std::string& ini, const std::string& from, const std::
     std::error_code ec;
     if (fs::symlink_status(ini, ec).type() == fs::file_type::not_found)
         return true;
-    std::ifstream in(ini, std::ios::binary);
     std::string text;
-    if (in)
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
+    if (!read_whole(ini, text)) {
         if (err)
             *err = "cannot read " + ini;
         return false;
