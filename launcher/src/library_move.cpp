@@ -171,8 +171,12 @@ bool write_location(const std::string& to, std::string& err) {
         return true;
     }
     fs::create_directories(def, ec);
+    return write_record(file, to + "\n", err);
+}
+
+bool write_record(const std::string& file, const std::string& text, std::string& err) {
     std::string why;
-    switch (write_file_safely(file, to + "\n", &why)) {
+    switch (write_file_safely(file, text, &why)) {
         case WriteFailure::None:
             return true;
         case WriteFailure::Write:

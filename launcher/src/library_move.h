@@ -58,6 +58,10 @@ void move_impl(const std::string& from, const std::string& picked, LibraryMove& 
 // that file when `to` is the default data folder. False with the reason in `err`.
 bool write_location(const std::string& to, std::string& err);
 
+// Replaces the one-line record `file` (library-location, library-choice) with `text` through the
+// safe-write helper. False with "cannot write FILE.tmp" or "cannot write FILE: reason" in `err`.
+bool write_record(const std::string& file, const std::string& text, std::string& err);
+
 // Re-points the build folders of the library.ini at `ini`: a `build` value equal to `from` or
 // below it is moved below `to`. The file is replaced whole through the safe-write helper when
 // anything changed. A missing file is nothing to do; false with the reason in `err` when the file

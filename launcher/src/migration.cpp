@@ -11,7 +11,6 @@
 #include "launcher/src/files.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/relocate.h"
-#include "launcher/src/safe_write.h"
 #include "launcher/src/tree_copy.h"
 
 namespace fs = std::filesystem;
@@ -79,18 +78,7 @@ bool keep_library_here(const Migration& plan, std::string& err) {
     const std::string file = plan.from + "/library-choice";
     const std::string line =
         "keep (" + local_time_text("%Y-%m-%d %H:%M") + "): the library stays here; the launcher does not ask again\n";
-    std::string why;
-    switch (write_file_safely(file, line, &why)) {
-        case WriteFailure::None:
-            return true;
-        case WriteFailure::Write:
-            err = "cannot write " + file + ".tmp";
-            return false;
-        case WriteFailure::Replace:
-            err = "cannot write " + file + ": " + why;
-            return false;
-    }
-    return false;
+    return write_record(file, line, err);
 }
 
 void tidy_old_place(const std::string& from) {

@@ -192,7 +192,7 @@ bool copy_one(const std::string& s, const std::string& d, std::atomic<std::int64
 std::string rel_text(const fs::path& rel) { return rel.generic_string(); }
 
 // Every entry below `root` in walk order (links to folders not followed); false with `ec` set when
-// the walk cannot start or stops early.
+// the walk cannot start or stops early, or as soon as `visit` answers false.
 template <typename Visit>
 bool walk(const std::string& root, std::error_code& ec, Visit visit) {
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
@@ -202,9 +202,23 @@ bool walk(const std::string& root, std::error_code& ec, Visit visit) {
         if (ec)
             return false;
         if (!visit(it->path(), *it))
-            return true;
+            return false;
     }
     return !ec;
+}
+
+// walk with `visit` (path) -> bool, which fills `err` when it answers false; a failed walk names
+// `root` and the system's text in `err`.
+template <typename Visit>
+bool visit_all(const std::string& root, std::string* err, Visit visit) {
+    std::error_code ec;
+    bool visited = true;
+    bool walked = walk(root, ec, [&](const fs::path& path, const fs::directory_entry&) { return visited = visit(path); });
+    if (!visited)
+        return false;
+    if (!walked)
+        fail(err, root, ec.message());
+    return walked;
 }
 
 bool is_dir_nofollow(const std::string& p) {
@@ -264,19 +278,11 @@ bool copy_tree(const std::string& src, const std::string& dst, std::atomic<std::
         give_modes();
         return true;
     }
-    bool ok = true;
-    std::error_code ec;
     const fs::path root(src);
-    bool walked = walk(src, ec, [&](const fs::path& path, const fs::directory_entry&) {
-        ok = copy_one(path.string(), dst + "/" + rel_text(path.lexically_relative(root)), counter, modes, err);
-        return ok;
-    });
-    if (!ok)
+    if (!visit_all(src, err, [&](const fs::path& path) {
+            return copy_one(path.string(), dst + "/" + rel_text(path.lexically_relative(root)), counter, modes, err);
+        }))
         return false;
-    if (!walked) {
-        fail(err, src, ec.message());
-        return false;
-    }
     give_modes();
     return true;
 }
@@ -343,18 +349,8 @@ bool same_tree(const std::string& src, const std::string& dst, std::string* err)
     const std::string name = root.filename().string();
     if (!is_dir_nofollow(src))
         return same_one(src, dst, name, err);
-    bool ok = true;
-    std::error_code ec;
-    bool walked = walk(src, ec, [&](const fs::path& path, const fs::directory_entry&) {
+    return visit_all(src, err, [&](const fs::path& path) {
         const std::string rel = rel_text(path.lexically_relative(root));
-        ok = same_one(path.string(), dst + "/" + rel, name + "/" + rel, err);
-        return ok;
+        return same_one(path.string(), dst + "/" + rel, name + "/" + rel, err);
     });
-    if (!ok)
-        return false;
-    if (!walked) {
-        fail(err, src, ec.message());
-        return false;
-    }
-    return true;
 }

@@ -111,8 +111,9 @@ TEST(SavesBackup, OnlyGamesWithSavesOrSettingsAreCopied) {
 
     std::string second;
     ASSERT_TRUE(backup_saves(lib, tmp / "to", second, err)) << err;
-    if (fs::path(second).filename().string().find(name) == 0)  // the same minute
+    if (fs::path(second).filename().string().find(name) == 0) {  // the same minute
         EXPECT_EQ(second, dir + " (2)");
+    }
 }
 
 TEST(SavesBackup, AFailedCopyStopsTheBackup) {
