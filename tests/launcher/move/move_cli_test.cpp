@@ -304,6 +304,13 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
          },
          fixed("The new place could not be recorded."),
          exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},
+        {"location not recorded, other disk",
+         [](MoveCli& t) {
+             make_dir(t.def + "/library-location.tmp");
+             return t.other_disk(t.tmp / "disk") ? t.tmp / "disk/lib" : std::string("skip");
+         },
+         fixed("The new place could not be recorded."),
+         exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},
         {"library.ini not rewritten",
          [](MoveCli& t) {
              make_dir(t.lib + "/library.ini.tmp");
@@ -370,8 +377,9 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
         EXPECT_EQ(r.out, report(false, lib, to, backup, c.headline(*this, to), c.explain(*this, to, doc["explain"].s())));
         EXPECT_EQ(snapshot(lib), before) << "the library is as it was";
         EXPECT_EQ(slurp(def + "/library-location"), lib + "\n");
-        if (!to.empty() && to != lib)
+        if (!to.empty() && to != lib) {
             EXPECT_FALSE(fs::exists(to + "/games")) << "nothing of the library stays in " << to;
+        }
     }
     active = &mounts;
 }

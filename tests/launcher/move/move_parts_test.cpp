@@ -183,6 +183,21 @@ TEST(RewriteBuilds, BuildFoldersInTheOldPlaceMoveWithIt) {
     EXPECT_EQ(err, "cannot read " + tmp / "dir.ini");
 }
 
+TEST(MoveLibrary, NothingMovesWhileAGameOfThisLauncherRuns) {
+    TempDir tmp;
+    set_base_home(tmp / "default");
+    write_file(tmp / "lib/games/tvrm/profile/a.sav", "a");
+    LibraryMove m;
+    m.own_game_runs = true;
+    move_library(tmp / "lib", tmp / "new", m);
+    ASSERT_TRUE(m.finished.load());
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.headline, "A game is running from your library.");
+    EXPECT_EQ(m.explain, "Close the game first, then move the library. Nothing was moved; it is still in " + tmp / "lib" + ".");
+    EXPECT_FALSE(fs::exists(tmp / "new"));
+    EXPECT_EQ(slurp(tmp / "lib/games/tvrm/profile/a.sav"), "a");
+}
+
 TEST(Human, DecimalMegabytesThenGigabytes) {
     const struct {
         double bytes;
