@@ -288,6 +288,11 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     if (starts_below(to, from))
         return fail("That folder is inside your library.", "Pick a folder outside " + m.from + ".");
 
+    // library-location and library.ini are files of lines: a line break in the new place's name
+    // would be read back as another folder.
+    if (to.find_first_of("\r\n") != std::string::npos)
+        return fail("That folder can't be used.", m.to + ": a folder whose name holds a line break cannot be recorded");
+
     const bool migration = m.everything;
     const std::string def = canonical_text(default_launcher_home());
     const bool to_default = to == def;

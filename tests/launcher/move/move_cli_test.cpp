@@ -275,6 +275,10 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
         {"a file", [](MoveCli& t) { write_file(t.tmp / "afile", "x"); return t.tmp / "afile"; },
          fixed("That folder can't be used."),
          ending([](MoveCli&, const std::string& to) { return to + ": Not a directory"; })},
+        {"a line break", [](MoveCli& t) { return t.tmp / "new\n" + t.lib; }, fixed("That folder can't be used."),
+         exactly([](MoveCli&, const std::string& to) {
+             return to + ": a folder whose name holds a line break cannot be recorded";
+         })},
         {"no Desktop",
          [](MoveCli& t) {
              write_file(t.tmp / "afile", "x");
