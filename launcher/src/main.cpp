@@ -25,7 +25,10 @@
 #include "launcher/src/env.h"
 #include "launcher/src/import_build.h"
 #include "launcher/src/library.h"
+#include "launcher/src/library_move.h"
 #include "launcher/src/manifest.h"
+#include "launcher/src/migration.h"
+#include "launcher/src/move_cli.h"
 #include "launcher/src/options.h"
 #include "launcher/src/png.h"
 #include "launcher/src/prepare_cli.h"
@@ -41,6 +44,8 @@ namespace {
 struct Startup {
     bool fixed = false;   // the data folder was fixed by --home/--data-dir or FW_LAUNCHER_HOME
     std::string notice;   // sentences for the window to show at start
+    Migration mig;        // the plan for a library in the older per-user folder
+    bool ask = false;     // the window puts `mig` to the player
 };
 
 // Before anything else: signal state inherited from whoever started the launcher. An ignored
@@ -81,25 +86,28 @@ void pass_window_choice_to_game(const Options& o) {
 // Steps 5-9: where the data folder is, and what to tell the player about it.
 void settle_data_folder(const Options& o, Startup& st) {
     st.fixed = !o.home.empty() || env_nonempty("FW_LAUNCHER_HOME");
-
-    // SEAM (start-up migration): without a fixed data folder, plan the move of a library left in
-    // the older per-user folder, apply --library-choice, keep the old folder as the default while
-    // it holds the library, and move it now when an answer was given. Until the library move is
-    // part of this build no plan is made, which is the plan "nothing to move".
-    const bool migration_needed = false;
-    if (!o.library_choice.empty())
-        std::fprintf(stderr, "launcher: --library-choice: nothing to choose (%s)\n", "no old library to move");
-
-    if (!migration_needed && !st.fixed && !base_note().empty()) {
+    if (!st.fixed)
+        st.mig = plan_migration();
+    if (!settle_migration(o.library_choice, o.action, st.mig, st.ask, st.notice) && !st.fixed && !base_note().empty()) {
         st.notice = base_note();
         std::fprintf(stderr, "launcher: %s\n", st.notice.c_str());
     }
 }
 
-// Step 12: saves that an earlier package-local installation left behind.
-// SEAM (adopting old saves): only an outside launcher that hands over its data folder leaves
-// such saves, and no such launcher exists on this platform; nothing is adopted.
-void adopt_saves_left_behind(const Library& lib, Startup& st) { (void)lib; (void)st; }
+// Step 12: saves that an earlier package-local installation left behind, adopted when an outside
+// launcher handed over the data folder (never, on this platform: adopt_old_saves then finds none).
+void adopt_saves_left_behind(const Library& lib, Startup& st) {
+    std::string problem;
+    for (const std::string& line : adopt_old_saves(lib.home(), problem))
+        std::fprintf(stderr, "launcher: your saves came over from the old Fernwick-data folder (%s); that folder was left as it was\n",
+                     line.c_str());
+    if (problem.empty())
+        return;
+    const std::string why = "Your saves are still in the old Fernwick-data folder; bringing them over failed (" + problem +
+                            "). The next start tries again.";
+    st.notice += (st.notice.empty() ? "" : " ") + why;
+    std::fprintf(stderr, "launcher: %s\n", why.c_str());
+}
 
 // ---------------------------------------------------------------------------------------------
 // The launcher window's host loop.
@@ -250,10 +258,14 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             ui.start_import_dir(ui.flow_game(), ui.browse_dir());
         } else if (name == "settings-game" && nw >= 2) {
             ui.select_settings_game(w[1]);
+        } else if (name == "move-here") {
+            ui.start_library_move(ui.browse_dir());
+        } else if (name == "choose" && nw >= 2) {
+            ui.migration_choice(w[1]);
         } else if (name == "quit") {
             sc.quit = true;
         }
-        // "system-picker", "library-browse", "move-here", "choose", "go",
+        // "system-picker", "library-browse", "go",
         // "update-ask", "update-now" and "update-notnow" reach the screens that own them once
         // those join the window; until then they are taken and do nothing.
     }
@@ -262,7 +274,7 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
 // The launcher window: runs until the window is closed, the player quits, or the script of
 // `auto_steps` has run to its end. 0 when the loop ended; 1 when SDL could not start.
 int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& shot_dir, const std::string& auto_steps,
-            const std::string& notice) {
+            const Migration* migrate, const std::string& notice) {
     SDL_SetHint(SDL_HINT_APP_NAME, "Fernwick");
     SDL_SetHint(SDL_HINT_APP_ID, "fernwick-launcher");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
@@ -298,6 +310,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
 
     auto ui = std::make_unique<Ui>(library);
     ui->set_scripted(!auto_steps.empty());
+    if (migrate) ui->ask_migration(*migrate);
     if (!notice.empty()) ui->notice(notice);
     ui->start_update_check();
 
@@ -379,9 +392,8 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
 
 
 // The window (no action, or --skip with nothing to play).
-// SEAM (start-up migration): the plan goes to the window (Ui::ask_migration) once it is made.
 int open_window(Library& lib, const Options& o, const Startup& st) {
-    return run_hub(lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, st.notice);
+    return run_hub(lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, st.ask ? &st.mig : nullptr, st.notice);
 }
 
 int act_status(Library& lib) {
@@ -515,7 +527,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
             std::fprintf(stderr, "launcher: started by Hearthdeck, which keeps the library in its data folder (its own Move moves the whole game); nothing was moved\n");
             return 1;
         }
-        return not_available("--move-library");  // SEAM (library move): move, progress, MoveReport
+        return move_library_now(lib.home(), o.args[0]);
     }
 
     if ((o.action == "--verify" || o.action == "--add") && o.args.size() == 1) {

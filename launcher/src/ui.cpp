@@ -17,10 +17,10 @@ Ui::Ui(Library& lib) : lib_(lib) {}
 
 Ui::~Ui() {
     // A running prepare is cancelled; the members' destruction then joins the jobs' threads. A
-    // running import is waited for, not interrupted. Library moves are waited for here once they
-    // join the window.
+    // running import or library move is waited for, not interrupted.
     if (prep_) prep_->cancel();
     if (import_thread_.joinable()) import_thread_.join();
+    if (move_thread_.joinable()) move_thread_.join();
 }
 
 bool Ui::busy() const {
@@ -28,6 +28,7 @@ bool Ui::busy() const {
     if (import_thread_.joinable()) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
+    if (move_ && !move_->finished.load()) return true;
     return false;
 }
 
@@ -80,7 +81,7 @@ bool Ui::prep_reached(int stage, int n) const {
     return st > stage || (st == stage && prep_->stage_done.load() >= n) || st == PrepareJob::Finished;
 }
 
-bool Ui::moving_finished() const { return true; }
+bool Ui::moving_finished() const { return !move_ || move_->finished.load(); }
 
 bool Ui::update_checking() const { return !checked_; }
 
@@ -182,6 +183,9 @@ void Ui::back() {
         break;
     case Moving:
         break;  // a library move cannot be interrupted
+    case Choose:
+        migration_choice("later");
+        break;
     case None:
         if (tab_ != Games) {
             set_tab(Games);
@@ -273,9 +277,15 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
         if (prep_ && prep_->done() && !prep_->outcome().ok && prep_->outcome().kind != "cancelled")
             draw_prep_notice(min, max);
         break;
+    case Moving:
+        draw_moving(min, max);
+        break;
+    case Choose:
+        draw_choose(min, max);
+        break;
     default:
-        // The other flows' screens (picker, checking, result, prepare, import, update, moving,
-        // library choice) draw here once they join the window.
+        // The other flows' screens (picker, checking, result, prepare, import, update) draw here
+        // once they join the window.
         break;
     }
 }

@@ -16,6 +16,8 @@
 #include "launcher/src/art.h"
 #include "launcher/src/import_build.h"
 #include "launcher/src/json.h"
+#include "launcher/src/library_move.h"
+#include "launcher/src/migration.h"
 #include "launcher/src/prepare.h"
 #include "launcher/src/verify.h"
 
@@ -132,6 +134,16 @@ public:
     // has not been joined.
     void start_import_dir(const std::string& game, const std::string& dir);
     void start_update_check();
+    // Library moves (ui_moving.cpp). start_library_move moves the library into the picked folder
+    // (or, while the picker chooses where a migration goes, starts that migration); a move asked
+    // for while another runs is ignored. start_migration carries out `plan` into `picked` (empty:
+    // beside the launcher). ask_migration keeps the plan and asks the player where the library
+    // goes; migration_choice takes the answer: "here", "folder", "keep", or any other word for
+    // "not now".
+    void start_library_move(const std::string& picked);
+    void start_migration(const Migration& plan, const std::string& picked);
+    void ask_migration(const Migration& plan);
+    void migration_choice(const std::string& what);
 
     // The Settings tab's data. load_settings refreshes the library and reads the settings of the
     // chosen game (or of the first game with a game program) through that program; it blocks
@@ -172,6 +184,8 @@ private:
     void take_check_result();
     void draw_quit_ask(ImVec2 min, ImVec2 max);
     void draw_import(ImVec2 min, ImVec2 max);
+    void draw_moving(ImVec2 min, ImVec2 max);
+    void draw_choose(ImVec2 min, ImVec2 max);
     void back();
     void draw_flow(ImVec2 min, ImVec2 max);
 
@@ -187,6 +201,9 @@ private:
     bool browse_import_ = false;
     bool browse_library_ = false;
     bool migrate_pick_ = false;
+    std::unique_ptr<LibraryMove> move_;
+    std::thread move_thread_;
+    Migration migration_;
     std::unique_ptr<VerifyJob> job_;
     VerifyResult result_;
     std::string result_game_;
