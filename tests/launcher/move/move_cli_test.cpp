@@ -303,25 +303,30 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
          exactly([](MoveCli& t, const std::string&) { return t.lib + "/zz-busy: Device or resource busy"; }), true},
         {"location not recorded",
          [](MoveCli& t) {
-             make_dir(t.def + "/library-location.tmp");
-             return t.tmp / "new";
+             return t.active->readonly(t.def).empty() ? t.tmp / "new" : std::string("skip");
          },
          fixed("The new place could not be recorded."),
          exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},
         {"location not recorded, other disk",
          [](MoveCli& t) {
-             make_dir(t.def + "/library-location.tmp");
-             return t.other_disk(t.tmp / "disk") ? t.tmp / "disk/lib" : std::string("skip");
+             return t.other_disk(t.tmp / "disk") && t.active->readonly(t.def).empty() ? t.tmp / "disk/lib"
+                                                                                     : std::string("skip");
          },
          fixed("The new place could not be recorded."),
          exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},
         {"library.ini not rewritten",
          [](MoveCli& t) {
-             make_dir(t.lib + "/library.ini.tmp");
-             return t.tmp / "new";
+             // A disk with just enough inodes for the library's copy (on tmpfs one fewer than the
+             // library's entries; the copy's symbolic link takes none): the copy fits, the
+             // rewritten library.ini (written beside the old one, then swapped in) does not.
+             std::size_t entries = 0;
+             for (auto it = fs::recursive_directory_iterator(t.lib); it != fs::recursive_directory_iterator(); ++it)
+                 ++entries;
+             const std::string opts = "size=256m,nr_inodes=" + std::to_string(entries - 1);
+             return t.other_disk(t.tmp / "exact", opts) ? t.tmp / "exact/lib" : std::string("skip");
          },
          fixed("The new place could not be recorded."),
-         exactly([](MoveCli&, const std::string& to) { return "cannot write " + to + "/library.ini: Is a directory"; }),
+         exactly([](MoveCli&, const std::string& to) { return "cannot write " + to + "/library.ini: No space left on device"; }),
          true},
         {"no space",
          [](MoveCli& t) { return t.other_disk(t.tmp / "small", "size=16m") ? t.tmp / "small/lib" : std::string("skip"); },

@@ -150,6 +150,16 @@ public:
         return std::string();
     }
 
+    // Folder `dir` seen read-only from now on (nothing can be made or replaced in it, even by root).
+    std::string readonly(const std::string& dir) {
+        std::string why = bind(dir, dir);
+        if (!why.empty())
+            return why;
+        if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return "mount -o remount,ro,bind " + dir + ": " + std::strerror(errno);
+        return std::string();
+    }
+
 private:
     std::vector<std::string> points_;
 };

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "launcher/launcher_run.h"
+#include "launcher/move/move_fixture.h"
 #include "launcher/src/library_move.h"
 #include "launcher/src/migration.h"
 #include "launcher/src/relocate.h"
@@ -170,14 +171,25 @@ TEST(RewriteBuilds, BuildFoldersInTheOldPlaceMoveWithIt) {
 
     const std::string untouched = "[tvrm]\nbuild = /elsewhere\n";
     write_file(ini, untouched);
-    make_dir(ini + ".tmp");  // any write would fail
-    EXPECT_TRUE(rewrite_builds(ini, "/old", "/new", &err)) << "nothing to change, nothing written";
-    EXPECT_TRUE(rewrite_builds(tmp / "missing.ini", "/old", "/new", &err));
-
+    {
+        move_test::Mounts mounts;
+        const std::string why = mounts.readonly(tmp.path());  // any write would fail
+        if (why.empty()) {
+            EXPECT_TRUE(rewrite_builds(ini, "/old", "/new", &err)) << "nothing to change, nothing written";
+            EXPECT_TRUE(rewrite_builds(tmp / "missing.ini", "/old", "/new", &err));
+        } else {
+            std::printf("read-only cases not run: %s\n", why.c_str());
+        }
+    }
     write_file(ini, "build = /old/games/tvrm\n");
-    EXPECT_FALSE(rewrite_builds(ini, "/old", "/new", &err));
-    EXPECT_EQ(err, "cannot write " + ini + ": Is a directory");
-    EXPECT_EQ(slurp(ini), "build = /old/games/tvrm\n") << "left as it was";
+    {
+        move_test::Mounts mounts;
+        if (mounts.readonly(tmp.path()).empty()) {
+            EXPECT_FALSE(rewrite_builds(ini, "/old", "/new", &err));
+            EXPECT_EQ(err, "cannot write " + ini + ": Read-only file system");
+            EXPECT_EQ(slurp(ini), "build = /old/games/tvrm\n") << "left as it was";
+        }
+    }
     make_dir(tmp / "dir.ini");
     EXPECT_FALSE(rewrite_builds(tmp / "dir.ini", "/old", "/new", &err)) << "a library.ini that cannot be read";
     EXPECT_EQ(err, "cannot read " + tmp / "dir.ini");
