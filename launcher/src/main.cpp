@@ -239,6 +239,47 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
     }
 }
 
+// Frame pacing of a busy window. Presenting normally waits for the display's refresh; where it
+// does not (offscreen and software drivers, vertical sync refused) the loop would spin, and a
+// software rasteriser that falls behind queues the submitted frames without bound. So when the
+// last present came back at once, the next frame is first drawn to the end (a one-pixel read-back
+// waits for the renderer), and no two presents come closer than one refresh of the window's
+// display, and never closer than a sixtieth of a second.
+class FramePacer {
+public:
+    explicit FramePacer(Uint64 now) : last_ns_(now) {}
+
+    void before_present(SDL_Renderer* renderer) {
+        present_ns_ = SDL_GetTicksNS();
+        if (!unpaced_) return;
+        const SDL_Rect px = {0, 0, 1, 1};
+        if (SDL_Surface* s = SDL_RenderReadPixels(renderer, &px)) SDL_DestroySurface(s);
+    }
+
+    void after_present(SDL_Window* window) {
+        const Uint64 interval = interval_ns(window);
+        const Uint64 now = SDL_GetTicksNS();
+        unpaced_ = now - present_ns_ < interval / 4;
+        const Uint64 spent = now - last_ns_;
+        // A frame that took nearly the interval was paced by the display; sleeping the rest
+        // would make it miss the next refresh.
+        if (spent < interval - interval / 10) SDL_DelayPrecise(interval - spent);
+        last_ns_ = SDL_GetTicksNS();
+    }
+
+private:
+    static Uint64 interval_ns(SDL_Window* window) {
+        float hz = 60;
+        if (const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window)))
+            if (mode->refresh_rate > 0) hz = std::min(mode->refresh_rate, 60.0f);
+        return (Uint64)(1e9 / hz);
+    }
+
+    Uint64 last_ns_;          // end of the last frame's pacing
+    Uint64 present_ns_ = 0;   // start of this frame's present
+    bool unpaced_ = false;    // the last present did not wait for the display
+};
+
 // The launcher window: runs until the window is closed, the player quits, or the script of
 // `auto_steps` has run to its end. 0 when the loop ended; 1 when SDL could not start.
 int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& shot_dir, const std::string& auto_steps,
@@ -286,6 +327,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     const bool scripted = !sc.steps.empty();
 
     const Uint64 t0 = SDL_GetTicksNS();
+    FramePacer pacer(t0);
     float scale = -1;
     long frames = 0;
     bool running = true;
@@ -338,7 +380,9 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
             }
             sc.shot.clear();
         }
+        pacer.before_present(renderer);
         SDL_RenderPresent(renderer);
+        pacer.after_present(window);
 
         if (waiting) --sc.wait;
         if (sc.quit) running = false;
