@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "launcher/src/art.h"
 #include "launcher/src/json.h"
@@ -58,6 +59,17 @@ std::string human_bytes(long long bytes);
 bool nav_visible();
 // 0.30 R + 0.59 G + 0.11 B, channels in 0..1, alpha ignored.
 float luminance(ImU32 col);
+// `text` with a line break wherever a line would grow wider than `width` in `font` at `size`
+// (between words when it can, inside a word that is wider than a whole line). `made`, when
+// given, receives one mark per byte of the result: 0 kept from the text, 1 a blank that became
+// the break, 2 a break put in.
+std::string wrap_text(ImFont* font, float size, const std::string& text, float width,
+                      std::vector<unsigned char>* made = nullptr);
+// A read-only text box as wide as the space left on the row, showing `text` wrapped to its width
+// in the current font, in the failure notice's colours; as high as the wrapped text, at most
+// `max_height` and at least 60 * s. The player can select and copy the text; a copy gives it back
+// without the breaks the wrapping added.
+void hint_box(const char* id, const std::string& text, float max_height, float s);
 
 class Ui {
 public:
