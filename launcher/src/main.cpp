@@ -30,6 +30,7 @@
 #include "launcher/src/relocate.h"
 #include "launcher/src/roboto.h"
 #include "launcher/src/ui.h"
+#include "launcher/src/update.h"
 #include "launcher/src/verify.h"
 
 namespace {
@@ -523,7 +524,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
     }
 
     if (o.action == "--check-update" || o.action == "--update")
-        return not_available(o.action);  // SEAM (release check)
+        return run_update_action(lib, o.action == "--update");
 
     if (o.action == "--setup")
         return run_setup(lib, o.args);
