@@ -233,10 +233,16 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             ui.select_settings_game(w[1]);
         } else if (name == "quit") {
             sc.quit = true;
+        } else if (name == "update-ask") {
+            ui.show_update_ask();
+        } else if (name == "update-now") {
+            ui.start_update();
+        } else if (name == "update-notnow") {
+            ui.decline_update();
         }
-        // "use-folder", "system-picker", "library-browse", "move-here", "choose", "go",
-        // "update-ask", "update-now" and "update-notnow" reach the screens that own them once
-        // those join the window; until then they are taken and do nothing.
+        // "use-folder", "system-picker", "library-browse", "move-here", "choose" and "go" reach
+        // the screens that own them once those join the window; until then they are taken and do
+        // nothing.
     }
 }
 

@@ -18,10 +18,12 @@ Ui::~Ui() {
     // A running prepare is cancelled; the members' destruction then joins the jobs' threads.
     // Running imports and library moves are waited for here once they join the window.
     if (prep_) prep_->cancel();
+    if (update_) update_->cancel();
 }
 
 bool Ui::busy() const {
     if (prep_ || job_) return true;
+    if (update_ || checker_) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
     return false;
@@ -55,7 +57,11 @@ void Ui::finish_flow() {
         prep_->cancel();
         prep_.reset();
     }
-    // A finished import thread is joined and an update job dropped here once they join the window.
+    // A finished import thread is joined here once imports join the window.
+    if (update_) {
+        update_->cancel();
+        update_.reset();
+    }
     browse_import_ = false;
     browse_library_ = false;
     migrate_pick_ = false;
@@ -77,7 +83,7 @@ bool Ui::prep_reached(int stage, int n) const {
 
 bool Ui::moving_finished() const { return true; }
 
-bool Ui::update_checking() const { return !checked_; }
+bool Ui::update_checking() const { return checker_ || !checked_; }
 
 void Ui::open_browse(const std::string& game, const std::string& dir) {
     // The folder picker joins here.
@@ -122,11 +128,6 @@ void Ui::start_import(const std::string& game, const std::string& dir) {
     open_browse(game, dir);
 }
 
-void Ui::start_update_check() {
-    if (std::getenv("FW_LAUNCHER_NO_UPDATE") || launcher_home_fixed()) return;
-    // The release checker joins here.
-}
-
 void Ui::back() {
     switch (flow_) {
     case Browse:
@@ -148,6 +149,15 @@ void Ui::back() {
     case Prepare:
         if (prep_ && prep_->stage.load() != PrepareJob::Finished)
             prep_->cancel();
+        else
+            finish_flow();
+        break;
+    case UpdateAsk:
+        decline_update();
+        break;
+    case Updating:
+        if (update_)
+            update_->cancel();
         else
             finish_flow();
         break;
@@ -186,7 +196,8 @@ void Ui::frame(float scale, float t) {
     background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_);
 
     if (lib_.poll_running()) toast("The game closed.", kInfo);
-    // The release check's result and a finished update job are taken here once they join.
+    take_update_check();
+    take_update_job();
     if (job_ && job_->done()) take_check_result();
 
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) back();
@@ -200,8 +211,9 @@ void Ui::frame(float scale, float t) {
     draw_header(ImVec2(0, 0), ImVec2(W, 150 * s));
     if (flow_ == None) {
         draw_tabs(160 * s);
-        // The Settings and About screens draw into (0, 244 s) - (W, H - 58 s) once they join.
+        // The Settings screen draws into (0, 244 s) - (W, H - 58 s) once it joins.
         if (tab_ == Games) draw_games(W, H);
+        if (tab_ == About) draw_about(ImVec2(0, 244 * s), ImVec2(W, H - 58 * s));
     } else {
         const ImVec2 min(std::max(W / 2 - 600 * s, 40 * s), 160 * s);
         const ImVec2 max(std::min(W / 2 + 600 * s, W - 40 * s), H - 58 * s - 10 * s);
@@ -235,6 +247,15 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
         // A preparation that stopped with a failure shows the notice instead of the Prepare screen.
         if (prep_ && prep_->done() && !prep_->outcome().ok && prep_->outcome().kind != "cancelled")
             draw_prep_notice(min, max);
+        break;
+    case UpdateAsk:
+        draw_update_ask(min, max);
+        break;
+    case Updating:
+        draw_updating(min, max);
+        break;
+    case UpdateResult:
+        draw_update_result(min, max);
         break;
     default:
         // The other flows' screens (picker, checking, result, prepare, import, update, moving,

@@ -14,6 +14,7 @@
 #include "launcher/src/art.h"
 #include "launcher/src/json.h"
 #include "launcher/src/prepare.h"
+#include "launcher/src/update.h"
 #include "launcher/src/verify.h"
 
 class Library;
@@ -135,7 +136,23 @@ public:
     void start_check(const std::string& game, const std::string& dir);
     void start_prepare(const std::string& game, bool shaders_only);
     void start_import(const std::string& game, const std::string& dir);
+    // Starts the background release check, unless FW_LAUNCHER_NO_UPDATE is set (any value) or
+    // an outside launcher that keeps Fernwick up to date started this one.
     void start_update_check();
+    // Acts on an accepted offer of a newer release: opens the release page in the browser, with a
+    // toast that says how to install it, and ends the offer. Nothing without a newer release.
+    void start_update();
+    // Offers the newer release (the UpdateAsk flow).
+    void show_update_ask();
+    // Declines the offered release: its version is recorded as declined in update.ini, so it is
+    // not offered again; then the flow ends.
+    void decline_update();
+    // Starts the installed launcher in place of this one and closes the window; a toast when it
+    // is not there or does not start.
+    void restart_launcher();
+    // Opens the folder picker to choose a new place for the library (not when an outside
+    // launcher keeps it).
+    void start_library_browse();
 
     // The Settings tab's data. load_settings refreshes the library and reads the settings of the
     // chosen game (or of the first game with a game program) through that program; it blocks
@@ -175,6 +192,14 @@ private:
     // The finished copy check: its result becomes the Result flow, and a good check is recorded.
     void take_check_result();
     void draw_quit_ask(ImVec2 min, ImVec2 max);
+    void draw_about(ImVec2 min, ImVec2 max);
+    void draw_update_ask(ImVec2 min, ImVec2 max);
+    void draw_updating(ImVec2 min, ImVec2 max);
+    void draw_update_result(ImVec2 min, ImVec2 max);
+    // A finished release check: its result is kept, and a newer release that was not declined
+    // is offered. A finished update job: its result becomes the UpdateResult flow.
+    void take_update_check();
+    void take_update_job();
     void back();
     void draw_flow(ImVec2 min, ImVec2 max);
 
@@ -202,8 +227,17 @@ private:
     Json dump_;
     std::string settings_err_;
     int group_ = 0;
+    std::unique_ptr<UpdateChecker> checker_;
+    std::unique_ptr<UpdateJob> update_;  // no operation of the window creates one
+    UpdateInfo update_info_;
     bool checked_ = false;
     bool scripted_ = false;
+    // A finished update job's result, as the UpdateResult flow shows it.
+    struct {
+        bool ok = false, cancelled = false;
+        std::string err, from, to, installed, backup;
+        std::vector<std::string> saved, need_prepare;
+    } update_outcome_;
     std::string toast_;
     ImU32 toast_col_ = 0;
     float toast_until_ = 0;
