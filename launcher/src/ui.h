@@ -40,6 +40,9 @@ inline constexpr ImU32 kPanelEdge = art::rgba(120, 84, 40, 255);
 inline constexpr ImU32 kButton = art::rgba(46, 112, 66, 255);
 inline constexpr ImU32 kButtonDim = art::rgba(40, 60, 46, 255);
 
+// The label of the button that acts on a newer release (the About tab and the offer).
+inline constexpr char kUpdateLabel[] = "Download page";
+
 // Text helpers shared by every screen. Sizes are the font's own pixel size.
 // Size of `text` in `font`, wrapped at `wrap` (0: no wrapping).
 ImVec2 text_size(ImFont* font, const char* text, float wrap = 0);

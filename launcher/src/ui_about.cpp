@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kPlatform[] = "natively on Windows, ";
-constexpr char kUpdateLabel[] = "Download page";
 constexpr char kCodecLicencePage[] = "https://www.openh264.org/BINARY_LICENSE.txt";
 constexpr char kCredits[] =
     "Built with SDL (zlib License), Dear ImGui (MIT License), libcurl (curl License) and the Roboto font "

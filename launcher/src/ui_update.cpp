@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kUpdateLabel[] = "Download page";
 constexpr char kUpdateNote[] = "Download the Windows ZIP and extract it over your Fernwick folder.";
 constexpr ImU32 kLater = rgba(70, 54, 30, 255);
 constexpr ImU32 kStop = rgba(90, 60, 34, 255);

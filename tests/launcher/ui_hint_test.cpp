@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/imgui_frame.h"
 #include "launcher/src/ui.h"
 
 namespace {
@@ -30,15 +31,7 @@ std::string unwrap(const std::string& wrapped, const std::vector<unsigned char>&
 
 class HintBox : public ::testing::Test {
 protected:
-    HintBox() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 800);
-        io.DeltaTime = 1.0f / 60;
-        io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-        font_ = io.Fonts->AddFontDefault();
-    }
+    HintBox() : font_(imgui_test_context()) {}
     ~HintBox() override { ImGui::DestroyContext(); }
 
     // One frame with the hint box 500 wide at (100, 100).

@@ -14,17 +14,10 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
 constexpr Rgb kGold{246, 201, 69};
 constexpr Rgb kCream{250, 242, 220};
 constexpr Rgb kMuted{170, 178, 160};
 constexpr Rgb kTabGreen{46, 112, 66};
-
-bool near(const PngPixel& p, Rgb c, int tol = 14) {
-    return std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol;
-}
 
 const std::string kRelease =
     R"({"tag_name": "v1.0.13", "name": "Fernwick 1.0.13", "body": "Faster.", "assets": [{"name": )"
@@ -59,7 +52,7 @@ int count_near(const std::string& png, int x0, int y0, int x1, int y1, Rgb c) {
     const PngProbe p = png_probe(png, pts);
     EXPECT_TRUE(p.ok) << p.text;
     int n = 0;
-    for (const PngPixel& px : p.pixels) n += near(px, c) ? 1 : 0;
+    for (const PngPixel& px : p.pixels) n += near(px, c, 14) ? 1 : 0;
     return n;
 }
 

@@ -19,23 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 constexpr Rgb kGold{246, 201, 69};
 constexpr Rgb kPlayGreen{64, 168, 80};
 constexpr Rgb kDarkButton{70, 54, 30};
 constexpr Rgb kTabGreen{46, 112, 66};
 constexpr Rgb kCardFill{16, 40, 26};
-
-// Colours are compared loosely: the renderer blends anti-aliased edges and translucent fills.
-::testing::AssertionResult near(const PngPixel& p, Rgb c, int tol = 12) {
-    if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << p.x << "," << p.y << " is " << p.r << "," << p.g << "," << p.b
-                                         << ", expected about " << c.r << "," << c.g << "," << c.b;
-}
 
 int brightness(const PngPixel& p) { return p.r + p.g + p.b; }
 

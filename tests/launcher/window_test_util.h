@@ -1,5 +1,9 @@
 #pragma once
-// The independent PNG reader of the window tests (tests/fixtures/png_probe.py, Python's zlib).
+// The independent PNG reader of the window tests (tests/fixtures/png_probe.py, Python's zlib),
+// and the loose colour comparison they read pixels with.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,4 +37,16 @@ inline PngProbe png_probe(const std::string& path, const std::vector<std::string
     while (in >> px.x >> px.y >> px.r >> px.g >> px.b >> px.a) p.pixels.push_back(px);
     p.ok = true;
     return p;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Colours are compared loosely: the renderer blends anti-aliased edges and translucent fills.
+inline ::testing::AssertionResult near(const PngPixel& p, Rgb c, int tol = 12) {
+    if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << p.x << "," << p.y << " is " << p.r << "," << p.g << "," << p.b
+                                         << ", expected about " << c.r << "," << c.g << "," << c.b;
 }
