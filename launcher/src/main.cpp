@@ -36,6 +36,7 @@
 #include "launcher/src/relocate.h"
 #include "launcher/src/roboto.h"
 #include "launcher/src/ui.h"
+#include "launcher/src/update.h"
 #include "launcher/src/verify.h"
 
 namespace {
@@ -264,12 +265,58 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             ui.migration_choice(w[1]);
         } else if (name == "quit") {
             sc.quit = true;
+        } else if (name == "update-ask") {
+            ui.show_update_ask();
+        } else if (name == "update-now") {
+            ui.start_update();
+        } else if (name == "update-notnow") {
+            ui.decline_update();
         }
-        // "system-picker", "library-browse", "go",
-        // "update-ask", "update-now" and "update-notnow" reach the screens that own them once
-        // those join the window; until then they are taken and do nothing.
+        // "system-picker", "library-browse" and "go" reach the screens that own them once those
+        // join the window; until then they are taken and do nothing.
     }
 }
+
+// Frame pacing of a busy window. Presenting normally waits for the display's refresh; where it
+// does not (offscreen and software drivers, vertical sync refused) the loop would spin, and a
+// software rasteriser that falls behind queues the submitted frames without bound. So when the
+// last present came back at once, the next frame is first drawn to the end (a one-pixel read-back
+// waits for the renderer), and no two presents come closer than one refresh of the window's
+// display, and never closer than a sixtieth of a second.
+class FramePacer {
+public:
+    explicit FramePacer(Uint64 now) : last_ns_(now) {}
+
+    void before_present(SDL_Renderer* renderer) {
+        present_ns_ = SDL_GetTicksNS();
+        if (!unpaced_) return;
+        const SDL_Rect px = {0, 0, 1, 1};
+        if (SDL_Surface* s = SDL_RenderReadPixels(renderer, &px)) SDL_DestroySurface(s);
+    }
+
+    void after_present(SDL_Window* window) {
+        const Uint64 interval = interval_ns(window);
+        const Uint64 now = SDL_GetTicksNS();
+        unpaced_ = now - present_ns_ < interval / 4;
+        const Uint64 spent = now - last_ns_;
+        // A frame that took nearly the interval was paced by the display; sleeping the rest
+        // would make it miss the next refresh.
+        if (spent < interval - interval / 10) SDL_DelayPrecise(interval - spent);
+        last_ns_ = SDL_GetTicksNS();
+    }
+
+private:
+    static Uint64 interval_ns(SDL_Window* window) {
+        float hz = 60;
+        if (const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window)))
+            if (mode->refresh_rate > 0) hz = std::min(mode->refresh_rate, 60.0f);
+        return (Uint64)(1e9 / hz);
+    }
+
+    Uint64 last_ns_;          // end of the last frame's pacing
+    Uint64 present_ns_ = 0;   // start of this frame's present
+    bool unpaced_ = false;    // the last present did not wait for the display
+};
 
 // The launcher window: runs until the window is closed, the player quits, or the script of
 // `auto_steps` has run to its end. 0 when the loop ended; 1 when SDL could not start.
@@ -319,6 +366,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     const bool scripted = !sc.steps.empty();
 
     const Uint64 t0 = SDL_GetTicksNS();
+    FramePacer pacer(t0);
     float scale = -1;
     long frames = 0;
     bool running = true;
@@ -371,7 +419,9 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
             }
             sc.shot.clear();
         }
+        pacer.before_present(renderer);
         SDL_RenderPresent(renderer);
+        pacer.after_present(window);
 
         if (waiting) --sc.wait;
         if (sc.quit) running = false;
@@ -511,7 +561,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
     }
 
     if (o.action == "--check-update" || o.action == "--update")
-        return not_available(o.action);  // SEAM (release check)
+        return run_update_action(lib, o.action == "--update");
 
     if (o.action == "--setup")
         return run_setup(lib, o.args);

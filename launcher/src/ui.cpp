@@ -19,6 +19,7 @@ Ui::~Ui() {
     // A running prepare is cancelled; the members' destruction then joins the jobs' threads. A
     // running import or library move is waited for, not interrupted.
     if (prep_) prep_->cancel();
+    if (update_) update_->cancel();
     if (import_thread_.joinable()) import_thread_.join();
     if (move_thread_.joinable()) move_thread_.join();
 }
@@ -26,6 +27,7 @@ Ui::~Ui() {
 bool Ui::busy() const {
     if (prep_ || job_) return true;
     if (import_thread_.joinable()) return true;
+    if (update_ || checker_) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
     if (move_ && !move_->finished.load()) return true;
@@ -61,8 +63,12 @@ void Ui::finish_flow() {
         prep_.reset();
     }
     // A running import goes on (its thread stays joinable, so the window stays busy); a finished
-    // one is joined. An update job is dropped here once it joins the window.
+    // one is joined.
     if (import_thread_.joinable() && import_done_.load()) import_thread_.join();
+    if (update_) {
+        update_->cancel();
+        update_.reset();
+    }
     browse_import_ = false;
     browse_library_ = false;
     migrate_pick_ = false;
@@ -83,7 +89,7 @@ bool Ui::prep_reached(int stage, int n) const {
 
 bool Ui::moving_finished() const { return !move_ || move_->finished.load(); }
 
-bool Ui::update_checking() const { return !checked_; }
+bool Ui::update_checking() const { return checker_ || !checked_; }
 
 void Ui::open_browse(const std::string& game, const std::string& dir) {
     // The folder picker joins here; until then only the place it would list is kept.
@@ -152,11 +158,6 @@ void Ui::start_import_dir(const std::string& game, const std::string& dir) {
     });
 }
 
-void Ui::start_update_check() {
-    if (std::getenv("FW_LAUNCHER_NO_UPDATE") || launcher_home_fixed()) return;
-    // The release checker joins here.
-}
-
 void Ui::back() {
     switch (flow_) {
     case Browse:
@@ -178,6 +179,15 @@ void Ui::back() {
     case Prepare:
         if (prep_ && prep_->stage.load() != PrepareJob::Finished)
             prep_->cancel();
+        else
+            finish_flow();
+        break;
+    case UpdateAsk:
+        decline_update();
+        break;
+    case Updating:
+        if (update_)
+            update_->cancel();
         else
             finish_flow();
         break;
@@ -219,7 +229,8 @@ void Ui::frame(float scale, float t) {
     background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_);
 
     if (lib_.poll_running()) toast("The game closed.", kInfo);
-    // The release check's result and a finished update job are taken here once they join.
+    take_update_check();
+    take_update_job();
     if (job_ && job_->done()) take_check_result();
     // An import left running with Back: once it has ended, its game's card shows what it installed.
     if (flow_ != Import && import_thread_.joinable() && import_done_.load()) {
@@ -238,8 +249,9 @@ void Ui::frame(float scale, float t) {
     draw_header(ImVec2(0, 0), ImVec2(W, 150 * s));
     if (flow_ == None) {
         draw_tabs(160 * s);
-        // The Settings and About screens draw into (0, 244 s) - (W, H - 58 s) once they join.
+        // The Settings screen draws into (0, 244 s) - (W, H - 58 s) once it joins.
         if (tab_ == Games) draw_games(W, H);
+        if (tab_ == About) draw_about(ImVec2(0, 244 * s), ImVec2(W, H - 58 * s));
     } else {
         const ImVec2 min(std::max(W / 2 - 600 * s, 40 * s), 160 * s);
         const ImVec2 max(std::min(W / 2 + 600 * s, W - 40 * s), H - 58 * s - 10 * s);
@@ -282,6 +294,15 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
         break;
     case Choose:
         draw_choose(min, max);
+        break;
+    case UpdateAsk:
+        draw_update_ask(min, max);
+        break;
+    case Updating:
+        draw_updating(min, max);
+        break;
+    case UpdateResult:
+        draw_update_result(min, max);
         break;
     default:
         // The other flows' screens (picker, checking, result, prepare, import, update) draw here

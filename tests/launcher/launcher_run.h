@@ -20,7 +20,8 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 // Runs `program` with `args` and the test environment: the current environment without the
 // variables that would make the launcher look at the tester's own folders or open windows
-// (HOME is set to `home_for_user`, display variables and FW_ overrides removed), then `env`.
+// (HOME is set to `home_for_user`, display variables, proxies and FW_ overrides removed, and
+// FW_UPDATE_API pointed at a loopback port that nothing serves), then `env`.
 // The program runs in `cwd` when it is not empty.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& home_for_user, const EnvChanges& env = {},
