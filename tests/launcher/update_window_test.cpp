@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr Rgb kGold{246, 201, 69};
 constexpr Rgb kCream{250, 242, 220};
 constexpr Rgb kMuted{170, 178, 160};
 constexpr Rgb kTabGreen{46, 112, 66};
