@@ -411,8 +411,10 @@ private:
         Block* target = blocksByAddress_.at(push->Op.GetAbsoluteAddress());
 
         BeginWalk();
-        std::vector<PathBlockState> work;
-        std::vector<BranchEntry> branchStack;
+        std::vector<PathBlockState>& work = work_;
+        std::vector<BranchEntry>& branchStack = branchStack_;
+        work.clear();
+        branchStack.clear();
         auto pushVisit = [&](Block* block) {
             if (!Visited(*block)) work.push_back({block, 0, PathBlockState::Kind::VisitBlock, MergeType::Brk});
         };
@@ -466,9 +468,13 @@ private:
                 continue;
             }
 
-            std::vector<Block*> successors(block.Successors.begin() + (hasNext ? 1 : 0), block.Successors.end());
-            std::stable_sort(successors.begin(), successors.end(),
-                             [](const Block* a, const Block* b) { return a->Address > b->Address; });
+            // Descending address order, equal addresses in list order.
+            std::vector<Block*>& successors = successors_;
+            successors.assign(block.Successors.begin() + (hasNext ? 1 : 0), block.Successors.end());
+            if (successors.size() > 1) {
+                std::stable_sort(successors.begin(), successors.end(),
+                                 [](const Block* a, const Block* b) { return a->Address > b->Address; });
+            }
             for (Block* successor : successors) pushVisit(successor);
         }
     }
@@ -574,6 +580,10 @@ private:
     std::unordered_set<uint64_t> resolvedBrx_;
     std::vector<uint32_t> marks_;
     uint32_t walk_ = 0;
+    // Scratch lists of the push/pop walk, kept to spare allocations.
+    std::vector<PathBlockState> work_;
+    std::vector<BranchEntry> branchStack_;
+    std::vector<Block*> successors_;
 };
 
 // Fails when a guest function calls itself, the entry function, or any function that leads back to
