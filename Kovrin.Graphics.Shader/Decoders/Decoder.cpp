@@ -107,8 +107,16 @@ public:
     int64_t Cb1Size = 0;
     // Constant buffer 1 offsets already read past its end: each is read (and noted by the host) once.
     Kovrin::Common::OrderedSet<int32_t> Cb1OffsetsPastEnd;
-    // Ops decoded so far, over all functions.
-    int64_t DecodedOps = 0;
+    // Blocks and ops made so far, over all functions.
+    int64_t DecodedItems = 0;
+
+    void CountDecodedItem() {
+        if (++DecodedItems > Decoder::MaxDecodedItems) {
+            throw InvalidOperationException("The guest code needs more than " +
+                                            std::to_string(Decoder::MaxDecodedItems) +
+                                            " decoded blocks and instructions.");
+        }
+    }
 
     // The little-endian word at code `address`, which lies inside the code or fails the job.
     uint64_t ReadWord(uint64_t address) const {
@@ -289,6 +297,7 @@ private:
     Block* GetBlock(uint64_t address) {
         auto [it, added] = blocksByAddress_.try_emplace(address, nullptr);
         if (added) {
+            context_.CountDecodedItem();
             Block* block = Arena::Current().New<Block>(address);
             block->Index = static_cast<int32_t>(blocksByAddress_.size() - 1);
             it->second = block;
@@ -343,11 +352,7 @@ private:
                 address += 8;
                 continue;
             }
-            if (++context_.DecodedOps > Decoder::MaxDecodedOps) {
-                throw InvalidOperationException("The guest code needs more than " +
-                                                std::to_string(Decoder::MaxDecodedOps) +
-                                                " decoded instructions.");
-            }
+            context_.CountDecodedItem();
             const InstOp op = InstTable::GetOp(address, context_.ReadWord(address));
             RecordUses(context_, op);
             if (PushMergeType(op.Name)) block.PushOps.push_back(Arena::Current().New<PushOpInfo>(op));
