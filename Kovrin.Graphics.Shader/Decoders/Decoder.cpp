@@ -271,7 +271,7 @@ class FunctionDecoder {
 public:
     FunctionDecoder(Context& context, DecodedFunction& function) : context_(context), function_(function) {}
 
-    // Decodes the function; `enqueue(owner, address)` gives the function of a call target.
+    // Decodes the function; `enqueue(address)` gives the function of a call target, queued when new.
     template <typename Enqueue>
     void Run(Enqueue&& enqueue) {
         GetBlock(function_.Address);
