@@ -31,6 +31,8 @@ public:
     virtual std::span<const std::uint8_t> GetCodeBytes() = 0;
     // The little-endian 32-bit word at `offset` of guest constant buffer 1 (0 when out of range).
     virtual std::uint32_t ConstantBuffer1Read(int offset) = 0;
+    // Bytes of guest constant buffer 1 that the host holds, or -1 when it cannot tell.
+    virtual int QueryConstantBuffer1Size() { return -1; }
 
     // Textures and images, named by handle and constant buffer slot (-1: by handle alone).
 

@@ -3,6 +3,7 @@
 #include "Kovrin.Common/DecimalText.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -99,6 +100,10 @@ std::uint32_t Accessor::ConstantBuffer1Read(int offset) {
     }
     NotesList.push_back("c1 读越界 +" + Hex(offset) + "（c1 长 " + std::to_string(Cb1Data.size()) + "）");
     return 0;
+}
+
+int Accessor::QueryConstantBuffer1Size() {
+    return static_cast<int>(std::min<std::size_t>(Cb1Data.size(), std::numeric_limits<int>::max()));
 }
 
 int Accessor::SlotOf(int handle, int cbufSlot) {

@@ -27,6 +27,7 @@ public:
     std::vector<std::uint64_t> GetCode(std::uint64_t address, int minimumSize) override;
     std::span<const std::uint8_t> GetCodeBytes() override { return CodeBytes; }
     std::uint32_t ConstantBuffer1Read(int offset) override;
+    int QueryConstantBuffer1Size() override;
 
     Kovrin::Graphics::Shader::SamplerType QuerySamplerType(int handle, int cbufSlot) override;
     Kovrin::Graphics::Shader::TextureFormat QuerySamplerFormat(int handle, int cbufSlot) override;

@@ -50,7 +50,7 @@ int main() {
     const std::string request =
         R"({"job": {"key": "fs_0001", "code": "fragment.bin", "tex": {"0": "2d", "1": "2darray_uint"},)"
         R"( "attr": {"0": "sint"}}, "out": "out"})";
-    Measure("serve request (header, then no decoder)", 20000, [&] {
+    Measure("serve request (header, 4 KB decoded, fails)", 20000, [&] {
         sink += TvshXlate::ServeProtocol::Answer(request, TvshXlate::CreateFolders)->size();
     });
     Measure("serve request that is not JSON", 20000, [&] {

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "tests/Kovrin.Graphics.Shader/Decoders/GuestAssembler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -218,19 +219,27 @@ TEST_F(Shadecast, CommandLine) {
     EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "a/b/c"));
 }
 
-TEST_F(Shadecast, JobsReachTheDecoderOrFailOnTheirHeader) {
+TEST_F(Shadecast, JobsReachTheEmittersOrFailOnTheirHeaderOrCode) {
+    using Kovrin::Graphics::Shader::Testing::Exit;
     std::string fragment(80, '\0');
     fragment[1] = 0x14;  // word 0 bits 10-13: stage 5
     Folder.Write("fragment.bin", fragment);
+    std::string fragmentExit = fragment + std::string(8, '\0');  // a control word, then EXIT
+    for (int b = 0; b < 8; b++) fragmentExit.push_back(static_cast<char>(Exit() >> (8 * b)));
+    Folder.Write("fragment-exit.bin", fragmentExit);
     std::string badStage(80, '\0');
     badStage[1] = 0x1C;  // stage 7
     Folder.Write("bad-stage.bin", badStage);
     Folder.Write("short.bin", std::string(79, '\0'));
-    const std::string noDecoder = "NotImplementedException: The guest code decoder is not part of this program yet.";
+    Folder.Write("compute-exit.bin", fragmentExit.substr(80));
+    const std::string noEmitters = "NotImplementedException: The guest instruction emitters are not part of this program yet.";
     const std::pair<std::string, std::string> cases[] = {
-        {R"({"key": "f", "code": "fragment.bin"})", "fail f " + noDecoder},
-        {R"({"key": "v", "code": "code.bin", "stage": "vs"})", "fail v " + noDecoder},
-        {R"({"key": "c", "code": "short.bin", "stage": "cs", "local": [64, 2]})", "fail c " + noDecoder},
+        {R"({"key": "f", "code": "fragment-exit.bin"})", "fail f " + noEmitters},
+        {R"({"key": "c", "code": "compute-exit.bin", "stage": "cs", "local": [64, 2]})", "fail c " + noEmitters},
+        {R"({"key": "e", "code": "fragment.bin"})",
+         "fail e IndexOutOfRangeException: The shader holds no code after its program header."},
+        {R"({"key": "v", "code": "code.bin", "stage": "vs"})",
+         "fail v IndexOutOfRangeException: The shader code ends before the instruction word at 0x10 is complete."},
         {R"({"key": "s", "code": "short.bin"})",
          "fail s IndexOutOfRangeException: The shader code is shorter than its 80-byte program header."},
         {R"({"key": "S", "code": "short.bin", "stage": "CS"})",
