@@ -30,6 +30,9 @@ constexpr StageRow kRows[4] = {
 // The window time at which the elapsed clock started: moved while a preparation's first stage
 // runs, so the clock shows the time since the tools were found.
 double prep_t0 = 0;
+// A preparation was seen running: when it ends, its Cancel button (which had the focus) goes, so
+// the outcome's Done button takes the focus instead.
+bool prep_was_running = false;
 
 // `text` shortened with "…" to fit `width` in `font`, cut at a character boundary.
 std::string fit_line(ImFont* font, const std::string& text, float width) {
@@ -52,6 +55,12 @@ void Ui::draw_prepare(ImVec2 mn, ImVec2 mx) {
     if (!prep_) return;
     PrepareJob& job = *prep_;
     const bool running = !job.done();
+    if (running) {
+        prep_was_running = true;
+    } else if (prep_was_running) {
+        prep_was_running = false;
+        request_focus();
+    }
     if (!running && !job.outcome().ok && job.outcome().kind != "cancelled") {
         draw_prep_notice(mn, mx);
         return;

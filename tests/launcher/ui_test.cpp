@@ -228,6 +228,15 @@ TEST(UiSettings, StepValuesOfRangesAndChoices) {
     const Json none = row(R"({"key": "k", "value": "a", "options": []})");
     const Json env = row(R"({"key": "scale", "value": "1", "options": [{"value": "1"}, {"value": "2"}], "set_by_env": true})");
     const Json gone = row(R"({"key": "s", "value": "off", "options": [{"value": "off"}, {"value": "on"}], "unavailable": "x"})");
+    const Json fine = row(R"({"key": "fine", "type": "range", "value": "1.5", "min": 0, "max": 2, "step": 0.5})");
+    const Json nonum = row(R"({"key": "nonum", "type": "range", "value": "loud", "min": 0, "max": 10, "step": 2})");
+    const Json zero = row(R"({"key": "zero", "type": "range", "value": "3", "min": 0, "max": 10, "step": 0})");
+    const Json negative = row(R"({"key": "neg", "type": "range", "value": "3", "min": 0, "max": 10, "step": -1})");
+    const Json nan = row(R"({"key": "nan", "type": "range", "value": "nan", "min": 0, "max": 10, "step": 1})");
+    const Json inf = row(R"({"key": "inf", "type": "range", "value": "-inf", "min": 0, "max": 10, "step": 1})");
+    const Json wide = row(R"({"key": "wide", "type": "range", "value": "3", "min": -1e999, "max": 10, "step": 1})");
+    const Json optobj = row(R"({"key": "o", "value": "a", "options": {"x": {"value": "a"}, "y": {"value": "b"}}})");
+    const Json lonely = row(R"({"key": "l", "value": "a", "options": [{"value": "a"}, {"value": "b", "unavailable": 1}]})");
     struct Case {
         const Json* row;
         int dir;
@@ -238,6 +247,13 @@ TEST(UiSettings, StepValuesOfRangesAndChoices) {
         {&half, 1, "4"},          {&half, -1, "2"},     {&window, 1, "fullscreen"}, {&window, -1, "fullscreen"},
         {&unknown, 1, "fullscreen"}, {&one, 1, nullptr}, {&none, 1, nullptr},       {&env, 1, nullptr},
         {&gone, 1, nullptr},
+        // A range at its maximum sends nothing; a value that is no number steps from 0.
+        {&fine, 1, "2"},          {&fine, -1, "1"},     {&nonum, 1, "2"},           {&nonum, -1, nullptr},
+        // Without a usable step or a finite value a range cannot be stepped at all.
+        {&zero, 1, nullptr},      {&negative, 1, nullptr}, {&negative, -1, nullptr}, {&nan, 1, nullptr},
+        {&inf, 1, nullptr},       {&wide, 1, nullptr},
+        // Options given as an object; a choice whose other options are all unavailable.
+        {&optobj, 1, "b"},        {&lonely, 1, nullptr}, {&lonely, -1, nullptr},
     };
     for (const Case& c : cases) {
         std::string v = "unchanged";
@@ -247,6 +263,23 @@ TEST(UiSettings, StepValuesOfRangesAndChoices) {
             EXPECT_EQ(v, c.value) << (*c.row)["key"].s() << " " << c.dir;
         }
     }
+    // A click on a range's bar: the nearest step to that point within min..max; never for an
+    // unusable range.
+    const struct {
+        const Json* row;
+        double f;
+        const char* value;
+    } bar[] = {{&volume, 0.5, "50"}, {&volume, 0.52, "50"}, {&volume, 0.53, "55"}, {&volume, 1.7, "100"},
+               {&volume, -1, "0"},   {&fine, 0.3, "0.5"},   {&zero, 0.5, nullptr},  {&nan, 0.5, nullptr},
+               {&env, 0.5, nullptr}};
+    for (const auto& c : bar) {
+        std::string v;
+        EXPECT_EQ(setting_bar_value(*c.row, c.f, &v), c.value != nullptr) << (*c.row)["key"].s() << " " << c.f;
+        if (c.value) {
+            EXPECT_EQ(v, c.value) << (*c.row)["key"].s() << " " << c.f;
+        }
+    }
+
     // From full screen forwards, the unavailable option is skipped and the walk wraps around.
     Json fs = window;
     fs.arr[2].str = "fullscreen";
