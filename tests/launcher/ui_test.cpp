@@ -6,13 +6,20 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "launcher/fake_game_home.h"
 #include "launcher/launcher_run.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
+#include "launcher/src/manifest.h"
 
 namespace {
 
@@ -209,6 +216,72 @@ TEST_F(UiTest, CopyCheckEndsInItsResultAndUnknownGamesPrepareNothing) {
     EXPECT_TRUE(lib_.find("tvrm")->copy.empty());
     press(ImGuiKey_Escape);
     EXPECT_EQ(ui_->flow(), Ui::None);
+}
+
+// The environment variable `name` set to `value` for the object's life, then put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(UiTest, AnArchiveImportRunsOnItsThreadAndBackLeavesItRunning) {
+    home_.add_checked_copy("tvrm");
+    lib_.load();
+    // A build of tvrm packed into an archive, unpacked by the stand-in tar only once `gate` exists.
+    const std::string pack = dir_ / "pack/b", bin = dir_ / "bin", gate = dir_ / "gate";
+    make_dir(pack);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", pack + "/fernwick");
+    write_file(pack + "/build-stamp.json",
+               "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+    write_file(pack + "/build-id", "new");
+    TempDir user;
+    const RunResult tar = run_program("/bin/tar", {"-cf", dir_ / "b.tar", "-C", dir_ / "pack", "b"}, user.path());
+    ASSERT_EQ(tar.code, 0) << tar.err;
+    make_dir(bin);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+    std::filesystem::permissions(bin + "/tar", std::filesystem::perms(0755), std::filesystem::perm_options::replace);
+    const ScopedEnv path("PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const ScopedEnv held("FAKE_TAR_GATE", gate);
+
+    frame();
+    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    EXPECT_EQ(ui_->flow(), Ui::Import);
+    for (int i = 0; i < 5; ++i) frame();
+    // The screen waits with its spinner while the stand-in tar holds the archive.
+    EXPECT_FALSE(ui_->prep_finished());
+    // A second import does not start while the first runs.
+    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    EXPECT_EQ(ui_->flow(), Ui::Import);
+
+    // Back leaves the screen; the copy goes on and keeps the window busy.
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    EXPECT_TRUE(ui_->busy());
+    EXPECT_FALSE(ui_->prep_finished());
+
+    write_file(gate, "");
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) {
+        frame();
+        usleep(2000);
+    }
+    ASSERT_TRUE(ui_->prep_finished());
+    frame();  // joins the thread and refreshes the card's game
+    EXPECT_EQ(slurp(home_.build("tvrm") + "/build-id"), "new");
+    EXPECT_FALSE(lib_.find("tvrm")->exe.empty());
+    EXPECT_FALSE(ui_->busy());
 }
 
 TEST(UiSettings, StepValuesOfRangesAndChoices) {
