@@ -362,15 +362,8 @@ void Ui::draw_browse(ImVec2 mn, ImVec2 mx) {
             start_check(flow_game_, dir_);
         return;
     }
+    // Back to the migration question, or Cancel: what the Back key does here.
     if (button("##cancel", migrate_pick_ ? "Back" : "Cancel", ImVec2(E - 524 * s, by), ImVec2(200 * s, 62 * s), kCancel,
-               true, fonts.big)) {
-        if (migrate_pick_) {
-            browse_library_ = false;
-            migrate_pick_ = false;
-            flow_ = Choose;
-            request_focus();
-        } else {
-            finish_flow();
-        }
-    }
+               true, fonts.big))
+        back();
 }
