@@ -111,6 +111,21 @@ TEST(SettingsWindow, TheKeyboardChangesAChoiceAndARange) {
     EXPECT_TRUE(near(volume.pixels[0], kGold));
     EXPECT_LT(volume.pixels[1].r + volume.pixels[1].g, 120);
     EXPECT_FALSE(near(volume.pixels[2], kGold));  // the Display group is no longer the shown one
+
+    // A game program that answers no settings: the empty state with its reason and "Go to Games",
+    // which the first focus takes.
+    home.steer("tvrm", "DUMP=garbage\n");
+    const RunResult empty =
+        home.launcher({"--shot-dir", shots.path(), "--auto", "tab:settings;frames:3;shot:empty;pad;key:a;frames:2;shot:games"},
+                      {{"SDL_VIDEO_DRIVER", "offscreen"}, {"FW_LAUNCHER_NO_UPDATE", "1"}});
+    ASSERT_EQ(empty.code, 0) << empty.err;
+    const PngProbe state = png_probe(shots / "empty.png", {"510,583", "560,205"});
+    ASSERT_TRUE(state.ok) << state.text;
+    EXPECT_TRUE(near(state.pixels[0], kGold, 30));
+    EXPECT_TRUE(near(state.pixels[1], kGold));
+    const PngProbe games = png_probe(shots / "games.png", {"340,205"});
+    ASSERT_TRUE(games.ok) << games.text;
+    EXPECT_TRUE(near(games.pixels[0], kGold));
 }
 
 }  // namespace

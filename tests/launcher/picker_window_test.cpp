@@ -161,12 +161,13 @@ TEST_F(PickerWindow, TheSystemDialogWithoutAPortalPointsToTheList) {
 TEST_F(PickerWindow, GoingToACopyChecksItAndRecordsTheResult) {
     const std::vector<std::string> result_points = {"124,205", "930,668", "870,668", "650,668", "340,205"};
     enum { kMark, kDone, kAgain, kCancel, kGamesTab };
-    const RunResult r = window("browse:tvrm:" + root + ";go:" + root + "/Remaster;wait-check;frames:2;shot:good;" +
+    const RunResult r = window("browse:tvrm:" + root + ";go:" + root + "/Remaster;shot:checking;wait-check;frames:2;shot:good;" +
                                "mouse:0.83:0.835:1;mouse:0.83:0.835:0;frames:3;shot:tabs;" +
                                "browse:tvrm:" + root + ";go:" + root + "/odd copy;wait-check;frames:2;shot:bad;" +
                                "mouse:0.8:0.835:1;mouse:0.8:0.835:0;frames:3;shot:again");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out).size(), 4u) << r.out;
+    // The first picture shows the Checking screen, or already the result of this small copy.
+    EXPECT_EQ(lines_of(r.out).size(), 5u) << r.out;
     // The good check went into library.ini.
     const std::string ini = slurp(home + "/library.ini");
     EXPECT_NE(ini.find("copy = " + root + "/Remaster\n"), std::string::npos) << ini;
