@@ -237,6 +237,82 @@ private:
     std::optional<std::string> old_;
 };
 
+TEST_F(UiTest, GoingToAPathFollowsTheBrowsersMode) {
+    const std::string root = std::filesystem::canonical(dir_.path()).string();
+    make_dir(root + "/copy/exefs");
+    make_dir(root + "/copy/romfs");
+    write_file(root + "/build/fernwick", "");
+    write_file(root + "/build/build-stamp.json", "{}");
+    write_file(root + "/exe-only/fernwick.exe", "");
+    write_file(root + "/sub/file.txt", "");
+    make_dir(root + "/Sub2");
+    frame();
+
+    ui_->open_browse("tvrm", root);
+    ASSERT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_EQ(ui_->browse_dir(), root);
+    std::vector<std::string> names;
+    for (const Ui::Entry& e : ui_->browse_entries()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"copy", "build", "exe-only", "sub", "Sub2"}));
+
+    // Copy mode. A start folder that does not exist falls back to HOME.
+    const struct {
+        const char* text;  // typed as it stands, "@" standing for the root
+        const char* dir;   // the listed folder afterwards ("@" for the root)
+        int flow;
+    } copy_mode[] = {
+        {"@/sub/file.txt", "@/sub", Ui::Browse},  // a file: the folder holding it
+        {"..", "@", Ui::Browse},                  // relative to the folder shown
+        {"Sub2/", "@/Sub2", Ui::Browse},
+        {"@/missing", "@/Sub2", Ui::Browse},      // refused with a toast; the listing stays
+        {"", "@/Sub2", Ui::Browse},
+        {"@/exe-only", "@/exe-only", Ui::Browse},
+        {"@/build", "@/build", Ui::Browse},       // a build is only listed outside import mode
+        {"file://@/copy", "@/build", Ui::Checking},  // a copy is checked at once
+    };
+    auto at_root = [&](const char* t) {
+        std::string s = t;
+        if (size_t at = s.find('@'); at != std::string::npos) s.replace(at, 1, root);
+        return s;
+    };
+    for (const auto& c : copy_mode) {
+        ui_->browse_go(at_root(c.text));
+        EXPECT_EQ(ui_->flow(), c.flow) << c.text;
+        EXPECT_EQ(ui_->browse_dir(), at_root(c.dir)) << c.text;
+    }
+    EXPECT_EQ(ui_->flow_game(), "tvrm");
+    ui_->finish_flow();
+
+    // Import mode: a copy is only listed, a folder with fernwick.exe alone too; a build starts its
+    // import at once.
+    {
+        const ScopedEnv home("HOME", root + "/Sub2");
+        ui_->start_import("tvrm", root + "/nowhere");  // no such folder: HOME instead
+        EXPECT_EQ(ui_->browse_dir(), root + "/Sub2");
+    }
+    for (const char* listed : {"@/copy", "@/exe-only"}) {
+        ui_->browse_go(at_root(listed));
+        EXPECT_EQ(ui_->flow(), Ui::Browse) << listed;
+        EXPECT_EQ(ui_->browse_dir(), at_root(listed));
+    }
+    ui_->browse_go(root + "/build");
+    EXPECT_EQ(ui_->flow(), Ui::Import);
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) frame();
+    ui_->finish_flow();
+
+    // Library mode: nothing is a shortcut.
+    ui_->start_library_browse();
+    ASSERT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_EQ(ui_->flow_game(), "");
+    for (const char* listed : {"@/copy", "@/build"}) {
+        ui_->browse_go(at_root(listed));
+        EXPECT_EQ(ui_->flow(), Ui::Browse) << listed;
+        EXPECT_EQ(ui_->browse_dir(), at_root(listed));
+    }
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+}
+
 TEST_F(UiTest, AnArchiveImportRunsOnItsThreadAndBackLeavesItRunning) {
     home_.add_checked_copy("tvrm");
     lib_.load();
