@@ -218,6 +218,46 @@ TEST_F(UiTest, CopyCheckEndsInItsResultAndUnknownGamesPrepareNothing) {
     EXPECT_EQ(ui_->flow(), Ui::None);
 }
 
+TEST_F(UiTest, APressThatDragsTheListOpensNothing) {
+    const std::string root = std::filesystem::canonical(dir_.path()).string();
+    for (int i = 0; i < 30; ++i) make_dir(root + "/d" + std::to_string(100 + i));
+    frame();
+    ui_->open_browse("tvrm", root);
+    for (int i = 0; i < 3; ++i) frame();
+    ImGuiIO& io = ImGui::GetIO();
+    // The list's second row (the first folder) lies around y 400 at this scale and font.
+    io.AddMousePosEvent(600, 400);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    for (int y = 390; y >= 200; y -= 10) {
+        io.AddMousePosEvent(600, (float)y);
+        frame();
+    }
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_EQ(ui_->browse_dir(), root);
+
+    // A press that stays put opens the folder under it.
+    io.AddMousePosEvent(600, 400);
+    frame();
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : ImGui::FindWindowByName("hub")->DC.ChildWindows)
+        if (std::string(w->Name).find("##dirs") != std::string::npos) list = w;
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->Scroll.y, 100);  // the drag scrolled the list
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_NE(ui_->browse_dir(), root);
+    EXPECT_EQ(ui_->browse_dir().rfind(root + "/d1", 0), 0u) << ui_->browse_dir();
+}
+
 // The environment variable `name` set to `value` for the object's life, then put back.
 class ScopedEnv {
 public:
