@@ -225,12 +225,14 @@ TEST_F(UiTest, APressThatDragsTheListOpensNothing) {
     ui_->open_browse("tvrm", root);
     for (int i = 0; i < 3; ++i) frame();
     ImGuiIO& io = ImGui::GetIO();
-    // The list's second row (the first folder) lies around y 400 at this scale and font.
-    io.AddMousePosEvent(600, 400);
+    // With this scale and font the list spans y 307 to 632, its rows 58 apart from y 315. The
+    // pointer goes down on a folder's row and moves up within the list, the row's content
+    // following it, so it is released over the same row.
+    io.AddMousePosEvent(600, 570);
     frame();
     io.AddMouseButtonEvent(0, true);
     frame();
-    for (int y = 390; y >= 200; y -= 10) {
+    for (int y = 560; y >= 430; y -= 10) {
         io.AddMousePosEvent(600, (float)y);
         frame();
     }
