@@ -257,6 +257,12 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             std::fflush(stdout);
         } else if (name == "use-folder") {
             ui.start_import_dir(ui.flow_game(), ui.browse_dir());
+        } else if (name == "go") {
+            ui.browse_go(after_colon(step, 1));
+        } else if (name == "system-picker") {
+            ui.open_system_picker();
+        } else if (name == "library-browse") {
+            ui.start_library_browse();
         } else if (name == "settings-game" && nw >= 2) {
             ui.select_settings_game(w[1]);
         } else if (name == "move-here") {
@@ -272,8 +278,6 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
         } else if (name == "update-notnow") {
             ui.decline_update();
         }
-        // "system-picker", "library-browse" and "go" reach the screens that own them once those
-        // join the window; until then they are taken and do nothing.
     }
 }
 

@@ -31,6 +31,7 @@ bool Ui::busy() const {
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
     if (move_ && !move_->finished.load()) return true;
+    if (arrow_dir_ != 0 && arrow_at_ + 0.29f > t_) return true;
     return false;
 }
 
@@ -90,15 +91,6 @@ bool Ui::prep_reached(int stage, int n) const {
 bool Ui::moving_finished() const { return !move_ || move_->finished.load(); }
 
 bool Ui::update_checking() const { return checker_ || !checked_; }
-
-void Ui::open_browse(const std::string& game, const std::string& dir) {
-    // The folder picker joins here; until then only the place it would list is kept.
-    flow_game_ = game;
-    std::error_code ec;
-    dir_ = std::filesystem::weakly_canonical(dir, ec).string();
-    if (ec || dir_.empty()) dir_ = dir;
-    flow_ = Browse;
-}
 
 void Ui::start_check(const std::string& game, const std::string& dir) {
     job_ = std::make_unique<VerifyJob>(game, dir, true);
@@ -249,8 +241,8 @@ void Ui::frame(float scale, float t) {
     draw_header(ImVec2(0, 0), ImVec2(W, 150 * s));
     if (flow_ == None) {
         draw_tabs(160 * s);
-        // The Settings screen draws into (0, 244 s) - (W, H - 58 s) once it joins.
         if (tab_ == Games) draw_games(W, H);
+        if (tab_ == Settings) draw_settings(ImVec2(0, 244 * s), ImVec2(W, H - 58 * s));
         if (tab_ == About) draw_about(ImVec2(0, 244 * s), ImVec2(W, H - 58 * s));
     } else {
         const ImVec2 min(std::max(W / 2 - 600 * s, 40 * s), 160 * s);
@@ -284,10 +276,17 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
     case Import:
         draw_import(min, max);
         break;
+    case Browse:
+        draw_browse(min, max);
+        break;
+    case Checking:
+        draw_checking(min, max);
+        break;
+    case Result:
+        draw_result(min, max);
+        break;
     case Prepare:
-        // A preparation that stopped with a failure shows the notice instead of the Prepare screen.
-        if (prep_ && prep_->done() && !prep_->outcome().ok && prep_->outcome().kind != "cancelled")
-            draw_prep_notice(min, max);
+        draw_prepare(min, max);
         break;
     case Moving:
         draw_moving(min, max);
@@ -305,8 +304,6 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
         draw_update_result(min, max);
         break;
     default:
-        // The other flows' screens (picker, checking, result, prepare, import, update) draw here
-        // once they join the window.
         break;
     }
 }

@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "launcher/src/art.h"
+#include "launcher/src/folder_list.h"
 #include "launcher/src/import_build.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library_move.h"
@@ -39,6 +41,9 @@ struct UiFonts {
 // false when the row is locked or the step changes nothing. Ranges move by their step within
 // min..max; choices walk the options cyclically, skipping unavailable ones.
 bool setting_step_value(const Json& row, int dir, std::string* value);
+// The value a click at fraction `f` (0 at the left end, 1 at the right) of a range row's bar
+// sends, in *value; false when the row cannot take one (no usable step, not finite).
+bool setting_bar_value(const Json& row, double f, std::string* value);
 
 // Colours of the window code besides the artwork palette.
 inline constexpr ImU32 kPanel = art::rgba(10, 30, 19, 225);
@@ -84,6 +89,8 @@ void hint_box(const char* id, const std::string& text, float max_height, float s
 class Ui {
 public:
     enum Tab { Games = 0, Settings = 1, About = 2 };
+    // One row of the folder browser's list.
+    using Entry = FolderEntry;
     enum Flow {
         None = 0,
         Browse = 1,
@@ -177,6 +184,17 @@ public:
     // launcher keeps it).
     void start_library_browse();
 
+    // The folder browser. open_browse shows it for `game` (empty: a library place) at `dir` (or
+    // HOME, or "/"); list_dir lists a folder; browse_go goes to typed or pasted text, starting the
+    // check or the import at once when the folder is a copy or a build of the browser's mode.
+    void list_dir(const std::string& dir);
+    void browse_go(const std::string& text);
+    // Opens the system's folder dialog; its answer is taken over by the browser in a later frame.
+    void open_system_picker();
+    void take_picker_answer();
+    const std::vector<Entry>& browse_entries() const { return entries_; }
+    const std::string& browse_note() const { return browse_note_; }
+
     // The Settings tab's data. load_settings refreshes the library and reads the settings of the
     // chosen game (or of the first game with a game program) through that program; it blocks
     // while the programs answer.
@@ -226,6 +244,13 @@ private:
     // is offered. A finished update job: its result becomes the UpdateResult flow.
     void take_update_check();
     void take_update_job();
+    void draw_browse(ImVec2 min, ImVec2 max);
+    bool folder_row(const char* id, const char* label, const Entry* entry, float rw, float rh);
+    void draw_checking(ImVec2 min, ImVec2 max);
+    void draw_result(ImVec2 min, ImVec2 max);
+    void draw_prepare(ImVec2 min, ImVec2 max);
+    void draw_settings(ImVec2 min, ImVec2 max);
+    void settings_arrow(const Json& row, int side, float x, float cy, bool hot);
     void back();
     void draw_flow(ImVec2 min, ImVec2 max);
 
@@ -238,6 +263,14 @@ private:
     int focus_ = 2;
     bool quit_ = false;
     std::string dir_;
+    std::vector<Entry> entries_;
+    std::vector<std::pair<std::string, std::string>> places_;
+    std::string browse_note_;
+    char path_buf_[4096] = {};
+    bool list_top_ = false;
+    bool list_drag_ = false;
+    bool list_dragged_ = false;
+    bool picker_open_ = false;
     bool browse_import_ = false;
     bool browse_library_ = false;
     bool migrate_pick_ = false;
@@ -267,6 +300,10 @@ private:
     std::unique_ptr<UpdateChecker> checker_;
     std::unique_ptr<UpdateJob> update_;  // no operation of the window creates one
     UpdateInfo update_info_;
+    // The last successful step of a settings row (its key, direction and time) flashes its arrow.
+    std::string arrow_key_;
+    int arrow_dir_ = 0;
+    float arrow_at_ = -1000;
     bool checked_ = false;
     bool scripted_ = false;
     // A finished update job's result, as the UpdateResult flow shows it.

@@ -33,13 +33,6 @@ bool is_file(const std::string& path) {
 
 }  // namespace
 
-void Ui::start_library_browse() {
-    if (launcher_home_fixed() || !hearthdeck_data_dir().empty()) return;
-    browse_import_ = false;
-    browse_library_ = true;
-    open_browse(std::string(), lib_.home());
-}
-
 void Ui::draw_about(ImVec2 mn, ImVec2 mx) {
     const float s = s_;
     ImDrawList* dl = ImGui::GetWindowDrawList();
