@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,15 @@ protected:
         b.Op(Instruction::Store, nullptr, {b.Const(2), b.Const(offset), value})->StorageKind = StorageKind::StorageBuffer;
     }
 
-    IrTestBuilder b;
+    // A fresh builder (and arena) for the next case of a table.
+    void Reset() {
+        blocks.clear();
+        builder_.reset();
+        builder_.emplace();
+    }
+
+    std::optional<IrTestBuilder> builder_{std::in_place};
+    IrTestBuilder& b = *builder_;
     FakeGpuAccessor accessor;
     Translation::ResourceManager resources{ShaderStage::Compute, accessor, Translation::ResourceReservations(false, true)};
     std::vector<IR::BasicBlock*> blocks;
