@@ -108,7 +108,7 @@ Timing Measure(size_t operations) {
         FakeGpuAccessor accessor;
         Translation::ResourceManager resources(ShaderStage::Compute, accessor,
                                                Translation::ResourceReservations(false, true));
-        RandomOptimizerProgram(b, 4242, resources.GetConstantBufferBinding(3)).Generate(statements);
+        RandomOptimizerProgram(b, 4242, {1, 2, 3, resources.GetConstantBufferBinding(3)}).Generate(statements);
         if (b.Ops().size() < operations) {
             statements += statements / 8 + 1;
             continue;

@@ -8,7 +8,7 @@
 //
 // A phi takes, on entering its block, the source recorded for the block the run came from or
 // for that block's nearest dominator that has one. Memory: storage buffers by binding (Load,
-// Store and AtomicAdd with binding and word offset), constant buffers by slot (ConstantBuffer
+// Store and AtomicAdd with binding, field 0 and word), constant buffers by slot (ConstantBuffer
 // operands, and Load with binding, field 0, vector and element), inputs read 0. An access
 // outside the memory, an unknown instruction or a missing phi source stops the run with an
 // error.
@@ -95,6 +95,15 @@ private:
         }
     }
 
+    // Word `in`[2] of storage buffer `in`[0] (field `in`[1] must be 0).
+    int32_t* StorageWord(const std::vector<int32_t>& in) {
+        if (in.size() < 3 || in[1] != 0) {
+            Fail("storage buffer access without binding, field 0 and word");
+            return nullptr;
+        }
+        return Word(memory_.StorageBuffers, in[0], in[2]);
+    }
+
     int32_t* Word(std::map<int, std::vector<int32_t>>& buffers, int key, int64_t offset) {
         auto it = buffers.find(key);
         if (it == buffers.end() || offset < 0 || offset >= static_cast<int64_t>(it->second.size())) {
@@ -158,7 +167,7 @@ private:
         switch (op->Inst) {
             case Instruction::Load:
                 if (op->StorageKind == StorageKind::StorageBuffer) {
-                    int32_t* word = Word(memory_.StorageBuffers, in.at(0), in.at(1));
+                    int32_t* word = StorageWord(in);
                     result = word != nullptr ? *word : 0;
                 } else if (op->StorageKind == StorageKind::ConstantBuffer) {
                     auto slot = memory_.ConstantBufferSlots.find(in.at(0));
@@ -173,14 +182,14 @@ private:
                 }
                 break;
             case Instruction::Store:
-                if (int32_t* word = Word(memory_.StorageBuffers, in.at(0), in.at(1))) {
-                    *word = in.at(2);
+                if (int32_t* word = StorageWord(in)) {
+                    *word = in.at(3);
                 }
                 return;
             case Instruction::AtomicAdd:
-                if (int32_t* word = Word(memory_.StorageBuffers, in.at(0), in.at(1))) {
+                if (int32_t* word = StorageWord(in)) {
                     result = *word;
-                    *word = static_cast<int32_t>(static_cast<uint32_t>(*word) + static_cast<uint32_t>(in.at(2)));
+                    *word = static_cast<int32_t>(static_cast<uint32_t>(*word) + static_cast<uint32_t>(in.at(3)));
                 }
                 break;
             default:

@@ -19,9 +19,11 @@ constexpr int kConstantBufferSlot = 3;
 
 class OptimizerDifferentialTest : public OptimizerFixture {
 protected:
+    static constexpr RandomOptimizerProgram::Bindings kBuffers{1, 2, 3, 0};
+
     EvaluatorMemory Inputs(std::mt19937& random, int binding) {
         EvaluatorMemory memory;
-        std::vector<int32_t>& input = memory.StorageBuffers[1];
+        std::vector<int32_t>& input = memory.StorageBuffers[kBuffers.Input];
         for (int i = 0; i < RandomOptimizerProgram::kInputWords; i++) {
             // Small values, awkward ones and floats, so that comparisons and branches go both ways.
             switch (random() % 4) {
@@ -31,8 +33,8 @@ protected:
                 default: input.push_back(random() % 2 != 0 ? INT32_MIN : -1); break;
             }
         }
-        memory.StorageBuffers[2].assign(RandomOptimizerProgram::kOutputWords, 0);
-        memory.StorageBuffers[3].assign(RandomOptimizerProgram::kAtomicWords, 0);
+        memory.StorageBuffers[kBuffers.Output].assign(RandomOptimizerProgram::kOutputWords, 0);
+        memory.StorageBuffers[kBuffers.Atomic].assign(RandomOptimizerProgram::kAtomicWords, 0);
         std::vector<int32_t>& constants = memory.ConstantBuffers[kConstantBufferSlot];
         for (int i = 0; i < RandomOptimizerProgram::kConstantBufferWords; i++) {
             constants.push_back(static_cast<int32_t>(random()));
@@ -49,7 +51,9 @@ TEST_F(OptimizerDifferentialTest, RandomProgramsKeepTheirResults) {
     for (uint32_t seed = 1; seed <= kPrograms; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Reset();
-        RandomOptimizerProgram(b, seed, binding).Generate(20 + static_cast<int>(seed % 40));
+        RandomOptimizerProgram::Bindings bindings = kBuffers;
+        bindings.ConstantBuffer = binding;
+        RandomOptimizerProgram(b, seed, bindings).Generate(20 + static_cast<int>(seed % 40));
         Build();
         std::mt19937 random(seed * 7919);
         std::vector<EvaluatorMemory> expected;

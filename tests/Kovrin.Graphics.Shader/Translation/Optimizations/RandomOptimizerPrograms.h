@@ -8,9 +8,10 @@
 // nested ifs and bounded loops, constant-buffer reads at constant and computed addresses,
 // stores and atomics.
 //
-// Memory: registers R0-R5 start as words 0-5 of storage buffer 1; stores go to storage buffer 2
-// (kOutputWords words), atomics to storage buffer 3 (4 words); constant buffer reads use the
-// binding given and 16 words. Loops run at most kLoopTrips times, so every program ends.
+// Memory, by the bindings given, each access (binding, field 0, word) as the emitters make them:
+// registers R0-R5 start as words 0-5 of the input buffer; stores go to the output buffer
+// (kOutputWords words), atomics to the atomic buffer (kAtomicWords words); constant-buffer reads
+// use 16 words. Loops run at most kLoopTrips times, so every program ends.
 
 #include <cstdint>
 #include <limits>
@@ -30,13 +31,20 @@ public:
     static constexpr int kConstantBufferWords = 16;
     static constexpr int kLoopTrips = 3;
 
-    RandomOptimizerProgram(IrTestBuilder& builder, uint32_t seed, int constantBufferBinding)
-        : b_(builder), random_(seed), binding_(constantBufferBinding) {}
+    struct Bindings {
+        int Input;
+        int Output;
+        int Atomic;
+        int ConstantBuffer;
+    };
+
+    RandomOptimizerProgram(IrTestBuilder& builder, uint32_t seed, Bindings bindings)
+        : b_(builder), random_(seed), bindings_(bindings) {}
 
     // About `statements` statements, nested up to three levels.
     void Generate(int statements) {
         for (int i = 0; i < kDataRegisters; i++) {
-            Load(b_.R(i), StorageKind::StorageBuffer, {b_.Const(1), b_.Const(i)});
+            Load(b_.R(i), StorageKind::StorageBuffer, {b_.Const(bindings_.Input), b_.Const(0), b_.Const(i)});
         }
         int budget = statements;
         while (budget > 0) {
@@ -79,7 +87,8 @@ private:
         b_.Op(Instruction::Load, dest, sources)->StorageKind = kind;
     }
     void Store(int word, Operand* value) {
-        b_.Op(Instruction::Store, nullptr, {b_.Const(2), b_.Const(word), value})->StorageKind = StorageKind::StorageBuffer;
+        b_.Op(Instruction::Store, nullptr, {b_.Const(bindings_.Output), b_.Const(0), b_.Const(word), value})
+            ->StorageKind = StorageKind::StorageBuffer;
     }
 
     void Statement(int depth, int& budget) {
@@ -101,7 +110,7 @@ private:
             Store(Pick(kOutputWords), Source());
         } else if (kind < 81) {
             Operation* atomic = b_.Op(Instruction::AtomicAdd, Chance(50) ? Data() : Temp(0),
-                                      {b_.Const(3), b_.Const(Pick(kAtomicWords)), Source()});
+                                      {b_.Const(bindings_.Atomic), b_.Const(0), b_.Const(Pick(kAtomicWords)), Source()});
             atomic->StorageKind = StorageKind::StorageBuffer;
         } else if (kind < 92 && depth < 3) {
             IfElse(depth, budget);
@@ -233,11 +242,11 @@ private:
 
     void ConstantBufferRead() {
         if (Chance(50)) {
-            Load(Data(), StorageKind::ConstantBuffer, {b_.Const(binding_), b_.Const(0), b_.Const(Pick(4)), b_.Const(Pick(4))});
+            Load(Data(), StorageKind::ConstantBuffer, {b_.Const(bindings_.ConstantBuffer), b_.Const(0), b_.Const(Pick(4)), b_.Const(Pick(4))});
         } else {
             // A computed vector index, masked into the buffer; constant when the register is.
             b_.Op(Instruction::BitwiseAnd, Temp(0), {Source(), b_.Const(3)});
-            Load(Data(), StorageKind::ConstantBuffer, {b_.Const(binding_), b_.Const(0), Temp(0), b_.Const(Pick(4))});
+            Load(Data(), StorageKind::ConstantBuffer, {b_.Const(bindings_.ConstantBuffer), b_.Const(0), Temp(0), b_.Const(Pick(4))});
         }
     }
 
@@ -281,7 +290,7 @@ private:
 
     IrTestBuilder& b_;
     std::mt19937 random_;
-    int binding_;
+    Bindings bindings_;
 };
 
 }  // namespace Kovrin::Graphics::Shader::Testing
