@@ -13,6 +13,7 @@
 // (kOutputWords words), atomics to the atomic buffer (kAtomicWords words); constant-buffer reads
 // use 16 words. Loops run at most kLoopTrips times, so every program ends.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -40,6 +41,9 @@ public:
 
     RandomOptimizerProgram(IrTestBuilder& builder, uint32_t seed, Bindings bindings)
         : b_(builder), random_(seed), bindings_(bindings) {}
+
+    // Instructions to leave out (for a back end that cannot generate them yet).
+    std::vector<Instruction> LeftOut;
 
     // About `statements` statements, nested up to three levels.
     void Generate(int statements) {
@@ -82,6 +86,18 @@ private:
         return b_.Const(static_cast<int32_t>(random_()));
     }
     Operand* Source() { return Chance(65) ? Data() : Constant(); }
+
+    // A random instruction of `table` that is not left out.
+    template <size_t N>
+    Instruction Choose(const Instruction (&table)[N]) {
+        std::vector<Instruction> allowed;
+        for (Instruction inst : table) {
+            if (std::find(LeftOut.begin(), LeftOut.end(), inst) == LeftOut.end()) {
+                allowed.push_back(inst);
+            }
+        }
+        return allowed[static_cast<size_t>(Pick(static_cast<int>(allowed.size())))];
+    }
 
     void Load(Operand* dest, StorageKind kind, std::initializer_list<Operand*> sources) {
         b_.Op(Instruction::Load, dest, sources)->StorageKind = kind;
@@ -144,14 +160,14 @@ private:
         Operand* dest = Data();
         int shape = Pick(10);
         if (shape < 6) {
-            b_.Op(kBinary[Pick(static_cast<int>(std::size(kBinary)))], dest, {source(), source()});
+            b_.Op(Choose(kBinary), dest, {source(), source()});
         } else if (shape < 8) {
-            Operation* op = b_.Op(kUnary[Pick(static_cast<int>(std::size(kUnary)))], dest, {source()});
+            Operation* op = b_.Op(Choose(kUnary), dest, {source()});
             op->Index = Pick(2);
         } else if (shape < 9) {
             static const Instruction kExtract[] = {Instruction::BitfieldExtractU32, Instruction::BitfieldExtractS32,
                                                    Instruction::ConditionalSelect};
-            b_.Op(kExtract[Pick(3)], dest, {source(), source(), source()});
+            b_.Op(Choose(kExtract), dest, {source(), source(), source()});
         } else {
             // Clamps get ordered constant limits, as the IR builder makes them.
             int kind = Pick(3);
