@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Kovrin.Graphics.Shader/ShaderStage.h"
 #include "Kovrin.Graphics.Shader/Translation/FeatureFlags.h"
 #include "Kovrin.Graphics.Shader/Translation/TargetLanguage.h"
+#include "Kovrin.Graphics.Shader/Translation/TranslationOptions.h"
 
 namespace Kovrin::Graphics::Shader {
 class IGpuAccessor;
@@ -23,18 +23,18 @@ class ShaderDefinitions;
 // the IR in `Blocks`, adds features to `UsedFeatures` (which the caller then sees), and goes
 // through the resource manager and the helper function manager for everything else.
 //
-// `HelperFunctionManager` is null until helper functions are generated; passes that need one
-// must be given a context that has it.
+// `HelperFunctionManager` is null while the program has no generator of helper functions; passes
+// that need one must be given a context that has it.
 struct TransformContext {
-    Translation::HelperFunctionManager* HelperFunctionManager;
+    Translation::HelperFunctionManager* HelperFunctionManager = nullptr;
     std::span<IntermediateRepresentation::BasicBlock* const> Blocks;
     const ShaderDefinitions& Definitions;
     Translation::ResourceManager& ResourceManager;
     IGpuAccessor& GpuAccessor;
     FeatureFlags& UsedFeatures;
-    int32_t HostApi;
-    Translation::TargetLanguage TargetLanguage;
-    ShaderStage Stage;
+    Translation::HostApi HostApi = Translation::HostApi::Vulkan;
+    Translation::TargetLanguage TargetLanguage = Translation::TargetLanguage::Spirv;
+    ShaderStage Stage = ShaderStage::Compute;
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation

@@ -27,16 +27,23 @@ void FoldTo(Operation* op, int32_t value) {
     op->TurnInto(Instruction::Copy, OperandHelper::MakeConstant(value));
 }
 void FoldTo(Operation* op, uint32_t value) { FoldTo(op, static_cast<int32_t>(value)); }
-void FoldToFloat(Operation* op, float value) { FoldTo(op, std::bit_cast<int32_t>(value)); }
+void FoldTo(Operation* op, float value) { FoldTo(op, std::bit_cast<int32_t>(value)); }
 
-std::string FloatText(float value) {
+// Decimal, independent of the locale.
+template <typename T>
+std::string Text(T value) {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::string(buffer, result.ptr);
 }
 
-[[noreturn]] void ThrowLimitsReversed(const std::string& lower, const std::string& upper) {
-    throw ArgumentException("'" + lower + "' cannot be greater than " + upper + ".");
+// a below the lower limit gives the lower, above the upper gives the upper (so a NaN stays).
+template <typename T>
+void FoldClamp(Operation* op, T a, T lower, T upper) {
+    if (lower > upper) {
+        throw ArgumentException("'" + Text(lower) + "' cannot be greater than " + Text(upper) + ".");
+    }
+    FoldTo(op, a < lower ? lower : a > upper ? upper : a);
 }
 
 // Signed division that never traps: x / 0 gives 0, INT32_MIN / -1 gives INT32_MIN (the
@@ -75,22 +82,8 @@ bool FoldInteger(Operation* op) {
         case Instruction::Minimum: FoldTo(op, std::min(Int(op, 0), Int(op, 1))); return true;
         case Instruction::MaximumU32: FoldTo(op, std::max(UInt(op, 0), UInt(op, 1))); return true;
         case Instruction::MinimumU32: FoldTo(op, std::min(UInt(op, 0), UInt(op, 1))); return true;
-        case Instruction::Clamp: {
-            int32_t a = Int(op, 0), lower = Int(op, 1), upper = Int(op, 2);
-            if (lower > upper) {
-                ThrowLimitsReversed(std::to_string(lower), std::to_string(upper));
-            }
-            FoldTo(op, a < lower ? lower : a > upper ? upper : a);
-            return true;
-        }
-        case Instruction::ClampU32: {
-            uint32_t a = UInt(op, 0), lower = UInt(op, 1), upper = UInt(op, 2);
-            if (lower > upper) {
-                ThrowLimitsReversed(std::to_string(lower), std::to_string(upper));
-            }
-            FoldTo(op, a < lower ? lower : a > upper ? upper : a);
-            return true;
-        }
+        case Instruction::Clamp: FoldClamp(op, Int(op, 0), Int(op, 1), Int(op, 2)); return true;
+        case Instruction::ClampU32: FoldClamp(op, UInt(op, 0), UInt(op, 1), UInt(op, 2)); return true;
         case Instruction::CompareEqual: FoldTo(op, Flag(Int(op, 0) == Int(op, 1))); return true;
         case Instruction::CompareNotEqual: FoldTo(op, Flag(Int(op, 0) != Int(op, 1))); return true;
         case Instruction::CompareLess: FoldTo(op, Flag(Int(op, 0) < Int(op, 1))); return true;
@@ -108,7 +101,7 @@ bool FoldInteger(Operation* op) {
             return true;
         }
         case Instruction::UnpackHalf2x16:
-            FoldToFloat(op, ConstantFolding::HalfToSingle(UInt(op, 0) >> (16 * (op->Index & 1))));
+            FoldTo(op, ConstantFolding::HalfToSingle(UInt(op, 0) >> (16 * (op->Index & 1))));
             return true;
         default: return false;
     }
@@ -120,19 +113,12 @@ bool FoldFloat(Operation* op) {
         return false;
     }
     switch (inst) {
-        case Instruction::Add: FoldToFloat(op, Float(op, 0) + Float(op, 1)); return true;
-        case Instruction::Subtract: FoldToFloat(op, Float(op, 0) - Float(op, 1)); return true;
-        case Instruction::Multiply: FoldToFloat(op, Float(op, 0) * Float(op, 1)); return true;
-        case Instruction::Divide: FoldToFloat(op, Float(op, 0) / Float(op, 1)); return true;
+        case Instruction::Add: FoldTo(op, Float(op, 0) + Float(op, 1)); return true;
+        case Instruction::Subtract: FoldTo(op, Float(op, 0) - Float(op, 1)); return true;
+        case Instruction::Multiply: FoldTo(op, Float(op, 0) * Float(op, 1)); return true;
+        case Instruction::Divide: FoldTo(op, Float(op, 0) / Float(op, 1)); return true;
         case Instruction::Negate: FoldTo(op, UInt(op, 0) ^ 0x80000000u); return true;
-        case Instruction::Clamp: {
-            float a = Float(op, 0), lower = Float(op, 1), upper = Float(op, 2);
-            if (lower > upper) {
-                ThrowLimitsReversed(FloatText(lower), FloatText(upper));
-            }
-            FoldToFloat(op, a < lower ? lower : a > upper ? upper : a);
-            return true;
-        }
+        case Instruction::Clamp: FoldClamp(op, Float(op, 0), Float(op, 1), Float(op, 2)); return true;
         case Instruction::CompareEqual: FoldTo(op, Flag(Float(op, 0) == Float(op, 1))); return true;
         case Instruction::CompareGreater: FoldTo(op, Flag(Float(op, 0) > Float(op, 1))); return true;
         case Instruction::CompareGreaterOrEqual:

@@ -126,8 +126,8 @@ Timing Measure(size_t operations) {
         Translation::ShaderDefinitions definitions(ShaderStage::Compute, 1, 1, 1);
         Translation::FeatureFlags features = Translation::FeatureFlags::None;
         Translation::Optimizations::Optimizer::RunPass(Translation::TransformContext{
-            nullptr, cfg.Blocks, definitions, resources, accessor, features, 1, Translation::TargetLanguage::Spirv,
-            ShaderStage::Compute});
+            nullptr, cfg.Blocks, definitions, resources, accessor, features, Translation::HostApi::Vulkan,
+            Translation::TargetLanguage::Spirv, ShaderStage::Compute});
         t.Instructions = counter.Stop();
         auto t2 = Clock::now();
         t.Blocks = cfg.Blocks.size();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/NodeList.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
@@ -43,6 +44,7 @@ public:
     using BasicBlock = IntermediateRepresentation::BasicBlock;
     using INode = IntermediateRepresentation::INode;
     using Instruction = IntermediateRepresentation::Instruction;
+    using InstructionExtensions = IntermediateRepresentation::InstructionExtensions;
     using Operand = IntermediateRepresentation::Operand;
     using OperandType = IntermediateRepresentation::OperandType;
     using Operation = IntermediateRepresentation::Operation;
@@ -212,7 +214,23 @@ private:
         auto bits = [](float value) { return std::bit_cast<int32_t>(value); };
         auto field = [&]() { return (u(0) >> (u(1) & 31)) & (0xFFFFFFFFu >> ((32 - u(2)) & 31)); };
         auto ordered = [&]() { return !std::isnan(f(0)) && !std::isnan(f(1)); };
-        constexpr Instruction FP32 = Instruction::FP32;
+        if (op->Inst == (InstructionExtensions::Op(op->Inst) | Instruction::FP32)) {
+            switch (InstructionExtensions::Op(op->Inst)) {
+                case Instruction::Add: out = bits(f(0) + f(1)); return true;
+                case Instruction::Subtract: out = bits(f(0) - f(1)); return true;
+                case Instruction::Multiply: out = bits(f(0) * f(1)); return true;
+                case Instruction::Divide: out = bits(f(0) / f(1)); return true;
+                case Instruction::Negate: out = static_cast<int32_t>(u(0) ^ 0x80000000u); return true;
+                case Instruction::Clamp: out = f(0) < f(1) ? s(1) : f(0) > f(2) ? s(2) : s(0); return true;
+                case Instruction::CompareEqual: out = flag(f(0) == f(1)); return true;
+                case Instruction::CompareNotEqual: out = flag(ordered() && f(0) != f(1)); return true;
+                case Instruction::CompareLess: out = flag(f(0) < f(1)); return true;
+                case Instruction::CompareLessOrEqual: out = flag(f(0) <= f(1)); return true;
+                case Instruction::CompareGreater: out = flag(f(0) > f(1)); return true;
+                case Instruction::CompareGreaterOrEqual: out = flag(f(0) >= f(1)); return true;
+                default: return false;
+            }
+        }
         switch (op->Inst) {
             case Instruction::Copy: out = s(0); return true;
             case Instruction::Add: out = static_cast<int32_t>(u(0) + u(1)); return true;
@@ -254,18 +272,6 @@ private:
                 return true;
             }
             case Instruction::UnpackHalf2x16: out = bits(HalfToFloat(u(0) >> (op->Index == 1 ? 16 : 0))); return true;
-            case Instruction::Add | FP32: out = bits(f(0) + f(1)); return true;
-            case Instruction::Subtract | FP32: out = bits(f(0) - f(1)); return true;
-            case Instruction::Multiply | FP32: out = bits(f(0) * f(1)); return true;
-            case Instruction::Divide | FP32: out = bits(f(0) / f(1)); return true;
-            case Instruction::Negate | FP32: out = static_cast<int32_t>(u(0) ^ 0x80000000u); return true;
-            case Instruction::Clamp | FP32: out = f(0) < f(1) ? s(1) : f(0) > f(2) ? s(2) : s(0); return true;
-            case Instruction::CompareEqual | FP32: out = flag(f(0) == f(1)); return true;
-            case Instruction::CompareNotEqual | FP32: out = flag(ordered() && f(0) != f(1)); return true;
-            case Instruction::CompareLess | FP32: out = flag(f(0) < f(1)); return true;
-            case Instruction::CompareLessOrEqual | FP32: out = flag(f(0) <= f(1)); return true;
-            case Instruction::CompareGreater | FP32: out = flag(f(0) > f(1)); return true;
-            case Instruction::CompareGreaterOrEqual | FP32: out = flag(f(0) >= f(1)); return true;
             default: return false;
         }
     }

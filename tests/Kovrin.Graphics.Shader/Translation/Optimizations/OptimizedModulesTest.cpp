@@ -28,8 +28,8 @@ TEST(OptimizedModulesTest, RandomProgramsGiveValidModules) {
 
         Translation::FeatureFlags features = Translation::FeatureFlags::None;
         Translation::Optimizations::Optimizer::RunPass(Translation::TransformContext{
-            nullptr, function->Blocks, h.Structuring.Definitions, resources, h.Structuring.Accessor, features, 1,
-            Translation::TargetLanguage::Spirv, ShaderStage::Compute});
+            nullptr, function->Blocks, h.Structuring.Definitions, resources, h.Structuring.Accessor, features,
+            Translation::HostApi::Vulkan, Translation::TargetLanguage::Spirv, ShaderStage::Compute});
 
         EXPECT_TRUE(IsValidModule(h.Generate({function})));
     }

@@ -41,7 +41,8 @@ protected:
     void Optimize(ShaderStage stage = ShaderStage::Compute) {
         Translation::ShaderDefinitions definitions(stage, 1, 1, 1);
         Translation::FeatureFlags features = Translation::FeatureFlags::None;
-        Optimizer::RunPass(Translation::TransformContext{nullptr, blocks, definitions, resources, accessor, features, 1,
+        Optimizer::RunPass(Translation::TransformContext{nullptr, blocks, definitions, resources, accessor, features,
+                                                         Translation::HostApi::Vulkan,
                                                          Translation::TargetLanguage::Spirv, stage});
     }
 
