@@ -33,6 +33,8 @@ public:
     uint32_t UsedInputAttributes = 0;
     uint32_t UsedOutputAttributes = 0;
     uint32_t PreservedOutputAttributes = 0;
+    // Bit n: a passthrough geometry shader forwards user input attribute n unchanged.
+    uint32_t PassthroughAttributes = 0;
     uint32_t NextUsedInputAttributes = 0;
     uint32_t ThisUsedInputAttributes = 0;
     bool NextUsesKnown = false;

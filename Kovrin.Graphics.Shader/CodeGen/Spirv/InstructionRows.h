@@ -1,0 +1,34 @@
+#pragma once
+
+// The row generators of the instruction table that live in their own files (memory access and
+// control flow), and the shape every row has. Internal to the SPIR-V back end.
+
+#include "Kovrin.Graphics.Shader/CodeGen/Spirv/Instructions.h"
+
+namespace Kovrin::Graphics::Shader::CodeGen::Spirv::Rows {
+
+using Generator = OperationResult (*)(CodeGenContext& context, StructuredIr::AstOperation* operation);
+
+// Memory: loads, stores and atomics on buffers, memories, inputs and outputs.
+OperationResult GenerateLoad(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateStore(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicAdd(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicAnd(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicCompareAndSwap(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicMinS32(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicMinU32(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicMaxS32(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicMaxU32(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicOr(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicSwap(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateAtomicXor(CodeGenContext& context, StructuredIr::AstOperation* operation);
+
+// Control flow: calls, function exits, loop exits; and comments, which emit nothing.
+OperationResult GenerateCall(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateReturn(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateDiscard(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateLoopBreak(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateLoopContinue(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateComment(CodeGenContext& context, StructuredIr::AstOperation* operation);
+
+}  // namespace Kovrin::Graphics::Shader::CodeGen::Spirv::Rows

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+// The structured program: the tree form of an IR function that the back ends read. Names used
+// for the same members elsewhere, and what they are here:
+//   IAstNode get_Parent / set_Parent  -> IAstNode::Parent / SetParent (maintained by AstBlock)
+//   IAstNode get_LLNode / set_LLNode  -> the node's sibling links in its block (Attached(),
+//                                        AstHelper::Next / Previous)
+// Every node lives in the arena of its translation (Kovrin::Common::Arena::Current); nodes are
+// compared by identity and never copied.
+
+namespace Kovrin::Graphics::Shader::StructuredIr {
+
+class AstBlock;
+
+// What a node is, for the checked casts of As<T>. AstOperation::Is accepts texture operations.
+enum class AstNodeKind : uint8_t { Block, Operand, Operation, TextureOperation, Assignment, Comment };
+
+// A node of the tree. `Parent` is the block whose child list holds the node, null while the node
+// is detached; the sibling links are that list's entry of the node. Only AstBlock changes them.
+class IAstNode {
+public:
+    virtual ~IAstNode() = default;
+    IAstNode(const IAstNode&) = delete;
+    IAstNode& operator=(const IAstNode&) = delete;
+
+    AstNodeKind Kind() const { return kind_; }
+    AstBlock* Parent() const { return parent_; }
+    // True while the node is in a block's child list.
+    bool Attached() const { return parent_ != nullptr; }
+
+protected:
+    explicit IAstNode(AstNodeKind kind) : kind_(kind) {}
+
+private:
+    friend class AstBlock;
+    friend struct AstHelper;
+
+    AstBlock* parent_ = nullptr;
+    IAstNode* previous_ = nullptr;
+    IAstNode* next_ = nullptr;
+    AstNodeKind kind_;
+};
+
+// The base of every concrete node class.
+class AstNode : public IAstNode {
+protected:
+    using IAstNode::IAstNode;
+};
+
+// `node` as a T, or null when it is not one (or is null).
+template <typename T>
+T* As(IAstNode* node) {
+    return node != nullptr && T::Is(node) ? static_cast<T*>(node) : nullptr;
+}
+
+template <typename T>
+const T* As(const IAstNode* node) {
+    return node != nullptr && T::Is(node) ? static_cast<const T*>(node) : nullptr;
+}
+
+}  // namespace Kovrin::Graphics::Shader::StructuredIr

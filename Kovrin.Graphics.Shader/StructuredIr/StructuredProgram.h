@@ -1,0 +1,60 @@
+#pragma once
+
+#include <span>
+
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgramContext.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/VarTypeMemo.h"
+#include "Kovrin.Graphics.Shader/Translation/AttributeUsage.h"
+#include "Kovrin.Graphics.Shader/Translation/ResourceManager.h"
+#include "Kovrin.Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Kovrin.Graphics.Shader/Translation/TargetLanguage.h"
+
+namespace Kovrin::Graphics::Shader::StructuredIr {
+
+// Turns the IR functions of one shader into the structured program the back ends read.
+struct StructuredProgram {
+    // For each function in list order: phi removal, the blocks in index order (branches to the
+    // context, every other operation to AddOperation), goto elimination, the AST optimiser. The
+    // IR is rewritten in place (phis become copies). Everything made lives in the current arena.
+    static StructuredProgramInfo MakeStructuredProgram(std::span<IntermediateRepresentation::Function* const> functions,
+                                                       const Translation::AttributeUsage& attributeUsage,
+                                                       const Translation::ShaderDefinitions& definitions,
+                                                       Translation::ResourceManager& resourceManager,
+                                                       Translation::TargetLanguage targetLanguage, bool debugMode);
+
+    // The first steps for one function: EnterFunction, phi removal, and every block's operations
+    // in index order (branches to the context, the others to AddOperation). Goto elimination and
+    // the optimiser follow in MakeStructuredProgram.
+    static void AddFunction(StructuredProgramContext& context, IntermediateRepresentation::Function* function,
+                            Translation::TargetLanguage targetLanguage,
+                            std::span<IntermediateRepresentation::Function* const> functions);
+
+    // Appends the nodes of one non-branch IR operation to the context's current block: typed
+    // assignments, vector results split through VectorExtract, bitwise operations on Bool locals
+    // made logical, SPIR-V call arguments passed through temporaries; records the inputs and
+    // outputs touched, the constant buffers read and the helper code needed.
+    static void AddOperation(StructuredProgramContext& context, IntermediateRepresentation::Operation* operation,
+                             Translation::TargetLanguage targetLanguage,
+                             std::span<IntermediateRepresentation::Function* const> functions);
+
+    // The type a copied value must have, from its first typed use, following chains of copies
+    // breadth first (a phi use is skipped; no typed use gives S32). With `memo`, answers are
+    // remembered for the operands on the walk whose own walk would give the same answer, so
+    // that a function's copy webs are walked about once; the answers do not change.
+    static Translation::AggregateType GetVarTypeFromUses(const IntermediateRepresentation::Operand* operand,
+                                                         VarTypeMemo* memo = nullptr);
+
+    // Every entry an AstOperand of exactly `type` (true for none).
+    static bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, Translation::AggregateType type);
+    // ImageLoad and TextureSample (exact values).
+    static bool IsVectorDestInst(IntermediateRepresentation::Instruction inst);
+    // BitwiseAnd, BitwiseExclusiveOr, BitwiseNot, BitwiseOr to their logical forms; any other
+    // instruction raises ArgumentException "Unexpected instruction "<name>".".
+    static IntermediateRepresentation::Instruction GetLogicalFromBitwiseInst(IntermediateRepresentation::Instruction inst);
+};
+
+}  // namespace Kovrin::Graphics::Shader::StructuredIr

@@ -1,0 +1,190 @@
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgramContext.h"
+
+#include <utility>
+
+#include "Kovrin.Common/Arena.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstHelper.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
+
+namespace Kovrin::Graphics::Shader::StructuredIr {
+
+using IntermediateRepresentation::BasicBlock;
+using IntermediateRepresentation::Instruction;
+using IntermediateRepresentation::IoVariable;
+using IntermediateRepresentation::Operand;
+using IntermediateRepresentation::OperandType;
+using IntermediateRepresentation::Operation;
+using IntermediateRepresentation::StorageKind;
+using Translation::AggregateType;
+
+StructuredProgramContext::StructuredProgramContext(const Translation::AttributeUsage& attributeUsage,
+                                                   const Translation::ShaderDefinitions& definitions,
+                                                   Translation::ResourceManager& resourceManager,
+                                                   bool debugMode)
+    : Definitions(definitions), ResourceManager(resourceManager), DebugMode(debugMode) {
+    if (!definitions.GpPassthrough) {
+        return;
+    }
+    for (int bit = 0; bit < 32; bit++) {
+        if ((attributeUsage.PassthroughAttributes >> bit) & 1) {
+            Info.IoDefinitions.Add({StorageKind::Input, IoVariable::UserDefined, bit, 0});
+        }
+    }
+    Info.IoDefinitions.Add({StorageKind::Input, IoVariable::Position, 0, 0});
+    Info.IoDefinitions.Add({StorageKind::Input, IoVariable::PointSize, 0, 0});
+    Info.IoDefinitions.Add({StorageKind::Input, IoVariable::ClipDistance, 0, 0});
+}
+
+void StructuredProgramContext::EnterFunction(int blockCount, std::string name, AggregateType returnType,
+                                             std::vector<AggregateType> inArguments,
+                                             std::vector<AggregateType> outArguments) {
+    regions_.clear();
+    loopEndBlocks_.assign(blockCount, false);
+    locals_.clear();
+    gotoTempAsgs_.assign(blockCount, nullptr);
+    Gotos.clear();
+    VarTypes.Known.clear();
+    CurrentBlock = AstBlock::New(AstBlockType::Main);
+    currentEndIndex_ = blockCount;
+    loopEndIndex_ = blockCount;
+    CurrentFunction = Kovrin::Common::Arena::Current().New<StructuredFunction>(
+        CurrentBlock, std::move(name), returnType, std::move(inArguments), std::move(outArguments));
+}
+
+void StructuredProgramContext::LeaveFunction() { Info.Functions.push_back(CurrentFunction); }
+
+void StructuredProgramContext::EnterBlock(BasicBlock* block) {
+    while (currentEndIndex_ == block->Index && !regions_.empty()) {
+        Region region = regions_.back();
+        regions_.pop_back();
+        CurrentBlock = region.Block;
+        currentEndIndex_ = region.EndIndex;
+        loopEndIndex_ = region.LoopEndIndex;
+    }
+    if (AstAssignment* label = gotoTempAsgs_[block->Index]) {
+        AddGotoTempReset(block, label);
+    }
+    LookForDoWhileStatements(block);
+}
+
+void StructuredProgramContext::LookForDoWhileStatements(BasicBlock* block) {
+    // Predecessors from the highest index down; only back edges (not below the block) count.
+    std::vector<BasicBlock*> predecessors(block->Predecessors.begin(), block->Predecessors.end());
+    std::stable_sort(predecessors.begin(), predecessors.end(),
+                     [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; });
+    bool first = true;
+    for (BasicBlock* predecessor : predecessors) {
+        if (predecessor->Index < block->Index) {
+            return;
+        }
+        if (predecessor->Index >= currentEndIndex_ || !first) {
+            AddGotoTempReset(block, GetGotoTempAsg(block->Index));
+            return;
+        }
+        first = false;
+        Operation* branch = As<Operation>(predecessor->GetLastOp());
+        NewBlock(AstBlockType::DoWhile, GetBranchCond(AstBlockType::DoWhile, branch), predecessor->Index + 1);
+        loopEndBlocks_[predecessor->Index] = true;
+    }
+}
+
+void StructuredProgramContext::LookForIfStatements(BasicBlock* block, Operation* branchOp) {
+    BasicBlock* target = block->Branch();
+    if (target == nullptr) {
+        return;
+    }
+    bool inRegion = target->Index < currentEndIndex_ ||
+                    (target->Index == currentEndIndex_ && target->Index < loopEndIndex_);
+    if (inRegion && block->Index < target->Index) {
+        NewBlock(AstBlockType::If, GetBranchCond(AstBlockType::If, branchOp), target->Index);
+        return;
+    }
+    if (loopEndBlocks_[block->Index]) {
+        return;
+    }
+    AstAssignment* label = GetGotoTempAsg(target->Index);
+    AddNode(AstAssignment::New(label->Destination, GetBranchCond(AstBlockType::DoWhile, branchOp)));
+    AstOperation* gotoNode = AstOperation::New(branchOp->Inst, StorageKind::None, false, {}, 0);
+    AddNode(gotoNode);
+    Gotos.push_back({gotoNode, label, block->Index >= target->Index});
+}
+
+void StructuredProgramContext::NewBlock(AstBlockType type, IAstNode* condition, int endIndex) {
+    AstBlock* block = AstBlock::New(type, condition);
+    CurrentBlock->Add(block);
+    regions_.push_back({CurrentBlock, currentEndIndex_, loopEndIndex_});
+    CurrentBlock = block;
+    currentEndIndex_ = endIndex;
+    if (type == AstBlockType::DoWhile) {
+        loopEndIndex_ = endIndex;
+    }
+}
+
+IAstNode* StructuredProgramContext::GetBranchCond(AstBlockType type, Operation* branchOp) {
+    if (branchOp->Inst == Instruction::Branch) {
+        return AstOperand::NewConstant(type == AstBlockType::If ? 0 : -1);
+    }
+    IAstNode* condition = GetOperand(branchOp->GetSource(0));
+    bool invert = (branchOp->Inst == Instruction::BranchIfTrue && type == AstBlockType::If) ||
+                  (branchOp->Inst == Instruction::BranchIfFalse && type != AstBlockType::If);
+    return invert ? AstHelper::InverseCond(condition) : condition;
+}
+
+AstAssignment* StructuredProgramContext::GetGotoTempAsg(int index) {
+    AstAssignment*& label = gotoTempAsgs_[index];
+    if (label == nullptr) {
+        label = AstAssignment::New(NewTemp(AggregateType::Bool), AstOperand::NewConstant(0));
+    }
+    return label;
+}
+
+void StructuredProgramContext::AddGotoTempReset(BasicBlock* block, AstAssignment* label) {
+    if (label->Attached()) {
+        return;
+    }
+    AddNode(label);
+    if (block->Index != 0) {
+        CurrentFunction->MainBlock->AddFirst(AstAssignment::New(label->Destination, AstOperand::NewConstant(0)));
+    }
+}
+
+AstOperand* StructuredProgramContext::NewTemp(AggregateType type) {
+    AstOperand* temp = AstOperand::New();
+    temp->Type = OperandType::LocalVariable;
+    temp->VarType = type;
+    CurrentFunction->Locals.Add(temp);
+    return temp;
+}
+
+AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
+    if (operand == nullptr) {
+        return nullptr;
+    }
+    if (operand->Type != OperandType::LocalVariable) {
+        return AstOperand::New(operand);
+    }
+    auto [it, added] = locals_.try_emplace(operand, nullptr);
+    if (added) {
+        it->second = AstOperand::New(operand);
+        CurrentFunction->Locals.Add(it->second);
+    }
+    return it->second;
+}
+
+IAstNode* StructuredProgramContext::GetOperandOrCbLoad(const Operand* operand) {
+    if (operand == nullptr || operand->Type != OperandType::ConstantBuffer) {
+        return GetOperand(operand);
+    }
+    uint32_t value = static_cast<uint32_t>(operand->Value);
+    int slot = static_cast<int>((value >> 27) & 0x1F);
+    int offset = static_cast<int>(value & 0x7FFFFFF);
+    int binding = ResourceManager.GetConstantBufferBinding(slot);
+    ResourceManager.MarkConstantBufferUsed(binding);
+    IAstNode* sources[] = {AstOperand::NewConstant(binding), AstOperand::NewConstant(0),
+                           AstOperand::NewConstant(offset >> 2), AstOperand::NewConstant(offset & 3)};
+    return AstOperation::New(Instruction::Load, StorageKind::ConstantBuffer, false, sources, 4);
+}
+
+void StructuredProgramContext::AddNode(IAstNode* node) { CurrentBlock->Add(node); }
+
+}  // namespace Kovrin::Graphics::Shader::StructuredIr

@@ -1,0 +1,359 @@
+// Structured control flow of generated modules: if/else, loops with break and continue, calls,
+// returns and discards, and code that follows a block's terminator; every module passes spirv-val.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/RandomPrograms.h"
+
+namespace Kovrin::Graphics::Shader::Testing {
+namespace {
+
+using IR::IoVariable;
+using IR::StorageKind;
+using StructuredIr::AstAssignment;
+using StructuredIr::AstBlock;
+using StructuredIr::AstBlockType;
+using StructuredIr::AstDump;
+using StructuredIr::AstOperand;
+using StructuredIr::AstOperation;
+using StructuredIr::IAstNode;
+using StructuredIr::StructuredFunction;
+using Translation::AggregateType;
+
+// The number of times `needle` occurs in `text`.
+int Count(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class SpirvControlFlowTest : public ::testing::Test {
+protected:
+    explicit SpirvControlFlowTest(Translation::ShaderDefinitions definitions =
+                                      Translation::ShaderDefinitions(ShaderStage::Compute, 64, 1, 1))
+        : h(std::move(definitions)) {
+        h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding);
+    }
+
+    IrTestBuilder& b() { return h.B; }
+
+    // A statement that stays: storage buffer word `index` = `value`.
+    void Mark(int value, int index = 0) { StoreWord(b().Const(value), index); }
+
+    void StoreWord(Operand* value, int index) {
+        b().Op(Instruction::Store, nullptr, {b().Const(binding), b().Const(0), b().Const(index), value})
+            ->StorageKind = StorageKind::StorageBuffer;
+    }
+
+    // `dest` = storage buffer word `index`.
+    void LoadWord(Operand* dest, int index) {
+        b().Op(Instruction::Load, dest, {b().Const(binding), b().Const(0), b().Const(index)})->StorageKind =
+            StorageKind::StorageBuffer;
+    }
+
+    // A condition read from the buffer: word `index` < `limit`.
+    Operand* Condition(int index, int limit) {
+        Operand* word = b().Local();
+        LoadWord(word, index);
+        Operand* c = b().Local();
+        b().Op(Instruction::CompareLess, c, {word, b().Const(limit)});
+        return c;
+    }
+
+    // Generates and validates the builder's program; gives the disassembly.
+    std::string GenerateValid(bool debugMode = false) {
+        const auto module = h.Generate({h.MainFunction()}, debugMode);
+        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+        return Disassembly(module);
+    }
+
+    SpirvHarness h;
+    int binding = 0;
+};
+
+TEST_F(SpirvControlFlowTest, StraightLineComputeShader) {
+    Operand* x = b().Local();
+    LoadWord(x, 1);
+    b().Op(Instruction::Add, x, {x, b().Const(5)});
+    StoreWord(x, 0);
+    b().Return();
+    const std::string text = GenerateValid();
+    EXPECT_EQ(Count(text, "OpReturn\n"), 1);
+    EXPECT_NE(text.find("OpIAdd"), std::string::npos);
+}
+
+// The whole module of a small if/else, as text.
+TEST_F(SpirvControlFlowTest, IfElseModuleText) {
+    Operand* c = Condition(1, 10);
+    Operand* otherwise = b().Label();
+    Operand* end = b().Label();
+    b().BranchIfFalse(otherwise, c);
+    Mark(1);
+    b().Branch(end);
+    b().Mark(otherwise);
+    Mark(2);
+    b().Mark(end);
+    Mark(3);
+    b().Return();
+    EXPECT_EQ(GenerateValid(),
+              "               OpCapability Shader\n"
+              "               OpCapability GroupNonUniformBallot\n"
+              "               OpCapability GroupNonUniformShuffle\n"
+              "               OpCapability GroupNonUniformVote\n"
+              "               OpCapability ImageBuffer\n"
+              "               OpCapability ImageGatherExtended\n"
+              "               OpCapability ImageQuery\n"
+              "               OpCapability SampledBuffer\n"
+              "               OpCapability Float64\n"
+              "               OpMemoryModel Logical GLSL450\n"
+              "               OpEntryPoint GLCompute %19 \"main\"\n"
+              "               OpExecutionMode %19 LocalSize 64 1 1\n"
+              "               OpName %12 \"support_buffer\"\n"
+              "               OpName %16 \"cp_s0\"\n"
+              "               OpDecorate %3 ArrayStride 16\n"
+              "               OpDecorate %8 ArrayStride 16\n"
+              "               OpDecorate %10 Block\n"
+              "               OpMemberDecorate %10 0 Offset 0\n"
+              "               OpMemberDecorate %10 1 Offset 16\n"
+              "               OpMemberDecorate %10 2 Offset 144\n"
+              "               OpMemberDecorate %10 3 Offset 160\n"
+              "               OpMemberDecorate %10 4 Offset 176\n"
+              "               OpMemberDecorate %10 5 Offset 192\n"
+              "               OpMemberDecorate %10 6 Offset 1360\n"
+              "               OpMemberDecorate %10 7 Offset 1376\n"
+              "               OpMemberDecorate %10 8 Offset 1392\n"
+              "               OpDecorate %12 DescriptorSet 0\n"
+              "               OpDecorate %12 Binding 0\n"
+              "               OpDecorate %13 ArrayStride 4\n"
+              "               OpDecorate %14 BufferBlock\n"
+              "               OpMemberDecorate %14 0 Offset 0\n"
+              "               OpDecorate %16 DescriptorSet 0\n"
+              "               OpDecorate %16 Binding 1\n"
+              "          %1 = OpTypeInt 32 0\n"
+              "          %2 = OpConstant %1 8\n"
+              "          %3 = OpTypeArray %1 %2\n"
+              "          %4 = OpTypeFloat 32\n"
+              "          %5 = OpTypeVector %4 4\n"
+              "          %6 = OpTypeInt 32 1\n"
+              "          %7 = OpConstant %1 73\n"
+              "          %8 = OpTypeArray %4 %7\n"
+              "          %9 = OpTypeVector %6 4\n"
+              "         %10 = OpTypeStruct %1 %3 %5 %5 %6 %8 %9 %6 %4\n"
+              "         %11 = OpTypePointer Uniform %10\n"
+              "         %12 = OpVariable %11 Uniform\n"
+              "         %13 = OpTypeRuntimeArray %1\n"
+              "         %14 = OpTypeStruct %13\n"
+              "         %15 = OpTypePointer Uniform %14\n"
+              "         %16 = OpVariable %15 Uniform\n"
+              "         %17 = OpTypeVoid\n"
+              "         %18 = OpTypeFunction %17\n"
+              "         %21 = OpTypeBool\n"
+              "         %22 = OpConstant %6 0\n"
+              "         %23 = OpConstant %6 1\n"
+              "         %24 = OpTypePointer Uniform %1\n"
+              "         %28 = OpConstant %6 10\n"
+              "         %32 = OpConstant %1 1\n"
+              "         %35 = OpConstant %1 2\n"
+              "         %38 = OpConstant %1 3\n"
+              "         %19 = OpFunction %17 None %18\n"
+              "         %20 = OpLabel\n"
+              "         %25 = OpAccessChain %24 %16 %22 %23\n"
+              "         %26 = OpLoad %1 %25\n"
+              "         %27 = OpBitcast %6 %26\n"
+              "         %29 = OpSLessThan %21 %27 %28\n"
+              "               OpSelectionMerge %36 None\n"
+              "               OpBranchConditional %29 %30 %33\n"
+              "         %30 = OpLabel\n"
+              "         %31 = OpAccessChain %24 %16 %22 %22\n"
+              "               OpStore %31 %32\n"
+              "               OpBranch %36\n"
+              "         %33 = OpLabel\n"
+              "         %34 = OpAccessChain %24 %16 %22 %22\n"
+              "               OpStore %34 %35\n"
+              "               OpBranch %36\n"
+              "         %36 = OpLabel\n"
+              "         %37 = OpAccessChain %24 %16 %22 %22\n"
+              "               OpStore %37 %38\n"
+              "               OpReturn\n"
+              "               OpFunctionEnd\n");
+}
+
+TEST_F(SpirvControlFlowTest, LoopWithBreakAndBackEdge) {
+    Operand* header = b().Label();
+    Operand* exit = b().Label();
+    Mark(1);
+    b().Mark(header);
+    Operand* c = Condition(1, 10);
+    b().BranchIfTrue(exit, c);  // leaves the loop from its middle
+    Mark(2);
+    Operand* d = Condition(2, 20);
+    b().BranchIfTrue(header, d);
+    b().Mark(exit);
+    Mark(3);
+    b().Return();
+    const std::string text = GenerateValid();
+    EXPECT_EQ(Count(text, "OpLoopMerge"), 1);
+    EXPECT_NE(AstDump::Program(h.Info).find("LoopBreak"), std::string::npos) << AstDump::Program(h.Info);
+}
+
+TEST_F(SpirvControlFlowTest, LoopWithTwoBackEdgesContinues) {
+    Operand* header = b().Label();
+    Operand* next = b().Label();
+    b().Mark(header);
+    Mark(1);
+    Operand* c = Condition(1, 10);
+    b().BranchIfTrue(header, c);
+    b().Mark(next);
+    Mark(2);
+    Operand* d = Condition(2, 20);
+    b().BranchIfTrue(header, d);
+    Mark(3);
+    b().Return();
+    const std::string text = GenerateValid();
+    EXPECT_EQ(Count(text, "OpLoopMerge"), 1);
+}
+
+// Two guest functions: the entry calls one with an in-argument and an out-argument.
+TEST_F(SpirvControlFlowTest, CallWithInAndOutArguments) {
+    Operand* result = b().Local();
+    Operand* word = b().Local();
+    LoadWord(word, 1);
+    b().Op(Instruction::Call, nullptr, {b().Const(1), word, result});
+    StoreWord(result, 0);
+    b().Return();
+    IR::Function* main = h.MainFunction();
+
+    IrTestBuilder callee;
+    callee.Op(Instruction::Add, OperandHelper::MakeArgument(1), {OperandHelper::MakeArgument(0), callee.Const(3)});
+    callee.Return();
+    IR::Function* function = StructuringHarness::MakeFunction(callee.Ops(), "fun1", false, 1, 1);
+
+    const auto module = h.Generate({main, function});
+    EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+    const std::string text = Disassembly(module);
+    EXPECT_EQ(Count(text, "OpFunctionCall"), 1);
+    EXPECT_EQ(Count(text, "OpFunctionParameter"), 2);
+}
+
+// Trees written directly: terminators in the middle of a block, which the builder's own programs
+// rarely hold. Whatever follows a terminator is unreachable and is not emitted.
+class SpirvTerminatorTest : public SpirvControlFlowTest {
+protected:
+    SpirvTerminatorTest() : SpirvControlFlowTest(GraphicsDefinitions(ShaderStage::Fragment)) {
+        main = AstBlock::New(AstBlockType::Main);
+        h.Info.Functions.push_back(new StructuredFunction(main, "fun0", AggregateType::Void, {}, {}));
+        local = AstOperand::New();
+        local->Type = IR::OperandType::LocalVariable;
+        local->VarType = AggregateType::S32;
+        h.Info.Functions[0]->Locals.Add(local);
+    }
+    ~SpirvTerminatorTest() override { delete h.Info.Functions[0]; }
+
+    IAstNode* Op(Instruction inst, std::initializer_list<IAstNode*> sources = {}) {
+        return AstOperation::New(inst, std::vector<IAstNode*>(sources));
+    }
+    IAstNode* Assign(int value) { return AstAssignment::New(local, AstOperand::NewConstant(value)); }
+    AstBlock* Block(AstBlockType type, int conditionValue = 1) {
+        AstOperand* condition = AstOperand::NewConstant(conditionValue);
+        return AstBlock::New(type, type == AstBlockType::Else ? nullptr : condition);
+    }
+
+    std::string GenerateTree() {
+        const auto module = h.GenerateStructured();
+        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+        return Disassembly(module);
+    }
+
+    AstBlock* main = nullptr;
+    AstOperand* local = nullptr;
+};
+
+TEST_F(SpirvTerminatorTest, DiscardFollowedByStatementsEndsTheFunction) {
+    main->Add(Assign(1));
+    main->Add(Op(Instruction::Discard));
+    main->Add(Assign(2));  // what an epilogue after an unconditional discard looks like
+    main->Add(Op(Instruction::Return));
+    const std::string text = GenerateTree();
+    EXPECT_EQ(Count(text, "OpStore"), 1);
+    EXPECT_EQ(Count(text, "OpKill"), 1);
+    EXPECT_EQ(Count(text, "OpReturn"), 0);
+}
+
+TEST_F(SpirvTerminatorTest, ReturnInsideIfSkipsTheRestOfTheArm) {
+    AstBlock* arm = Block(AstBlockType::If);
+    main->Add(arm);
+    arm->Add(Op(Instruction::Return));
+    arm->Add(Assign(1));
+    AstBlock* nested = Block(AstBlockType::If);
+    arm->Add(nested);  // a whole construct after the return
+    nested->Add(Assign(2));
+    AstBlock* otherwise = Block(AstBlockType::Else);
+    main->Add(otherwise);
+    otherwise->Add(Op(Instruction::Discard));
+    otherwise->Add(Assign(3));
+    main->Add(Assign(4));
+    const std::string text = GenerateTree();
+    EXPECT_EQ(Count(text, "OpSelectionMerge"), 1);
+    EXPECT_EQ(Count(text, "OpStore"), 1);  // only the assignment after the if/else
+    EXPECT_EQ(Count(text, "OpReturn\n"), 2);
+}
+
+TEST_F(SpirvTerminatorTest, BreakAndContinueFollowedByStatements) {
+    AstBlock* loop = Block(AstBlockType::DoWhile);
+    main->Add(loop);
+    AstBlock* first = Block(AstBlockType::If);
+    loop->Add(first);
+    first->Add(Op(Instruction::LoopContinue));
+    first->Add(Assign(1));
+    loop->Add(Assign(2));
+    loop->Add(Op(Instruction::LoopBreak));
+    loop->Add(Assign(3));
+    main->Add(Assign(4));
+    const std::string text = GenerateTree();
+    EXPECT_EQ(Count(text, "OpLoopMerge"), 1);
+    EXPECT_EQ(Count(text, "OpStore"), 2);  // 2 in the loop and 4 after it
+}
+
+TEST_F(SpirvTerminatorTest, LoopBodyThatAlwaysReturnsKeepsItsContinueBlock) {
+    AstBlock* loop = Block(AstBlockType::DoWhile);
+    main->Add(loop);
+    loop->Add(Assign(1));
+    loop->Add(Op(Instruction::Return));
+    main->Add(Assign(2));
+    const std::string text = GenerateTree();
+    EXPECT_EQ(Count(text, "OpLoopMerge"), 1);
+}
+
+// Random reducible and irreducible programs over guest registers, renamed to SSA form, structured
+// and generated: every module validates, with and without the optimiser's folding.
+TEST(SpirvRandomProgramsTest, EveryStructuredProgramValidates) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        for (const bool irreducible : {false, true}) {
+            for (const bool debugMode : {false, true}) {
+                SpirvHarness h;
+                RandomProgram program(h.B, seed);
+                if (irreducible) {
+                    program.Irreducible(12);
+                } else {
+                    program.Structured(30);
+                }
+                IR::Function* function = StructuringHarness::MakeFunction(h.B.Ops(), "fun0", false, 0, 0, true);
+                const auto module = h.Generate({function}, debugMode);
+                ASSERT_TRUE(IsValidModule(module)) << "seed " << seed << (irreducible ? " irreducible" : "")
+                                                   << (debugMode ? " debug" : "") << "\n"
+                                                   << AstDump::Program(h.Info);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Kovrin::Graphics::Shader::Testing
