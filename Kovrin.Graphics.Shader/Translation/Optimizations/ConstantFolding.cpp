@@ -56,10 +56,14 @@ int32_t DivideS32(int32_t a, int32_t b) {
 }
 
 // sources (value, offset, bits): the field, zero-extended.
+// A field of width 0 is empty, as the generated code's bit-field extract makes it: folding it to
+// every bit from the offset up would change what the shader computes.
 uint32_t ExtractField(const Operation* op) {
     uint32_t value = UInt(op, 0);
     uint32_t offset = UInt(op, 1) & 31;
     uint32_t bits = UInt(op, 2);
+    if (bits == 0)
+        return 0;
     return (value >> offset) & (0xFFFFFFFFu >> ((32 - bits) & 31));
 }
 

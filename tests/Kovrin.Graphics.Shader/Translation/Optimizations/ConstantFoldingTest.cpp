@@ -95,11 +95,11 @@ TEST_F(ConstantFoldingTest, IntegerFolds) {
         {Instruction::CompareGreaterU32, {-1, 1}, -1},
         {Instruction::CompareGreaterOrEqualU32, {0, -1}, 0},
         {Instruction::BitfieldExtractU32, {0x1234, 8, 4}, 2},
-        {Instruction::BitfieldExtractU32, {0x12345678, 4, 0}, 0x01234567},
+        {Instruction::BitfieldExtractU32, {0x12345678, 4, 0}, 0},  // empty field, as the device computes it
         {Instruction::BitfieldExtractU32, {kMin, 31, 1}, 1},
         {Instruction::BitfieldExtractS32, {0xF000, 12, 4}, -1},
         {Instruction::BitfieldExtractS32, {0x7000, 12, 4}, 7},
-        {Instruction::BitfieldExtractS32, {kMin, 0, 0}, kMin},
+        {Instruction::BitfieldExtractS32, {kMin, 0, 0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(IR::GetName(c.inst));

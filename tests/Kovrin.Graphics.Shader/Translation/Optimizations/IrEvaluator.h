@@ -212,7 +212,7 @@ private:
         auto f = [&](size_t i) { return std::bit_cast<float>(in.at(i)); };
         auto flag = [](bool value) { return value ? -1 : 0; };
         auto bits = [](float value) { return std::bit_cast<int32_t>(value); };
-        auto field = [&]() { return (u(0) >> (u(1) & 31)) & (0xFFFFFFFFu >> ((32 - u(2)) & 31)); };
+        auto field = [&]() { return u(2) == 0 ? 0u : (u(0) >> (u(1) & 31)) & (0xFFFFFFFFu >> ((32 - u(2)) & 31)); };
         auto ordered = [&]() { return !std::isnan(f(0)) && !std::isnan(f(1)); };
         if (op->Inst == (InstructionExtensions::Op(op->Inst) | Instruction::FP32)) {
             switch (InstructionExtensions::Op(op->Inst)) {
