@@ -177,6 +177,35 @@ TEST_F(GotoEliminationTest, JumpIntoALaterIfThatBecomesTheElsePart) {
               "      // w\n");
 }
 
+// Statements after an unconditional goto inside the if are entered through another goto's label
+// and go on to what follows the if: that part does not become an else part.
+TEST_F(GotoEliminationTest, NoElsePartWhenTheIfGoesOnAfterTheGoto) {
+    AstOperand* c = Local();
+    GotoStatement& into = Goto(Main(), Local());
+    AstBlock* then = Block(AstBlockType::If, c);
+    Main()->Add(then);
+    then->Add(S("x"));
+    GotoStatement& over = Goto(then, AstOperand::NewConstant(-1), Instruction::Branch);
+    then->Add(into.Label);
+    then->Add(S("w"));
+    Main()->Add(S("y"));
+    Main()->Add(over.Label);
+    Main()->Add(S("z"));
+    EXPECT_EQ(Eliminate(),
+              "  %2 = %1\n"
+              "  If LogicalOr(%0, %2)\n"
+              "    If LogicalNot(%2)\n"
+              "      // x\n"
+              "      %3 = -1\n"
+              "    If LogicalOr(LogicalNot(%3), %2)\n"
+              "      %2 = 0\n"
+              "      // w\n"
+              "  If LogicalNot(%3)\n"
+              "    // y\n"
+              "  %3 = 0\n"
+              "  // z\n");
+}
+
 TEST_F(GotoEliminationTest, LabelRightAfterTheGotoEnclosesNothing) {
     GotoStatement& g = Goto(Main(), Local());
     Main()->Add(g.Label);
