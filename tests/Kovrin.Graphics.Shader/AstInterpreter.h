@@ -52,9 +52,7 @@ public:
     }
 
 private:
-    struct Invocation {
-        std::unordered_map<const AstOperand*, int32_t> Values;
-        std::vector<int32_t>* Arguments;
+    struct Invocation : Testing::Invocation<AstOperand> {
         bool Returned = false;
         int32_t Result = 0;
     };
@@ -73,7 +71,8 @@ private:
             machine_.Fail("call of a missing function");
             return 0;
         }
-        Invocation invocation{{}, &arguments};
+        Invocation invocation;
+        invocation.Arguments = &arguments;
         AstBlock* main = program_.Functions[index]->MainBlock;
         std::vector<Frame> stack{{main, main->First(), false}};
         while (!stack.empty() && !Stopped() && !invocation.Returned) {
@@ -169,13 +168,9 @@ private:
         if (operand == nullptr) {
             machine_.Fail("assignment to something other than an operand");
         } else if (operand->Type == OperandType::LocalVariable) {
-            invocation.Values[operand] = value;
+            invocation.Locals[operand] = value;
         } else if (operand->Type == OperandType::Argument) {
-            std::vector<int32_t>& arguments = *invocation.Arguments;
-            if (static_cast<size_t>(operand->Value) >= arguments.size()) {
-                arguments.resize(static_cast<size_t>(operand->Value) + 1);
-            }
-            arguments[static_cast<size_t>(operand->Value)] = value;
+            invocation.WriteArgument(operand->Value, value);
         } else {
             machine_.Fail("assignment to a " + IntermediateRepresentation::GetName(operand->Type));
         }
@@ -185,14 +180,8 @@ private:
         switch (operand->Type) {
             case OperandType::Constant: return operand->Value;
             case OperandType::Undefined: return 0;
-            case OperandType::Argument: {
-                size_t index = static_cast<size_t>(operand->Value);
-                return index < invocation.Arguments->size() ? (*invocation.Arguments)[index] : 0;
-            }
-            case OperandType::LocalVariable: {
-                auto it = invocation.Values.find(operand);
-                return it == invocation.Values.end() ? 0 : it->second;
-            }
+            case OperandType::Argument: return invocation.ReadArgument(operand->Value);
+            case OperandType::LocalVariable: return invocation.ReadLocal(operand);
             default: machine_.Fail("the interpreter reads no " + IntermediateRepresentation::GetName(operand->Type)); return 0;
         }
     }
@@ -273,8 +262,7 @@ private:
                 }
                 const auto* function = program_.Functions[callee];
                 size_t inCount = function->InArguments.size();
-                std::vector<int32_t> arguments(in.begin() + 1, in.end());
-                arguments.resize(inCount + function->OutArguments.size());
+                std::vector<int32_t> arguments = CallArguments(in, inCount, function->OutArguments.size());
                 int32_t result = Call(callee, arguments);
                 for (int i = operation->InputsCount(); i < operation->SourcesCount(); i++) {
                     Write(invocation, operation->GetSource(i),

@@ -33,6 +33,19 @@ public:
     IrInterpreter(std::span<Function* const> functions, ShaderMachine& machine, int64_t stepLimit)
         : functions_(functions), machine_(machine), stepsLeft_(stepLimit) {}
 
+    // The source of `phi` for the edge from `from`: the one whose block is nearest up from's
+    // dominator chain (null when none is, or `from` is null).
+    static const PhiNode::PhiSource* PhiSourceFor(const PhiNode* phi, BasicBlock* from) {
+        for (BasicBlock* d = from; d != nullptr; d = d->ImmediateDominator == d ? nullptr : d->ImmediateDominator) {
+            for (const PhiNode::PhiSource& source : phi->Sources) {
+                if (source.Block == d) {
+                    return &source;
+                }
+            }
+        }
+        return nullptr;
+    }
+
     // Runs function 0; Failed carries the machine's error.
     RunStatus Run() {
         std::vector<int32_t> arguments;
@@ -44,27 +57,18 @@ public:
     }
 
 private:
-    struct Invocation {
-        std::unordered_map<const Operand*, int32_t> Values;
-        std::vector<int32_t>* Arguments;
-    };
+    using Invocation = Testing::Invocation<Operand>;
 
     int32_t Read(Invocation& frame, const Operand* operand) {
         switch (operand->Type) {
             case OperandType::Constant: return operand->Value;
             case OperandType::Undefined: return 0;
-            case OperandType::Argument: {
-                size_t index = static_cast<size_t>(operand->Value);
-                return index < frame.Arguments->size() ? (*frame.Arguments)[index] : 0;
-            }
+            case OperandType::Argument: return frame.ReadArgument(operand->Value);
             case OperandType::ConstantBuffer: {
                 uint32_t value = static_cast<uint32_t>(operand->Value);
                 return machine_.ConstantBufferWord(static_cast<int>(value >> 27), static_cast<int32_t>(value & 0x7FFFFFF));
             }
-            case OperandType::LocalVariable: {
-                auto it = frame.Values.find(operand);
-                return it == frame.Values.end() ? 0 : it->second;
-            }
+            case OperandType::LocalVariable: return frame.ReadLocal(operand);
             default: machine_.Fail("the interpreter reads no " + IntermediateRepresentation::GetName(operand->Type)); return 0;
         }
     }
@@ -74,13 +78,9 @@ private:
             return;
         }
         if (operand->Type == OperandType::LocalVariable) {
-            frame.Values[operand] = value;
+            frame.Locals[operand] = value;
         } else if (operand->Type == OperandType::Argument) {
-            size_t index = static_cast<size_t>(operand->Value);
-            if (index >= frame.Arguments->size()) {
-                frame.Arguments->resize(index + 1);
-            }
-            (*frame.Arguments)[index] = value;
+            frame.WriteArgument(operand->Value, value);
         } else {
             machine_.Fail("the interpreter writes no " + IntermediateRepresentation::GetName(operand->Type));
         }
@@ -93,15 +93,7 @@ private:
             if (phi == nullptr) {
                 break;
             }
-            const PhiNode::PhiSource* chosen = nullptr;
-            for (BasicBlock* d = from; d != nullptr && chosen == nullptr;
-                 d = d->ImmediateDominator == d ? nullptr : d->ImmediateDominator) {
-                for (const PhiNode::PhiSource& source : phi->Sources) {
-                    if (source.Block == d) {
-                        chosen = &source;
-                    }
-                }
-            }
+            const PhiNode::PhiSource* chosen = PhiSourceFor(phi, from);
             if (from != nullptr && chosen == nullptr) {
                 machine_.Fail("no phi source for the edge from block " + std::to_string(from->Index));
                 return;
@@ -190,8 +182,8 @@ private:
         if (inst == Instruction::Call) {
             int callee = in[0];
             size_t inCount = static_cast<size_t>(functions_[callee]->InArgCount);
-            std::vector<int32_t> arguments(in.begin() + 1, in.end());
-            arguments.resize(inCount + static_cast<size_t>(functions_[callee]->OutArgCount));
+            std::vector<int32_t> arguments =
+                CallArguments(in, inCount, static_cast<size_t>(functions_[callee]->OutArgCount));
             int32_t result = Call(callee, arguments);
             Write(frame, op->Dest(), result);
             for (int i = 1; i < op->DestsCount(); i++) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
@@ -25,6 +26,36 @@
 namespace Kovrin::Graphics::Shader::Testing {
 
 enum class RunStatus { Finished, OutOfSteps, Failed };
+
+// The variables of one function run: locals by their node, and the arguments (in-arguments,
+// then out-arguments); anything not yet written reads 0.
+template <typename Local>
+struct Invocation {
+    std::unordered_map<const Local*, int32_t> Locals;
+    std::vector<int32_t>* Arguments;
+
+    int32_t ReadLocal(const Local* local) const {
+        auto it = Locals.find(local);
+        return it == Locals.end() ? 0 : it->second;
+    }
+    int32_t ReadArgument(int32_t index) const {
+        return static_cast<size_t>(index) < Arguments->size() ? (*Arguments)[static_cast<size_t>(index)] : 0;
+    }
+    void WriteArgument(int32_t index, int32_t value) {
+        if (static_cast<size_t>(index) >= Arguments->size()) {
+            Arguments->resize(static_cast<size_t>(index) + 1);
+        }
+        (*Arguments)[static_cast<size_t>(index)] = value;
+    }
+};
+
+// The arguments a call passes: the values after the callee's index in `sources`, as many as the
+// callee has in- and out-arguments.
+inline std::vector<int32_t> CallArguments(std::span<const int32_t> sources, size_t inCount, size_t outCount) {
+    std::vector<int32_t> arguments(sources.begin() + 1, sources.end());
+    arguments.resize(inCount + outCount);
+    return arguments;
+}
 
 class ShaderMachine {
 public:

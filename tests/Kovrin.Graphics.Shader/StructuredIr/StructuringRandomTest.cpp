@@ -4,7 +4,6 @@
 // inputs, by the two interpreters.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "tests/Kovrin.Graphics.Shader/AstInterpreter.h"
 #include "tests/Kovrin.Graphics.Shader/IrInterpreter.h"
 #include "tests/Kovrin.Graphics.Shader/RandomControlFlow.h"
+#include "tests/Kovrin.Graphics.Shader/SmallStack.h"
 #include "tests/Kovrin.Graphics.Shader/StructuringHarness.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -173,31 +173,16 @@ TEST(StructuringRandomTest, RememberedCopyTypesMatchFreshWalks) {
 // Structuring and both interpreters on a 256 KiB stack: ifs and loops nested 10^4 deep, and
 // gotos whose elimination nests blocks, must not deepen the stack.
 TEST(StructuringRandomTest, DeepProgramsNeedNoDeepStack) {
-    struct Job {
-        std::vector<std::string> Problems;
-        bool Done = false;
-    } job;
-    auto body = [](void* arg) -> void* {
-        auto* job = static_cast<Job*>(arg);
+    std::vector<std::string> problems;
+    ASSERT_TRUE(RunOnSmallStack(256 * 1024, [&] {
         const std::pair<Shape, int> cases[] = {
             {Shape::NestedIfs, 10000}, {Shape::NestedLoops, 10000}, {Shape::Irreducible, 1500},
             {Shape::Structured, 10000}};
         for (auto [shape, size] : cases) {
-            Outcome outcome = Check(99, shape, size, true, false, TargetLanguage::Spirv);
-            job->Problems.push_back(outcome.Problem);
+            problems.push_back(Check(99, shape, size, true, false, TargetLanguage::Spirv).Problem);
         }
-        job->Done = true;
-        return nullptr;
-    };
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    ASSERT_TRUE(job.Done);
-    EXPECT_EQ(job.Problems, std::vector<std::string>(4));
+    }));
+    EXPECT_EQ(problems, std::vector<std::string>(4));
 }
 
 }  // namespace
