@@ -98,6 +98,8 @@ void FoldFence::Number(AstBlock* mainBlock) {
     ranges_[mainBlock] = {-1, 0};
     AstBlockVisitor visitor(mainBlock);
     visitor.BlockEntered.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& e) {
+        const AstBlock* outer = LoopOf(e.Block->Parent());
+        loops_[e.Block] = e.Block->Type == AstBlockType::DoWhile ? e.Block : outer;
         ranges_[e.Block] = {2 * counter, 0};
         counter++;
         if (e.Block->Condition() != nullptr) {
@@ -172,6 +174,14 @@ std::vector<FoldFence::Site> FoldFence::Sites(const IAstNode* node) const {
     return sites;
 }
 
+const AstBlock* FoldFence::LoopOf(const AstBlock* block) const {
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto found = loops_.find(block);
+    return found != loops_.end() ? found->second : nullptr;
+}
+
 bool FoldFence::Contains(const AstBlock* block, int position) const {
     const Range& range = ranges_.at(block);
     return range.Begin < position && position <= range.End;
@@ -184,28 +194,20 @@ FoldFence::Window FoldFence::MakeWindow(const AstAssignment* assignment, int ass
     const AstBlock* start = readerBlock != nullptr && readerBlock->Type == AstBlockType::DoWhile
                                 ? readerBlock
                                 : reader.Node->Parent();
-    for (const AstBlock* block = start; block != nullptr && !Contains(block, assignmentPosition);
-         block = block->Parent()) {
-        if (block->Type == AstBlockType::DoWhile) {
-            window.Loops[1] = block;
-        }
+    // Only do-whiles matter on the way up: the walks go from loop to enclosing loop.
+    for (const AstBlock* loop = LoopOf(start); loop != nullptr && !Contains(loop, assignmentPosition);
+         loop = LoopOf(loop->Parent())) {
+        window.Loops[1] = loop;
     }
-    const AstBlock* common = assignment->Parent();
-    for (; common != nullptr && !Contains(common, reader.Position); common = common->Parent()) {
-        if (common->Type == AstBlockType::DoWhile) {
-            window.Loops[0] = common;
-        }
+    const AstBlock* loop = LoopOf(assignment->Parent());
+    for (; loop != nullptr && !Contains(loop, reader.Position); loop = LoopOf(loop->Parent())) {
+        window.Loops[0] = loop;
     }
     // A pass of a loop that holds both runs the assignment before the reader only when the
     // assignment stands directly in the loop's body: nested in an if (the guards that goto
     // elimination adds), a later pass may skip it and still reach the reader.
-    for (; common != nullptr; common = common->Parent()) {
-        if (common->Type == AstBlockType::DoWhile) {
-            if (common != assignment->Parent()) {
-                window.Loops[2] = common;
-            }
-            break;
-        }
+    if (loop != nullptr && loop != assignment->Parent()) {
+        window.Loops[2] = loop;
     }
     return window;
 }

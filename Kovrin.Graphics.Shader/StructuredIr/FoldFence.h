@@ -63,7 +63,11 @@ private:
     const std::vector<int>& DefinitionPositions(const AstOperand* local);
     bool Contains(const AstBlock* block, int position) const;
 
+    // The innermost do-while of a block, itself included (absent: none).
+    const AstBlock* LoopOf(const AstBlock* block) const;
+
     std::unordered_map<const IAstNode*, Range> ranges_;
+    std::unordered_map<const AstBlock*, const AstBlock*> loops_;
     std::unordered_map<const IAstNode*, std::vector<const IAstNode*>> owners_;
     std::unordered_map<const IAstNode*, Reads> reads_;
     std::array<std::vector<int>, 5> writers_;

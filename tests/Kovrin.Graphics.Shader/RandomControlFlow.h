@@ -20,10 +20,11 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 #include "tests/Kovrin.Graphics.Shader/IrTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/ShaderMachine.h"
+#include "tests/Kovrin.Graphics.Shader/StructuredShape.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 
-class RandomControlFlow {
+class RandomControlFlow : StructuredShape<RandomControlFlow> {
 public:
     static constexpr int kFuel = 24;
     static constexpr int kWords = 8;
@@ -174,6 +175,14 @@ public:
     }
 
 private:
+    friend class StructuredShape<RandomControlFlow>;
+    static constexpr bool kSimpleOpsCostBudget = true;
+
+    IrTestBuilder& Builder() { return b_; }
+    void ForwardJump(Operand* target) { Jump(target, false, false); }
+    void BackJump(Operand* header) { Jump(header, true, Pick(3) == 0); }
+    void EarlyExit() { Exit(); }
+
     int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
     Operand* Data() { return b_.R(Pick(6)); }
@@ -298,50 +307,6 @@ private:
                 }
             }
         }
-    }
-
-    void Statements(int depth, int& budget) {
-        int count = 1 + Pick(4);
-        for (int i = 0; i < count && budget > 0; i++) {
-            int kind = Pick(20);
-            if (depth < 6 && kind < 5) {
-                If(depth, budget);
-            } else if (depth < 6 && kind < 8) {
-                Loop(depth, budget);
-            } else if (depth > 0 && kind == 8) {
-                Exit();
-                b_.Mark(b_.Label());  // the rest of the arm starts a block nothing reaches
-                budget--;
-            } else {
-                SimpleOps(1 + Pick(3));
-                budget--;
-            }
-        }
-    }
-
-    void If(int depth, int& budget) {
-        Operand* otherwise = b_.Label();
-        Operand* end = b_.Label();
-        Jump(otherwise, false, false);
-        budget -= 2;
-        Statements(depth + 1, budget);
-        if (Pick(2) == 0) {
-            b_.Branch(end);
-            b_.Mark(otherwise);
-            budget--;
-            Statements(depth + 1, budget);
-            b_.Mark(end);
-        } else {
-            b_.Mark(otherwise);
-        }
-    }
-
-    void Loop(int depth, int& budget) {
-        Operand* header = b_.Label();
-        b_.Mark(header);
-        budget -= 2;
-        Statements(depth + 1, budget);
-        Jump(header, true, Pick(3) == 0);
     }
 
     IrTestBuilder& b_;
