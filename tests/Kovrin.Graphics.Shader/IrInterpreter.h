@@ -50,10 +50,7 @@ public:
     RunStatus Run() {
         std::vector<int32_t> arguments;
         Call(0, arguments);
-        if (machine_.Failed()) {
-            return RunStatus::Failed;
-        }
-        return outOfSteps_ ? RunStatus::OutOfSteps : RunStatus::Finished;
+        return machine_.Status(outOfSteps_);
     }
 
 private:

@@ -76,6 +76,10 @@ public:
     std::vector<std::string> Trace;
 
     bool Failed() const { return !Error.empty(); }
+    // How a run against this machine ended.
+    RunStatus Status(bool outOfSteps) const {
+        return Failed() ? RunStatus::Failed : outOfSteps ? RunStatus::OutOfSteps : RunStatus::Finished;
+    }
     void Fail(const std::string& message) {
         if (Error.empty()) {
             Error = message;
