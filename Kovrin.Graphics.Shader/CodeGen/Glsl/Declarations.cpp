@@ -32,7 +32,10 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 // "[n]" for a positive length, "[]" otherwise.
 std::string ArraySuffix(int length) { return length > 0 ? "[" + std::to_string(length) + "]" : "[]"; }
 
-void AppendExtensions(CodeGenContext& context) {
+// The viewport mask extension is left out of a tessellation control shader that does not write
+// the mask: with it, glslang gives the shader's gl_out block a viewport mask member without the
+// capability that member needs, and its module fails validation.
+void AppendExtensions(CodeGenContext& context, bool writesViewportMask) {
     const auto& host = context.HostCapabilities;
     const ShaderStage stage = context.Definitions.Stage;
     auto extension = [&context](const char* name) {
@@ -66,7 +69,7 @@ void AppendExtensions(CodeGenContext& context) {
     if (context.Definitions.GpPassthrough && host.SupportsGeometryShaderPassthrough) {
         extension("GL_NV_geometry_shader_passthrough");
     }
-    if (host.SupportsViewportMask) {
+    if (host.SupportsViewportMask && (stage != ShaderStage::TessellationControl || writesViewportMask)) {
         extension("GL_NV_viewport_array2");
     }
 }
@@ -231,7 +234,9 @@ void DeclareAttributes(CodeGenContext& context, const StructuredIr::StructuredPr
 
 void Declarations::Declare(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info) {
     context.AppendLine(context.HostApi == 1 ? "#version 460 core" : "#version 450 core");
-    AppendExtensions(context);
+    using IntermediateRepresentation::IoVariable;
+    using IntermediateRepresentation::StorageKind;
+    AppendExtensions(context, info.IoDefinitions.Contains({StorageKind::Output, IoVariable::ViewportMask, 0, 0}));
     context.AppendLine("#pragma optionNV(fastmath off)");
     context.AppendLine();
     context.AppendLine("const int undef = 0;");

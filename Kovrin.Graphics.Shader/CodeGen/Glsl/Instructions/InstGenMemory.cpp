@@ -143,7 +143,14 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, const As
                 if (operation->StorageKind == StorageKind::Input) {
                     text = "gl_in[" + Next(context, operation, cursor, AggregateType::S32) + "]." + name;
                 } else if (operation->StorageKind == StorageKind::Output) {
-                    text = "gl_out[" + Next(context, operation, cursor, AggregateType::S32) + "]." + name;
+                    // A tessellation control shader writes only its own vertex's outputs, and
+                    // compilers accept no other index than gl_InvocationID there, however the
+                    // IR computed it.
+                    const std::string vertex = isStore && context.Definitions.Stage == ShaderStage::TessellationControl
+                                                   ? "gl_InvocationID"
+                                                   : InstGen::GetSourceExpr(context, operation, cursor, AggregateType::S32);
+                    cursor++;
+                    text = "gl_out[" + vertex + "]." + name;
                 }
             }
             break;
