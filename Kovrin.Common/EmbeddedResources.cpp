@@ -7,9 +7,10 @@ namespace Kovrin::Common {
 
 namespace {
 
-// Registered libraries in registration order; a deque keeps their addresses fixed.
+// Registered libraries in registration order, this library (which holds no resources of its
+// own) first whatever the order of static initialisation; a deque keeps their addresses fixed.
 std::deque<ResourceLibrary>& Libraries() {
-    static std::deque<ResourceLibrary> libraries;
+    static std::deque<ResourceLibrary> libraries{ResourceLibrary{"Kovrin.Common", {}}};
     return libraries;
 }
 
@@ -44,11 +45,7 @@ ResourceLibraryRegistration::ResourceLibraryRegistration(std::string_view name,
     }
 }
 
-const ResourceLibrary& EmbeddedResources::DefaultLibrary() {
-    // This library holds no resources of its own.
-    static const ResourceLibraryRegistration registration("Kovrin.Common", {});
-    return *FindLibrary("Kovrin.Common");
-}
+const ResourceLibrary& EmbeddedResources::DefaultLibrary() { return Libraries().front(); }
 
 std::pair<const ResourceLibrary*, std::string> EmbeddedResources::ResolveManifestPath(std::string_view path) {
     const ResourceLibrary& fallback = DefaultLibrary();

@@ -7,6 +7,7 @@
 #include <bit>
 #include <string>
 
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 
@@ -328,6 +329,63 @@ TEST(GlslStagesTest, PerPatchAttributesCarryTheirLocations) {
     const std::string text = p.Text();
     EXPECT_TRUE(Has(text, "layout (location = 2) patch in vec4 patch_attr_2;\r\n\r\n")) << text;
     EXPECT_TRUE(Has(text, "gl_Position.x = patch_attr_2.y;")) << text;
+}
+
+// Textures sampled and fetched, an image loaded, stored and updated atomically, a size query:
+// the resource declarations and calls compile.
+TEST(GlslStagesTest, TexturesAndImagesCompile) {
+    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+    auto& resources = p.h.Structuring.Resources;
+    const SetBindingPair texture = resources.GetTextureOrImageBinding(
+        Instruction::TextureSample, SamplerType::Texture2D, TextureFormat::Unknown, IR::TextureFlags::None, 2, 0x10);
+    const SetBindingPair image = resources.GetTextureOrImageBinding(
+        Instruction::ImageAtomic, SamplerType::Texture2D, TextureFormat::R32Uint, IR::TextureFlags::None, 2, 0x20);
+    Operand* u = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
+    Operand* v = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(1)});
+    Operand* colour[2] = {p.b().Local(), p.b().Local()};
+    size_t taken = 0;
+    // The texture operations go between the builder's operations before and after them.
+    std::vector<IR::Operation*> ops;
+    auto append = [&](IR::Operation* operation) {
+        const auto& built = p.b().Ops();
+        ops.insert(ops.end(), built.begin() + static_cast<std::ptrdiff_t>(taken), built.end());
+        taken = built.size();
+        ops.push_back(operation);
+    };
+    Operand* sampleSources[] = {u, v};
+    append(IR::TextureOperation::New(Instruction::TextureSample, SamplerType::Texture2D, TextureFormat::Unknown,
+                                     IR::TextureFlags::None, texture.SetIndex, texture.Binding, 0x3, colour,
+                                     sampleSources));
+    Operand* x = p.b().Local();
+    p.b().Op(Instruction::ConvertFP32ToS32 | Instruction::FP32, x, {u});
+    Operand* fetched[1] = {p.b().Local()};
+    Operand* fetchSources[] = {x, x, p.C(0)};
+    append(IR::TextureOperation::New(Instruction::TextureSample, SamplerType::Texture2D, TextureFormat::Unknown,
+                                     IR::TextureFlags::IntCoords | IR::TextureFlags::LodLevel, texture.SetIndex,
+                                     texture.Binding, 0x8, fetched, fetchSources));
+    Operand* size[1] = {p.b().Local()};
+    Operand* sizeSources[] = {p.C(0)};
+    append(IR::TextureOperation::New(Instruction::TextureQuerySize, SamplerType::Texture2D, TextureFormat::Unknown,
+                                     IR::TextureFlags::None, texture.SetIndex, texture.Binding, 0, size, sizeSources));
+    Operand* old[1] = {p.b().Local()};
+    Operand* atomicSources[] = {x, size[0], p.C(1)};
+    append(IR::TextureOperation::New(Instruction::ImageAtomic, SamplerType::Texture2D, TextureFormat::R32Uint,
+                                     IR::TextureFlags::Add, image.SetIndex, image.Binding, 0, old, atomicSources));
+    Operand* storeSources[] = {x, x, old[0]};
+    append(IR::TextureOperation::New(Instruction::ImageStore, SamplerType::Texture2D, TextureFormat::R32Uint,
+                                     IR::TextureFlags::None, image.SetIndex, image.Binding, 0, {}, storeSources));
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), colour[0]});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(1), colour[1]});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(2), fetched[0]});
+    p.b().Return();
+    ops.insert(ops.end(), p.b().Ops().begin() + static_cast<std::ptrdiff_t>(taken), p.b().Ops().end());
+    const std::string text = GenerateGlsl(p.h, {StructuringHarness::MakeFunction(ops)});
+    EXPECT_TRUE(IsValidGlsl(text, ShaderStage::Fragment)) << AstDump::Program(p.h.Info);
+    EXPECT_TRUE(Has(text, "layout (binding = 1, set = 0) uniform sampler2D fp_t_cb2_10;\r\n")) << text;
+    EXPECT_TRUE(Has(text, "layout (binding = 2, set = 0, r32ui) uniform uimage2D fp_i_cb2_20_r32ui;\r\n")) << text;
+    EXPECT_TRUE(Has(text, "= texture(fp_t_cb2_10, vec2(")) << text;
+    EXPECT_TRUE(Has(text, "texelFetch(fp_t_cb2_10, ivec2(")) << text;
+    EXPECT_TRUE(Has(text, "int(imageAtomicAdd(fp_i_cb2_20_r32ui, ivec2(")) << text;
 }
 
 TEST(GlslStagesTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) {
