@@ -26,8 +26,6 @@ using StructuredIr::IoDefinition;
 using StructuredIr::ProgramHelperMask;
 using Translation::AggregateType;
 
-bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 class GlslDeclarationsTest : public ::testing::Test {
 protected:
     // The declarations of `info` for `definitions` on the fixture's host, with LF line ends.

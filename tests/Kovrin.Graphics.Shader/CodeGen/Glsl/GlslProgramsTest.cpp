@@ -20,8 +20,6 @@ using IR::IoVariable;
 using IR::StorageKind;
 using StructuredIr::AstDump;
 
-bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 int Count(const std::string& text, const std::string& needle) {
     int count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
@@ -65,51 +63,6 @@ const std::string kComputeHeader = kHeader +
                                    "\n" +
                                    kSupportBuffer;
 
-// A shader of one stage written as IR, with a storage buffer for compute programs.
-class Program {
-public:
-    explicit Program(Translation::ShaderDefinitions definitions =
-                         Translation::ShaderDefinitions(ShaderStage::Compute, 64, 1, 1))
-        : h(std::move(definitions)) {}
-
-    IrTestBuilder& b() { return h.B; }
-    Operand* V(IoVariable variable) { return b().Const(static_cast<int>(variable)); }
-    Operand* C(int value) { return b().Const(value); }
-    Operand* F(float value) { return b().Const(std::bit_cast<int>(value)); }
-
-    Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {
-        Operand* value = b().Local();
-        b().Op(Instruction::Load, value, sources)->StorageKind = kind;
-        return value;
-    }
-    void Store(StorageKind kind, std::initializer_list<Operand*> sources) {
-        b().Op(Instruction::Store, nullptr, sources)->StorageKind = kind;
-    }
-
-    // A storage buffer taken from constant buffer 0 at offset 0.
-    int StorageBuffer() {
-        int binding = 0;
-        h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding);
-        return binding;
-    }
-    void StoreWord(int binding, Operand* value, int index) {
-        Store(StorageKind::StorageBuffer, {C(binding), C(0), C(index), value});
-    }
-    Operand* LoadWord(int binding, int index) { return Load(StorageKind::StorageBuffer, {C(binding), C(0), C(index)}); }
-
-    // The text of the builder's program (a return appended), checked by the Khronos tools.
-    std::string Text(bool debugMode = false) {
-        b().Return();
-        return Checked(GenerateGlsl(h, {h.MainFunction()}, debugMode));
-    }
-    std::string Checked(const std::string& text) {
-        EXPECT_TRUE(IsValidGlsl(text, h.Structuring.Definitions.Stage)) << AstDump::Program(h.Info);
-        return text;
-    }
-
-    SpirvHarness h;
-};
-
 // A compute program with a storage buffer, and conditions read from it.
 class GlslControlFlowTest : public ::testing::Test {
 protected:
@@ -124,7 +77,7 @@ protected:
         return c;
     }
 
-    Program p;
+    GlslProgram p;
     int buffer;
 };
 
@@ -271,7 +224,7 @@ TEST(GlslRandomProgramsTest, EveryStructuredProgramCompiles) {
 // parentheses (reassociating would change the result, and precise would enforce it), while
 // integer sums and left-leaning float chains print bare.
 TEST(GlslPrecisionTest, FloatSumsKeepTheirOrder) {
-    Program p;
+    GlslProgram p;
     const int buffer = p.StorageBuffer();
     auto word = [&](int index) {
         Operand* value = p.b().Local();

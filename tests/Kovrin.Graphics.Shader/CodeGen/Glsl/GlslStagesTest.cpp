@@ -18,42 +18,11 @@ using IR::IoVariable;
 using IR::StorageKind;
 using StructuredIr::AstDump;
 
-bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 // The text from the line that starts with `from` on, with LF line ends.
 std::string From(const std::string& text, const std::string& from) {
     const size_t at = text.find(from);
     return at == std::string::npos ? "(no " + from + ")\n" + Lines(text) : Lines(text.substr(at));
 }
-
-class StageProgram {
-public:
-    explicit StageProgram(Translation::ShaderDefinitions definitions) : h(std::move(definitions)) {}
-
-    Operand* V(IoVariable variable) { return b().Const(static_cast<int>(variable)); }
-    Operand* C(int value) { return b().Const(value); }
-    Operand* F(float value) { return b().Const(std::bit_cast<int>(value)); }
-
-    Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {
-        Operand* value = b().Local();
-        b().Op(Instruction::Load, value, sources)->StorageKind = kind;
-        return value;
-    }
-    void Store(StorageKind kind, std::initializer_list<Operand*> sources) {
-        b().Op(Instruction::Store, nullptr, sources)->StorageKind = kind;
-    }
-
-    // The checked text of the program, a return appended.
-    std::string Text() {
-        b().Return();
-        const std::string text = GenerateGlsl(h);
-        EXPECT_TRUE(IsValidGlsl(text, h.Structuring.Definitions.Stage)) << AstDump::Program(h.Info);
-        return text;
-    }
-
-    IrTestBuilder& b() { return h.B; }
-    SpirvHarness h;
-};
 
 Translation::ShaderDefinitions WithTopology(ShaderStage stage, InputTopology topology, int threads,
                                             OutputTopology output, int maxVertices) {
@@ -63,7 +32,7 @@ Translation::ShaderDefinitions WithTopology(ShaderStage stage, InputTopology top
 }
 
 TEST(GlslStagesTest, VertexShaderText) {
-    StageProgram p(GraphicsDefinitions(ShaderStage::Vertex));
+    GlslProgram p(GraphicsDefinitions(ShaderStage::Vertex));
     Operand* a = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
     for (int component = 0; component < 3; ++component) {
         p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), a});
@@ -106,7 +75,7 @@ TEST(GlslStagesTest, VertexShaderText) {
 }
 
 TEST(GlslStagesTest, FragmentShaderText) {
-    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+    GlslProgram p(GraphicsDefinitions(ShaderStage::Fragment));
     Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
     Operand* z = p.Load(StorageKind::Input, {p.V(IoVariable::FragmentCoord), p.C(2)});
     for (int component = 0; component < 4; ++component) {
@@ -138,7 +107,7 @@ TEST(GlslStagesTest, FragmentShaderText) {
 }
 
 TEST(GlslStagesTest, GeometryShaderText) {
-    StageProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Triangles, 1, OutputTopology::TriangleStrip, 3));
+    GlslProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Triangles, 1, OutputTopology::TriangleStrip, 3));
     for (int vertex = 0; vertex < 3; ++vertex) {
         for (int component = 0; component < 4; ++component) {
             Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(vertex), p.C(component)});
@@ -174,7 +143,7 @@ TEST(GlslStagesTest, GeometryShaderText) {
 // Per-vertex outputs are written at the invocation's own vertex, whatever value the IR computed
 // for the index; other vertices' inputs are read at the index given.
 TEST(GlslStagesTest, TessellationControlShaderText) {
-    StageProgram p(GraphicsDefinitions(ShaderStage::TessellationControl, JobGraphicsState(), 4));
+    GlslProgram p(GraphicsDefinitions(ShaderStage::TessellationControl, JobGraphicsState(), 4));
     Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::InvocationId)});
     Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), id, p.C(0)});
     p.Store(StorageKind::Output, {p.V(IoVariable::Position), id, p.C(0), position});
@@ -209,7 +178,7 @@ TEST(GlslStagesTest, TessellationEvaluationShaderText) {
     for (const bool clockwise : {false, true}) {
         GpuGraphicsState state = JobGraphicsState();
         state.TessellationClockwise = clockwise;
-        StageProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation, state));
+        GlslProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation, state));
         Operand* u = p.Load(StorageKind::Input, {p.V(IoVariable::TessellationCoord), p.C(0)});
         Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(0), p.C(1)});
         p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), u});
@@ -230,7 +199,7 @@ TEST(GlslStagesTest, TessellationEvaluationShaderText) {
 
 TEST(GlslStagesTest, BuiltInsOfEachStageCompile) {
     {
-        StageProgram p(GraphicsDefinitions(ShaderStage::Vertex));
+        GlslProgram p(GraphicsDefinitions(ShaderStage::Vertex));
         p.Store(StorageKind::Output, {p.V(IoVariable::Layer), p.C(1)});
         Operand* instance = p.Load(StorageKind::Input, {p.V(IoVariable::InstanceIndex)});
         Operand* base = p.Load(StorageKind::Input, {p.V(IoVariable::BaseVertex)});
@@ -243,7 +212,7 @@ TEST(GlslStagesTest, BuiltInsOfEachStageCompile) {
         EXPECT_TRUE(Has(text, "gl_ClipDistance[1] = 0.5;"));
     }
     {
-        StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+        GlslProgram p(GraphicsDefinitions(ShaderStage::Fragment));
         Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::PrimitiveId)});
         Operand* index = p.Load(StorageKind::Input, {p.V(IoVariable::ViewportIndex)});
         Operand* distance = p.Load(StorageKind::Input, {p.V(IoVariable::ClipDistance), p.C(1)});
@@ -257,7 +226,7 @@ TEST(GlslStagesTest, BuiltInsOfEachStageCompile) {
         EXPECT_TRUE(Has(text, "out_attr0.w = intBitsToFloat((gl_FrontFacing ? -1 : 0));")) << text;
     }
     {
-        StageProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Points, 2, OutputTopology::PointList, 1));
+        GlslProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Points, 2, OutputTopology::PointList, 1));
         Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::PrimitiveId)});
         p.Store(StorageKind::Output, {p.V(IoVariable::PrimitiveId), id});
         p.Store(StorageKind::Output, {p.V(IoVariable::ViewportIndex), p.C(1)});
@@ -289,7 +258,7 @@ TEST(GlslStagesTest, DynamicallyIndexedAttributesOfPerVertexStages) {
                 ? WithTopology(c.Stage, InputTopology::Triangles, 1, OutputTopology::PointList, 1)
                 : GraphicsDefinitions(c.Stage, JobGraphicsState(), 3);
         (c.Output ? definitions.DynamicOutputIndexing : definitions.DynamicInputIndexing) = true;
-        StageProgram p(std::move(definitions));
+        GlslProgram p(std::move(definitions));
         const IoVariable indexVariable = c.Stage == ShaderStage::TessellationControl ? IoVariable::InvocationId
                                          : c.Stage == ShaderStage::Vertex            ? IoVariable::VertexIndex
                                                                                      : IoVariable::PrimitiveId;
@@ -323,7 +292,7 @@ TEST(GlslStagesTest, DynamicallyIndexedAttributesOfPerVertexStages) {
 }
 
 TEST(GlslStagesTest, PerPatchAttributesCarryTheirLocations) {
-    StageProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation));
+    GlslProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation));
     Operand* value = p.Load(StorageKind::InputPerPatch, {p.V(IoVariable::UserDefined), p.C(2), p.C(1)});
     p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), value});
     const std::string text = p.Text();
@@ -334,7 +303,7 @@ TEST(GlslStagesTest, PerPatchAttributesCarryTheirLocations) {
 // Textures sampled and fetched, an image loaded, stored and updated atomically, a size query:
 // the resource declarations and calls compile.
 TEST(GlslStagesTest, TexturesAndImagesCompile) {
-    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+    GlslProgram p(GraphicsDefinitions(ShaderStage::Fragment));
     auto& resources = p.h.Structuring.Resources;
     const SetBindingPair texture = resources.GetTextureOrImageBinding(
         Instruction::TextureSample, SamplerType::Texture2D, TextureFormat::Unknown, IR::TextureFlags::None, 2, 0x10);
@@ -389,7 +358,7 @@ TEST(GlslStagesTest, TexturesAndImagesCompile) {
 }
 
 TEST(GlslStagesTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) {
-    StageProgram p(Translation::ShaderDefinitions(ShaderStage::Compute, 8, 4, 2));
+    GlslProgram p(Translation::ShaderDefinitions(ShaderStage::Compute, 8, 4, 2));
     auto& resources = p.h.Structuring.Resources;
     resources.SetCurrentLocalMemory(64, true);
     resources.SetCurrentSharedMemory(256, true);

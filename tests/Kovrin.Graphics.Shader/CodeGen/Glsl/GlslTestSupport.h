@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -30,6 +32,8 @@ inline std::string GenerateGlsl(SpirvHarness& h, const std::vector<IR::Function*
 }
 
 inline std::string GenerateGlsl(SpirvHarness& h) { return GenerateGlsl(h, {h.MainFunction()}); }
+
+inline bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 // glslangValidator's stage name of `stage`.
 inline const char* GlslangStage(ShaderStage stage) {
@@ -107,6 +111,51 @@ inline ::testing::AssertionResult IsValidGlsl(const std::string& source, ShaderS
     }
     return ::testing::AssertionSuccess();
 }
+
+// A shader of one stage written as IR through the harness's builder (compute by default).
+class GlslProgram {
+public:
+    explicit GlslProgram(Translation::ShaderDefinitions definitions =
+                         Translation::ShaderDefinitions(ShaderStage::Compute, 64, 1, 1))
+        : h(std::move(definitions)) {}
+
+    IrTestBuilder& b() { return h.B; }
+    Operand* V(IR::IoVariable variable) { return b().Const(static_cast<int>(variable)); }
+    Operand* C(int value) { return b().Const(value); }
+    Operand* F(float value) { return b().Const(std::bit_cast<int>(value)); }
+
+    Operand* Load(IR::StorageKind kind, std::initializer_list<Operand*> sources) {
+        Operand* value = b().Local();
+        b().Op(Instruction::Load, value, sources)->StorageKind = kind;
+        return value;
+    }
+    void Store(IR::StorageKind kind, std::initializer_list<Operand*> sources) {
+        b().Op(Instruction::Store, nullptr, sources)->StorageKind = kind;
+    }
+
+    // A storage buffer taken from constant buffer 0 at offset 0.
+    int StorageBuffer() {
+        int binding = 0;
+        h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding);
+        return binding;
+    }
+    void StoreWord(int binding, Operand* value, int index) {
+        Store(IR::StorageKind::StorageBuffer, {C(binding), C(0), C(index), value});
+    }
+    Operand* LoadWord(int binding, int index) { return Load(IR::StorageKind::StorageBuffer, {C(binding), C(0), C(index)}); }
+
+    // The text of the builder's program (a return appended), checked by the Khronos tools.
+    std::string Text(bool debugMode = false) {
+        b().Return();
+        return Checked(GenerateGlsl(h, {h.MainFunction()}, debugMode));
+    }
+    std::string Checked(const std::string& text) {
+        EXPECT_TRUE(IsValidGlsl(text, h.Structuring.Definitions.Stage)) << StructuredIr::AstDump::Program(h.Info);
+        return text;
+    }
+
+    SpirvHarness h;
+};
 
 // `text` with its CR LF line ends as LF, for readable golden texts; a bare LF (inside a helper
 // source) stays.
