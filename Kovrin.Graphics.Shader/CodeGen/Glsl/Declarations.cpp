@@ -7,6 +7,8 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/OutputTopology.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
 
 namespace Kovrin::Graphics::Shader::CodeGen::Glsl {
 
@@ -32,10 +34,49 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 // "[n]" for a positive length, "[]" otherwise.
 std::string ArraySuffix(int length) { return length > 0 ? "[" + std::to_string(length) + "]" : "[]"; }
 
+// The shuffles of the program's trees that print as calls of the KHR subgroup functions: bit 0
+// for subgroupShuffleXor, bit 1 for subgroupShuffleUp or subgroupShuffleDown.
+int UsedRelativeShuffles(const StructuredIr::StructuredProgramInfo& info) {
+    using IntermediateRepresentation::Instruction;
+    int used = 0;
+    std::vector<const StructuredIr::IAstNode*> pending;
+    for (const StructuredIr::StructuredFunction* function : info.Functions) {
+        pending.push_back(function->MainBlock);
+    }
+    while (!pending.empty()) {
+        const StructuredIr::IAstNode* node = pending.back();
+        pending.pop_back();
+        if (const auto* block = StructuredIr::As<StructuredIr::AstBlock>(node)) {
+            if (block->Condition() != nullptr) {
+                pending.push_back(block->Condition());
+            }
+            for (const StructuredIr::IAstNode* child : *block) {
+                pending.push_back(child);
+            }
+        } else if (const auto* assignment = StructuredIr::As<StructuredIr::AstAssignment>(node)) {
+            pending.push_back(assignment->Source());
+        } else if (const auto* operation = StructuredIr::As<StructuredIr::AstOperation>(node)) {
+            switch (operation->Inst & Instruction::Mask) {
+                case Instruction::ShuffleXor: used |= 1; break;
+                case Instruction::ShuffleUp:
+                case Instruction::ShuffleDown: used |= 2; break;
+                default: break;
+            }
+            for (int i = 0; i < operation->SourcesCount(); i++) {
+                pending.push_back(operation->GetSource(i));
+            }
+        }
+    }
+    return used;
+}
+
 // The viewport mask extension is left out of a tessellation control shader that does not write
 // the mask: with it, glslang gives the shader's gl_out block a viewport mask member without the
 // capability that member needs, and its module fails validation.
-void AppendExtensions(CodeGenContext& context, bool writesViewportMask) {
+//
+// The relative and xor shuffles print as KHR subgroup calls whatever the host: their extensions
+// are added when the program uses them (the xor one only where the ballot forms left it out).
+void AppendExtensions(CodeGenContext& context, bool writesViewportMask, int relativeShuffles) {
     const auto& host = context.HostCapabilities;
     const ShaderStage stage = context.Definitions.Stage;
     auto extension = [&context](const char* name) {
@@ -48,6 +89,12 @@ void AppendExtensions(CodeGenContext& context, bool writesViewportMask) {
         extension("GL_KHR_shader_subgroup_basic");
         extension("GL_KHR_shader_subgroup_ballot");
         extension("GL_KHR_shader_subgroup_shuffle");
+    }
+    if (host.SupportsShaderBallot && (relativeShuffles & 1) != 0) {
+        extension("GL_KHR_shader_subgroup_shuffle");
+    }
+    if ((relativeShuffles & 2) != 0) {
+        extension("GL_KHR_shader_subgroup_shuffle_relative");
     }
     extension("GL_ARB_shader_group_vote");
     extension("GL_EXT_shader_image_load_formatted");
@@ -236,7 +283,8 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     context.AppendLine(context.HostApi == 1 ? "#version 460 core" : "#version 450 core");
     using IntermediateRepresentation::IoVariable;
     using IntermediateRepresentation::StorageKind;
-    AppendExtensions(context, info.IoDefinitions.Contains({StorageKind::Output, IoVariable::ViewportMask, 0, 0}));
+    AppendExtensions(context, info.IoDefinitions.Contains({StorageKind::Output, IoVariable::ViewportMask, 0, 0}),
+                     UsedRelativeShuffles(info));
     context.AppendLine("#pragma optionNV(fastmath off)");
     context.AppendLine();
     context.AppendLine("const int undef = 0;");

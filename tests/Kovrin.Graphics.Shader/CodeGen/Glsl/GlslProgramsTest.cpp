@@ -220,6 +220,40 @@ TEST(GlslRandomProgramsTest, EveryStructuredProgramCompiles) {
     }
 }
 
+// The operations printed as calls of helper sources and of subgroup functions compile with the
+// sources and extensions the declarations add, with the ARB ballot forms and with the KHR
+// subgroup forms.
+TEST(GlslHelperProgramsTest, HelperCallsCompile) {
+    for (const bool ballot : {true, false}) {
+        GlslProgram p;
+        p.h.Host.SupportsShaderBallot = ballot;
+        const int buffer = p.StorageBuffer();
+        Operand* a = p.LoadWord(buffer, 0);
+        Operand* b = p.LoadWord(buffer, 1);
+        Operand* high = p.b().Local();
+        p.b().Op(Instruction::MultiplyHighS32, high, {a, b});
+        p.StoreWord(buffer, high, 2);
+        Operand* highU = p.b().Local();
+        p.b().Op(Instruction::MultiplyHighU32, highU, {a, b});
+        p.StoreWord(buffer, highU, 3);
+        Operand* sum = p.b().Local();
+        p.b().Op(Instruction::SwizzleAdd, sum, {a, b, p.C(0x1B)});
+        p.StoreWord(buffer, sum, 4);
+        Operand* lane = p.Load(IR::StorageKind::Input, {p.V(IR::IoVariable::SubgroupLaneId)});
+        Operand* shuffled = p.b().Local();
+        p.b().Op(Instruction::ShuffleXor, shuffled, {a, lane});
+        p.StoreWord(buffer, shuffled, 5);
+        Operand* down = p.b().Local();
+        p.b().Op(Instruction::ShuffleDown, down, {a, lane});
+        p.StoreWord(buffer, down, 6);
+        const std::string text = p.Text();
+        EXPECT_TRUE(Has(text, "Helper_MultiplyHighS32(floatBitsToInt(temp_0), floatBitsToInt(temp_1))")) << text;
+        EXPECT_TRUE(Has(text, "#extension GL_KHR_shader_subgroup_shuffle_relative : enable\r\n")) << text;
+        EXPECT_EQ(Count(text, "#extension GL_KHR_shader_subgroup_shuffle : enable\r\n"), 1) << text;
+        EXPECT_TRUE(Has(text, ballot ? "gl_SubGroupInvocationARB" : "gl_SubgroupInvocationID")) << text;
+    }
+}
+
 // Float sums keep the order the IR gives them: a right operand of the same strength stays in
 // parentheses (reassociating would change the result, and precise would enforce it), while
 // integer sums and left-leaning float chains print bare.
