@@ -254,6 +254,44 @@ TEST(GlslHelperProgramsTest, HelperCallsCompile) {
     }
 }
 
+// Votes, ballots, subgroup masks, derivatives, packing and the fragment interlock in a fragment
+// shader, with each subgroup form.
+TEST(GlslHelperProgramsTest, SubgroupPackingAndInterlockCompile) {
+    for (const bool ballot : {true, false}) {
+        GlslProgram p(GraphicsDefinitions(ShaderStage::Fragment));
+        p.h.Host.SupportsShaderBallot = ballot;
+        using IR::IoVariable;
+        using IR::StorageKind;
+        Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
+        Operand* positive = p.b().Local();
+        p.b().Op(Instruction::CompareGreater | Instruction::FP32, positive, {x, p.F(0.0f)});
+        Operand* all = p.b().Local();
+        p.b().Op(Instruction::VoteAll, all, {positive});
+        Operand* word = p.b().Local();
+        p.b().Op(Instruction::Ballot, word, {positive})->Index = 1;
+        Operand* mask = p.Load(StorageKind::Input, {p.V(IoVariable::SubgroupLtMask), p.C(0)});
+        Operand* bits = p.b().Local();
+        p.b().Op(Instruction::BitwiseAnd, bits, {word, mask});
+        Operand* slope = p.b().Local();
+        p.b().Op(Instruction::Ddx | Instruction::FP32, slope, {x});
+        Operand* packed = p.b().Local();
+        p.b().Op(Instruction::PackHalf2x16, packed, {x, slope});
+        Operand* unpacked = p.b().Local();
+        p.b().Op(Instruction::UnpackHalf2x16, unpacked, {packed})->Index = 1;
+        p.b().Op(Instruction::FSIBegin, nullptr);
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), unpacked});
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(1), bits});
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(2), all});
+        p.b().Op(Instruction::FSIEnd, nullptr);
+        const std::string text = p.Text();
+        EXPECT_TRUE(Has(text, ballot ? "(unpackUint2x32(ballotARB(temp_1)).y) & int(unpackUint2x32(gl_SubGroupLtMaskARB).x)"
+                                     : "(subgroupBallot(temp_1).y) & int(gl_SubgroupLtMask.x)"))
+            << text;
+        EXPECT_TRUE(Has(text, "    beginInvocationInterlockARB();\r\n")) << text;
+        EXPECT_TRUE(Has(text, "= unpackHalf2x16(packHalf2x16(vec2(temp_0, dFdx(temp_0)))).y;")) << text;
+    }
+}
+
 // Float sums keep the order the IR gives them: a right operand of the same strength stays in
 // parentheses (reassociating would change the result, and precise would enforce it), while
 // integer sums and left-leaning float chains print bare.
