@@ -61,13 +61,7 @@ public:
             List(op->Dests());
             Text += " = ";
         }
-        Text += GetName(inst & Instruction::Mask);
-        if ((inst & Instruction::FP32) != static_cast<Instruction>(0)) {
-            Text += ".FP32";
-        }
-        if ((inst & Instruction::FP64) != static_cast<Instruction>(0)) {
-            Text += ".FP64";
-        }
+        Text += IrDump::InstructionText(inst);
         Attributes(op);
         if (const auto* comment = As<CommentNode>(node)) {
             Text += " \"" + comment->Comment + "\"";
@@ -98,33 +92,15 @@ private:
     }
 
     void Attributes(const Operation* op) {
-        std::string attrs;
-        auto add = [&attrs](const std::string& attr) {
-            attrs += attrs.empty() ? attr : ", " + attr;
-        };
-        if (op->StorageKind != StorageKind::None) {
-            add("storage=" + GetName(op->StorageKind));
+        const auto* tex = As<TextureOperation>(op);
+        IrDump::TextureFields fields{};
+        if (tex != nullptr) {
+            fields = {static_cast<int32_t>(tex->Type), static_cast<int32_t>(tex->Format),
+                      static_cast<int32_t>(tex->Flags), tex->Set, tex->Binding, tex->SamplerSet,
+                      tex->SamplerBinding};
         }
-        if (op->Index != 0) {
-            add("index=" + std::to_string(op->Index));
-        }
-        if (op->ForcePrecise) {
-            add("precise");
-        }
-        if (const auto* tex = As<TextureOperation>(op)) {
-            add("type=" + Hex(static_cast<int32_t>(tex->Type)));
-            add("format=" + std::to_string(static_cast<int32_t>(tex->Format)));
-            add("flags=" + Hex(static_cast<int32_t>(tex->Flags)));
-            add("set=" + std::to_string(tex->Set));
-            add("binding=" + std::to_string(tex->Binding));
-            if (tex->SamplerSet != -1 || tex->SamplerBinding != -1) {
-                add("sampler=" + std::to_string(tex->SamplerSet) + "/" +
-                    std::to_string(tex->SamplerBinding));
-            }
-        }
-        if (!attrs.empty()) {
-            Text += "{" + attrs + "}";
-        }
+        Text += IrDump::Attributes(op->StorageKind, op->Index, op->ForcePrecise,
+                                   tex != nullptr ? &fields : nullptr);
     }
 
     std::string Name(const Operand* operand) {
@@ -168,6 +144,43 @@ private:
 };
 
 }  // namespace
+
+std::string IrDump::InstructionText(Instruction inst) {
+    std::string text = GetName(inst & Instruction::Mask);
+    if ((inst & Instruction::FP32) != static_cast<Instruction>(0)) {
+        text += ".FP32";
+    }
+    if ((inst & Instruction::FP64) != static_cast<Instruction>(0)) {
+        text += ".FP64";
+    }
+    return text;
+}
+
+std::string IrDump::Attributes(StorageKind storageKind, int32_t index, bool forcePrecise,
+                               const TextureFields* texture) {
+    std::string attrs;
+    auto add = [&attrs](const std::string& attr) { attrs += attrs.empty() ? attr : ", " + attr; };
+    if (storageKind != StorageKind::None) {
+        add("storage=" + GetName(storageKind));
+    }
+    if (index != 0) {
+        add("index=" + std::to_string(index));
+    }
+    if (forcePrecise) {
+        add("precise");
+    }
+    if (texture != nullptr) {
+        add("type=" + Hex(texture->Type));
+        add("format=" + std::to_string(texture->Format));
+        add("flags=" + Hex(texture->Flags));
+        add("set=" + std::to_string(texture->Set));
+        add("binding=" + std::to_string(texture->Binding));
+        if (texture->SamplerSet != -1 || texture->SamplerBinding != -1) {
+            add("sampler=" + std::to_string(texture->SamplerSet) + "/" + std::to_string(texture->SamplerBinding));
+        }
+    }
+    return attrs.empty() ? attrs : "{" + attrs + "}";
+}
 
 std::string IrDump::Blocks(std::span<BasicBlock* const> blocks) {
     Printer printer;

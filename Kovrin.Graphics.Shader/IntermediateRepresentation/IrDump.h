@@ -5,6 +5,7 @@
 
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
 namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 
@@ -20,6 +21,26 @@ namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 // Attributes:  storage=<StorageKind>, index=<n>, precise, and for texture operations
 //              type/format/flags/set/binding/sampler; a comment prints its text in quotes.
 struct IrDump {
+    // The texture fields of a texture operation, as the attributes print them.
+    struct TextureFields {
+        int32_t Type;
+        int32_t Format;
+        int32_t Flags;
+        int32_t Set;
+        int32_t Binding;
+        int32_t SamplerSet;
+        int32_t SamplerBinding;
+    };
+
+    // The operation's name with ".FP32" or ".FP64" for a type bit.
+    static std::string InstructionText(Instruction inst);
+
+    // "{storage=.., index=.., precise, type=.., format=.., flags=.., set=.., binding=..,
+    // sampler=../..}" with only the attributes that are set (the texture ones when `texture` is
+    // given), or "" when there are none. The structured program's dump uses it too.
+    static std::string Attributes(StorageKind storageKind, int32_t index, bool forcePrecise,
+                                  const TextureFields* texture);
+
     static std::string Blocks(std::span<BasicBlock* const> blocks);
     // A flat operation list (before the control-flow graph), one operation per line.
     static std::string Operations(std::span<Operation* const> operations);

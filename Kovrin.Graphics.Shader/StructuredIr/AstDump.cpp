@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/IrDump.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstComment.h"
@@ -17,12 +18,6 @@ using IntermediateRepresentation::StorageKind;
 using Translation::AggregateType;
 
 namespace {
-
-std::string Hex(int32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<uint32_t>(value));
-    return buffer;
-}
 
 class Printer {
 public:
@@ -109,36 +104,17 @@ private:
     }
 
     static std::string Head(const AstOperation* operation) {
-        Instruction inst = operation->Inst;
-        std::string text = IntermediateRepresentation::GetName(inst & Instruction::Mask);
-        if ((inst & Instruction::FP32) != static_cast<Instruction>(0)) {
-            text += ".FP32";
+        std::string text = IntermediateRepresentation::IrDump::InstructionText(operation->Inst);
+        const AstTextureOperation* texture = As<AstTextureOperation>(operation);
+        IntermediateRepresentation::IrDump::TextureFields fields{};
+        if (texture != nullptr) {
+            fields = {static_cast<int32_t>(texture->Type), static_cast<int32_t>(texture->Format),
+                      static_cast<int32_t>(texture->Flags), texture->Set, texture->Binding, texture->SamplerSet,
+                      texture->SamplerBinding};
         }
-        if ((inst & Instruction::FP64) != static_cast<Instruction>(0)) {
-            text += ".FP64";
-        }
-        std::string attrs;
-        auto add = [&attrs](const std::string& attr) { attrs += attrs.empty() ? attr : ", " + attr; };
-        if (operation->StorageKind != StorageKind::None) {
-            add("storage=" + IntermediateRepresentation::GetName(operation->StorageKind));
-        }
-        if (operation->Index != 0) {
-            add("index=" + std::to_string(operation->Index));
-        }
-        if (operation->ForcePrecise) {
-            add("precise");
-        }
-        if (const AstTextureOperation* texture = As<AstTextureOperation>(operation)) {
-            add("type=" + Hex(static_cast<int32_t>(texture->Type)));
-            add("format=" + std::to_string(static_cast<int32_t>(texture->Format)));
-            add("flags=" + Hex(static_cast<int32_t>(texture->Flags)));
-            add("set=" + std::to_string(texture->Set));
-            add("binding=" + std::to_string(texture->Binding));
-            if (texture->SamplerSet != -1 || texture->SamplerBinding != -1) {
-                add("sampler=" + std::to_string(texture->SamplerSet) + "/" + std::to_string(texture->SamplerBinding));
-            }
-        }
-        return attrs.empty() ? text : text + "{" + attrs + "}";
+        return text + IntermediateRepresentation::IrDump::Attributes(operation->StorageKind, operation->Index,
+                                                                     operation->ForcePrecise,
+                                                                     texture != nullptr ? &fields : nullptr);
     }
 
     std::unordered_map<const AstOperand*, int> numbers_;
@@ -199,7 +175,9 @@ std::string AstDump::Program(const StructuredProgramInfo& program) {
     for (const IoDefinition& definition : program.IoDefinitions) {
         text += " " + definition.ToString();
     }
-    text += "\nhelpers " + Hex(static_cast<int32_t>(program.HelperFunctionsMask)) + "\n";
+    char helpers[16];
+    std::snprintf(helpers, sizeof helpers, "0x%X", static_cast<uint32_t>(program.HelperFunctionsMask));
+    text += "\nhelpers " + std::string(helpers) + "\n";
     for (const StructuredFunction* function : program.Functions) {
         text += Function(*function);
     }

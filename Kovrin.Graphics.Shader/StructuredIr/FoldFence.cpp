@@ -76,8 +76,10 @@ struct FoldFence::Window {
     int From;
     int To;
     bool Wraps;  // the reader does not come after the assignment
-    const AstBlock* LoopOfAssignment;
-    const AstBlock* LoopOfReader;
+    // Loops whose whole body counts: the outermost holding the assignment but not the reader, the
+    // outermost holding the reader but not the assignment, and the innermost holding both when
+    // the assignment is not a direct child of it.
+    std::array<const AstBlock*, 3> Loops;
 };
 
 void FoldFence::Reads::Merge(const Reads& other) {
@@ -96,6 +98,8 @@ void FoldFence::Number(AstBlock* mainBlock) {
     ranges_[mainBlock] = {-1, 0};
     AstBlockVisitor visitor(mainBlock);
     visitor.BlockEntered.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& e) {
+        const AstBlock* outer = LoopOf(e.Block->Parent());
+        loops_[e.Block] = e.Block->Type == AstBlockType::DoWhile ? e.Block : outer;
         ranges_[e.Block] = {2 * counter, 0};
         counter++;
         if (e.Block->Condition() != nullptr) {
@@ -170,6 +174,14 @@ std::vector<FoldFence::Site> FoldFence::Sites(const IAstNode* node) const {
     return sites;
 }
 
+const AstBlock* FoldFence::LoopOf(const AstBlock* block) const {
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto found = loops_.find(block);
+    return found != loops_.end() ? found->second : nullptr;
+}
+
 bool FoldFence::Contains(const AstBlock* block, int position) const {
     const Range& range = ranges_.at(block);
     return range.Begin < position && position <= range.End;
@@ -177,46 +189,65 @@ bool FoldFence::Contains(const AstBlock* block, int position) const {
 
 FoldFence::Window FoldFence::MakeWindow(const AstAssignment* assignment, int assignmentPosition,
                                         const Site& reader) const {
-    Window window{assignmentPosition, reader.Position, reader.Position <= assignmentPosition, nullptr, nullptr};
+    Window window{assignmentPosition, reader.Position, reader.Position <= assignmentPosition, {}};
     const AstBlock* readerBlock = As<AstBlock>(reader.Node);
     const AstBlock* start = readerBlock != nullptr && readerBlock->Type == AstBlockType::DoWhile
                                 ? readerBlock
                                 : reader.Node->Parent();
-    for (const AstBlock* block = start; block != nullptr && !Contains(block, assignmentPosition);
-         block = block->Parent()) {
-        if (block->Type == AstBlockType::DoWhile) {
-            window.LoopOfReader = block;
-        }
+    // Only do-whiles matter on the way up: the walks go from loop to enclosing loop.
+    for (const AstBlock* loop = LoopOf(start); loop != nullptr && !Contains(loop, assignmentPosition);
+         loop = LoopOf(loop->Parent())) {
+        window.Loops[1] = loop;
     }
-    for (const AstBlock* block = assignment->Parent(); block != nullptr && !Contains(block, reader.Position);
-         block = block->Parent()) {
-        if (block->Type == AstBlockType::DoWhile) {
-            window.LoopOfAssignment = block;
-        }
+    const AstBlock* loop = LoopOf(assignment->Parent());
+    for (; loop != nullptr && !Contains(loop, reader.Position); loop = LoopOf(loop->Parent())) {
+        window.Loops[0] = loop;
+    }
+    // A pass of a loop that holds both runs the assignment before the reader only when the
+    // assignment stands directly in the loop's body: nested in an if (the guards that goto
+    // elimination adds), a later pass may skip it and still reach the reader.
+    if (loop != nullptr && loop != assignment->Parent()) {
+        window.Loops[2] = loop;
     }
     return window;
 }
 
-bool FoldFence::AnyWriter(uint32_t memory, const Window& window) const {
-    auto anyIn = [](const std::vector<int>& positions, int after, int upTo) {
+bool FoldFence::AnyIn(const std::vector<int>& positions, const Window& window) const {
+    auto anyIn = [&positions](int after, int upTo) {
         auto it = std::upper_bound(positions.begin(), positions.end(), after);
         return it != positions.end() && *it <= upTo;
     };
-    for (int bit = 0; bit < static_cast<int>(writers_.size()); bit++) {
-        if (((memory >> bit) & 1) == 0) {
-            continue;
-        }
-        const std::vector<int>& positions = writers_[bit];
-        if (window.Wraps ? !positions.empty() : anyIn(positions, window.From, window.To - 1)) {
+    if (window.Wraps ? !positions.empty() : anyIn(window.From, window.To - 1)) {
+        return true;
+    }
+    for (const AstBlock* loop : window.Loops) {
+        if (loop != nullptr && anyIn(ranges_.at(loop).Begin, ranges_.at(loop).End)) {
             return true;
-        }
-        for (const AstBlock* loop : {window.LoopOfAssignment, window.LoopOfReader}) {
-            if (loop != nullptr && anyIn(positions, ranges_.at(loop).Begin, ranges_.at(loop).End)) {
-                return true;
-            }
         }
     }
     return false;
+}
+
+bool FoldFence::AnyWriter(uint32_t memory, const Window& window) const {
+    for (int bit = 0; bit < static_cast<int>(writers_.size()); bit++) {
+        if (((memory >> bit) & 1) != 0 && AnyIn(writers_[bit], window)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<int>& FoldFence::DefinitionPositions(const AstOperand* local) {
+    auto [it, added] = definitions_.try_emplace(local);
+    if (added) {
+        for (const IAstNode* definition : local->Defs) {
+            for (const Site& site : Sites(definition)) {
+                it->second.push_back(site.Position);
+            }
+        }
+        std::sort(it->second.begin(), it->second.end());
+    }
+    return it->second;
 }
 
 bool FoldFence::Blocks(const AstAssignment* assignment, const Kovrin::Common::OrderedSet<IAstNode*>& users) {
@@ -237,16 +268,8 @@ bool FoldFence::Blocks(const AstAssignment* assignment, const Kovrin::Common::Or
                 return true;
             }
             for (const AstOperand* local : reads.Locals) {
-                for (const IAstNode* definition : local->Defs) {
-                    for (const Site& writer : Sites(definition)) {
-                        bool between = window.Wraps || (from < writer.Position && writer.Position < window.To);
-                        for (const AstBlock* loop : {window.LoopOfAssignment, window.LoopOfReader}) {
-                            between |= loop != nullptr && Contains(loop, writer.Position);
-                        }
-                        if (between) {
-                            return true;
-                        }
-                    }
+                if (AnyIn(DefinitionPositions(local), window)) {
+                    return true;
                 }
             }
         }

@@ -21,7 +21,9 @@ namespace Kovrin::Graphics::Shader::StructuredIr {
 // The tree's statements are numbered once in execution order (a DoWhile's condition after its
 // body, an If's before). A write lies between an assignment A and a reader R when it comes after
 // A and before R, or lies anywhere in a do-while that holds one of the two but not the other
-// (the loop may run it between them); when R does not come after A, any such write counts.
+// (the loop may run it between them), or in the innermost do-while holding both when A is not
+// a direct child of it (a later pass may skip A and reach R); when R does not come after A, any
+// such write counts.
 // Statements keep their order while the optimiser runs; a reader that cannot be placed (an
 // operation moved by an earlier fold) counts as crossing. All walks are iterative.
 class FoldFence {
@@ -56,12 +58,20 @@ private:
     std::vector<Site> Sites(const IAstNode* node) const;
     Window MakeWindow(const AstAssignment* assignment, int assignmentPosition, const Site& reader) const;
     bool AnyWriter(uint32_t memory, const Window& window) const;
+    bool AnyIn(const std::vector<int>& positions, const Window& window) const;
+    // The sorted positions of the statements that assign `local`.
+    const std::vector<int>& DefinitionPositions(const AstOperand* local);
     bool Contains(const AstBlock* block, int position) const;
 
+    // The innermost do-while of a block, itself included (absent: none).
+    const AstBlock* LoopOf(const AstBlock* block) const;
+
     std::unordered_map<const IAstNode*, Range> ranges_;
+    std::unordered_map<const AstBlock*, const AstBlock*> loops_;
     std::unordered_map<const IAstNode*, std::vector<const IAstNode*>> owners_;
     std::unordered_map<const IAstNode*, Reads> reads_;
     std::array<std::vector<int>, 5> writers_;
+    std::unordered_map<const AstOperand*, std::vector<int>> definitions_;
 };
 
 }  // namespace Kovrin::Graphics::Shader::StructuredIr

@@ -1,5 +1,7 @@
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
@@ -58,18 +60,71 @@ bool IsSameCond(const IAstNode* a, const IAstNode* b) {
     return a == b;
 }
 
-// Whether `condition`, a chain of two-source operations down its first sources, already joins
-// `x` with `inst`.
-bool ContainsCondComb(const IAstNode* condition, Instruction inst, const IAstNode* x) {
-    for (const AstOperation* operation = As<AstOperation>(condition);
-         operation != nullptr && operation->SourcesCount() == 2;
-         operation = As<AstOperation>(operation->GetSource(0))) {
-        if (operation->Inst == inst && IsSameCond(operation->GetSource(1), x)) {
-            return true;
-        }
+// The identity IsSameCond compares: a LogicalNot by its source, any other node by itself.
+struct CondKey {
+    const IAstNode* Node;
+    bool Inverted;
+    Instruction Joined;  // the instruction of the operation whose second source it is
+    friend bool operator==(const CondKey&, const CondKey&) = default;
+};
+
+struct CondKeyHash {
+    size_t operator()(const CondKey& key) const noexcept {
+        return std::hash<const IAstNode*>()(key.Node) * 31 + (key.Inverted ? 17 : 0) + static_cast<size_t>(key.Joined);
     }
-    return false;
+};
+
+CondKey KeyOf(const IAstNode* node, Instruction joined) {
+    if (IsLogicalNot(node)) {
+        return {As<AstOperation>(node)->GetSource(0), true, joined};
+    }
+    return {node, false, joined};
 }
+
+// Answers ContainsCondComb: whether `condition`, a chain of two-source operations down their
+// first sources, already joins a node with `inst` whose second source IsSameCond `x`.
+//
+// Conditions only grow at their head while gotos are eliminated (AndCondition and OrCondition
+// put a new operation over the old condition; no operation's sources change), so the pairs
+// (instruction, second source) of a chain are kept per chain head and handed up to the new head
+// when it is asked: each chain is walked about once instead of once per question.
+class CondCombs {
+public:
+    bool Contains(const IAstNode* condition, Instruction inst, const IAstNode* x) {
+        const std::unordered_set<CondKey, CondKeyHash>& keys = KeysOf(condition);
+        return keys.count(KeyOf(x, inst)) != 0;
+    }
+
+private:
+    static const AstOperation* Link(const IAstNode* node) {
+        const AstOperation* operation = As<AstOperation>(node);
+        return operation != nullptr && operation->SourcesCount() == 2 ? operation : nullptr;
+    }
+
+    const std::unordered_set<CondKey, CondKeyHash>& KeysOf(const IAstNode* head) {
+        if (auto known = keys_.find(head); known != keys_.end()) {
+            return known->second;
+        }
+        std::vector<const AstOperation*> fresh;
+        std::unordered_set<CondKey, CondKeyHash> keys;
+        for (const AstOperation* link = Link(head); link != nullptr; link = Link(link->GetSource(0))) {
+            if (link != head) {
+                if (auto known = keys_.find(link); known != keys_.end()) {
+                    keys = std::move(known->second);
+                    keys_.erase(known);
+                    break;
+                }
+            }
+            fresh.push_back(link);
+        }
+        for (const AstOperation* link : fresh) {
+            keys.insert(KeyOf(link->GetSource(1), link->Inst));
+        }
+        return keys_[head] = std::move(keys);
+    }
+
+    std::unordered_map<const IAstNode*, std::unordered_set<CondKey, CondKeyHash>> keys_;
+};
 
 bool BlockMatches(const IAstNode* node, AstBlockType type, const IAstNode* condition) {
     const AstBlock* block = As<AstBlock>(node);
@@ -94,6 +149,48 @@ void MoveToStart(IAstNode* node, AstBlock* block) {
     block->AddFirst(node);
 }
 
+bool IsLoopJump(const IAstNode* node) {
+    const AstOperation* operation = As<AstOperation>(node);
+    return operation != nullptr &&
+           (operation->Inst == Instruction::LoopBreak || operation->Inst == Instruction::LoopContinue);
+}
+
+// `loop` is a DoWhile just made around statements that may hold If(flag) { LoopBreak } or
+// If(flag) { LoopContinue } left by gotos eliminated earlier, each meant for a loop around
+// `loop`. Inside `loop` they would now leave or repeat `loop` itself, so each becomes a
+// LoopBreak out of `loop`, and right after `loop` the same If(flag) { jump } passes the jump on
+// to the loop it was meant for. The flag is still set there: it is cleared only at its label,
+// which lies outside the loop the jump leaves. Jumps inside a do-while within `loop` are that
+// loop's own and stay.
+void KeepJumpTargets(AstBlock* loop) {
+    IAstNode* after = loop;
+    // Pre-order over `loop` without entering do-whiles: the next node to look at per level.
+    std::vector<IAstNode*> next{loop->First()};
+    while (!next.empty()) {
+        IAstNode* node = next.back();
+        if (node == nullptr) {
+            next.pop_back();
+            continue;
+        }
+        next.back() = AstHelper::Next(node);
+        if (AstBlock* inner = As<AstBlock>(node)) {
+            if (inner->Type != AstBlockType::DoWhile) {
+                next.push_back(inner->First());
+            }
+            continue;
+        }
+        if (!IsLoopJump(node)) {
+            continue;
+        }
+        AstOperation* jump = As<AstOperation>(node);
+        AstBlock* guard = AstBlock::New(AstBlockType::If, jump->Parent()->Condition());
+        guard->Add(AstOperation::New(jump->Inst, {}));
+        loop->Parent()->AddAfter(after, guard);
+        after = guard;
+        jump->Inst = Instruction::LoopBreak;
+    }
+}
+
 // Moves the nodes of `block` from `first` up to, not including, `last` (null: the end) into a
 // new block of `type`; an If's condition is inverted. An existing block with that meaning that
 // is the only node in the range is reused. Null when the range is empty.
@@ -115,6 +212,9 @@ AstBlock* Enclose(AstBlock* block, AstBlockType type, IAstNode* condition, IAstN
         enclosed->Add(node);
         node = next;
     }
+    if (type == AstBlockType::DoWhile) {
+        KeepJumpTargets(enclosed);
+    }
     return enclosed;
 }
 
@@ -127,12 +227,12 @@ void EncloseSingleInst(const GotoStatement& statement, Instruction inst) {
 
 // Repeats the statements from `first` up to the goto while the flag is set; a do-while that
 // already starts at `first` takes the flag into its condition instead.
-AstBlock* EncloseDoWhile(const GotoStatement& statement, AstBlock* block, IAstNode* first) {
+AstBlock* EncloseDoWhile(const GotoStatement& statement, AstBlock* block, IAstNode* first, CondCombs& combs) {
     if (block->Type == AstBlockType::DoWhile && first == block->First()) {
         if (AstHelper::Next(statement.Goto) != nullptr || block->Condition() != statement.Condition()) {
             EncloseSingleInst(statement, Instruction::LoopContinue);
         }
-        if (!ContainsCondComb(block->Condition(), Instruction::LogicalOr, statement.Condition())) {
+        if (!combs.Contains(block->Condition(), Instruction::LogicalOr, statement.Condition())) {
             block->OrCondition(statement.Condition());
         }
         return block;
@@ -159,6 +259,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
 
     while (gotoLevel > targetLevel) {
         AstBlock* current = ParentBlock(statement.Goto);
+        bool lastInBlock = AstHelper::Next(statement.Goto) == nullptr;
         Enclose(current, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), nullptr);
         current->Remove(statement.Goto);
         AstBlock* parent = current->Parent();
@@ -168,7 +269,10 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
         }
         parent->AddAfter(after, statement.Goto);
         gotoLevel--;
-        if (unconditionalFromIf && after == origin) {
+        // The statements after the if become its else part only when nothing followed the goto in
+        // the if: statements after an unconditional goto are entered only through some other
+        // goto's label, and from there they must still go on to what follows the if.
+        if (unconditionalFromIf && after == origin && lastInBlock) {
             IAstNode* last = ParentBlock(statement.Label) == parent && !statement.IsLoop ? statement.Label : nullptr;
             AstBlock* elseBlock = Enclose(parent, AstBlockType::Else, nullptr, AstHelper::Next(statement.Goto), last);
             if (elseBlock != nullptr) {
@@ -180,7 +284,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
 
 // Moves the goto from its block down into the block of its label (a descendant), joining the
 // flag into the condition of every block on the way.
-void MoveInward(GotoStatement& statement) {
+void MoveInward(GotoStatement& statement, CondCombs& combs) {
     AstBlock* current = ParentBlock(statement.Goto);
     std::vector<AstBlock*> path = BackwardsPath(current, ParentBlock(statement.Label));
     for (size_t i = path.size(); i-- > 0;) {
@@ -188,13 +292,13 @@ void MoveInward(GotoStatement& statement) {
         IAstNode* condition = statement.Condition();
         AstBlock* target = block;
         if (block->Type == AstBlockType::If) {
-            if (!ContainsCondComb(block->Condition(), Instruction::LogicalOr, condition)) {
+            if (!combs.Contains(block->Condition(), Instruction::LogicalOr, condition)) {
                 block->OrCondition(condition);
             }
         } else if (block->Type == AstBlockType::Else) {
             AstBlock* ifBlock = PreviousIf(block);
             IAstNode* inverse = AstHelper::InverseCond(condition);
-            if (!ContainsCondComb(ifBlock->Condition(), Instruction::LogicalAnd, inverse)) {
+            if (!combs.Contains(ifBlock->Condition(), Instruction::LogicalAnd, inverse)) {
                 ifBlock->AndCondition(inverse);
             }
             target = ifBlock;
@@ -207,19 +311,19 @@ void MoveInward(GotoStatement& statement) {
 
 // For a backward goto whose label lies in a nested block: wraps the statements from the block
 // holding the label up to the goto in a DoWhile (flag) and moves the goto to its start.
-void Lift(GotoStatement& statement) {
+void Lift(GotoStatement& statement, CondCombs& combs) {
     AstBlock* current = ParentBlock(statement.Goto);
     std::vector<AstBlock*> path = BackwardsPath(current, ParentBlock(statement.Label));
     AstBlock* first = path.back();
     if (first->Type == AstBlockType::Else) {
         first = PreviousIf(first);
     }
-    AstBlock* loop = EncloseDoWhile(statement, current, first);
+    AstBlock* loop = EncloseDoWhile(statement, current, first, combs);
     MoveToStart(statement.Goto, loop);
     statement.IsLoop = false;
 }
 
-void EliminateOne(GotoStatement& statement) {
+void EliminateOne(GotoStatement& statement, CondCombs& combs) {
     AstBlock* gotoBlock = ParentBlock(statement.Goto);
     AstBlock* labelBlock = ParentBlock(statement.Label);
     int gotoLevel = Level(gotoBlock);
@@ -233,6 +337,10 @@ void EliminateOne(GotoStatement& statement) {
             commonLevel--;
         } while (!DirectlyRelated(common, labelBlock, commonLevel, labelLevel));
         MoveOutward(statement, gotoLevel, commonLevel);
+        // Leaving an if may have made the statements after it an else part, the label's block
+        // with them: its level is taken again.
+        labelBlock = ParentBlock(statement.Label);
+        labelLevel = Level(labelBlock);
         const AstBlock* previous = As<AstBlock>(AstHelper::Previous(statement.Goto));
         if (previous != nullptr && previous->Type == AstBlockType::Else &&
             (previous == labelBlock || DirectlyRelated(previous, labelBlock, commonLevel + 1, labelLevel))) {
@@ -247,15 +355,15 @@ void EliminateOne(GotoStatement& statement) {
             MoveOutward(statement, gotoLevel, labelLevel);
         } else {
             if (statement.IsLoop) {
-                Lift(statement);
+                Lift(statement, combs);
             }
-            MoveInward(statement);
+            MoveInward(statement, combs);
         }
     }
 
     AstBlock* block = ParentBlock(statement.Goto);
     if (statement.IsLoop) {
-        EncloseDoWhile(statement, block, statement.Label);
+        EncloseDoWhile(statement, block, statement.Label, combs);
     } else {
         Enclose(block, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), statement.Label);
     }
@@ -265,8 +373,9 @@ void EliminateOne(GotoStatement& statement) {
 }  // namespace
 
 void GotoElimination::Eliminate(std::span<GotoStatement> gotos) {
+    CondCombs combs;
     for (size_t i = gotos.size(); i-- > 0;) {
-        EliminateOne(gotos[i]);
+        EliminateOne(gotos[i], combs);
     }
 }
 

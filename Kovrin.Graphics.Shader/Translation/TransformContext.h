@@ -2,24 +2,31 @@
 
 #include <span>
 
-#include "Kovrin.Graphics.Shader/IGpuAccessor.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Kovrin.Graphics.Shader/ShaderStage.h"
 #include "Kovrin.Graphics.Shader/Translation/FeatureFlags.h"
-#include "Kovrin.Graphics.Shader/Translation/ResourceManager.h"
-#include "Kovrin.Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Kovrin.Graphics.Shader/Translation/TargetLanguage.h"
 #include "Kovrin.Graphics.Shader/Translation/TranslationOptions.h"
+
+namespace Kovrin::Graphics::Shader {
+class IGpuAccessor;
+}
 
 namespace Kovrin::Graphics::Shader::Translation {
 
 class HelperFunctionManager;
+class ResourceManager;
+class ShaderDefinitions;
 
-// What the optimiser and every transform get for one function: its blocks and the translation's
-// shared state. `UsedFeatures` refers to the translation's flags, which passes may add to.
+// What the optimiser and every transform pass get for one IR function. The translation driver
+// builds one per function and hands it on by value; a pass never replaces a field. It changes
+// the IR in `Blocks`, adds features to `UsedFeatures` (which the caller then sees), and goes
+// through the resource manager and the helper function manager for everything else.
+//
+// `HelperFunctionManager` is null while the program has no generator of helper functions; passes
+// that need one must be given a context that has it.
 struct TransformContext {
-    // The translation's generated helper functions; null while the program has no generator.
-    HelperFunctionManager* Hfm = nullptr;
+    Translation::HelperFunctionManager* HelperFunctionManager = nullptr;
     std::span<IntermediateRepresentation::BasicBlock* const> Blocks;
     const ShaderDefinitions& Definitions;
     Translation::ResourceManager& ResourceManager;

@@ -21,22 +21,42 @@ Json* last_member(Json& obj, const char* key) {
 
 bool locked(const Json& row) { return !row["unavailable"].is_null() || row["set_by_env"].truthy(); }
 
+// The numbers of a range row: its value (as atof reads the text), step (1 when missing), min and
+// max (0 when missing). False when stepping cannot work: a step of 0 or below, or any of them not
+// finite (a "nan" must never reach the game program).
+bool range_numbers(const Json& row, double* v, double* st, double* lo, double* hi) {
+    *v = std::atof(row["value"].s().c_str());
+    *st = row["step"].type == Json::Number ? row["step"].num : 1;
+    *lo = row["min"].n(0);
+    *hi = row["max"].n(0);
+    return *st > 0 && std::isfinite(*v) && std::isfinite(*st) && std::isfinite(*lo) && std::isfinite(*hi);
+}
+
+// The value rounded to the nearest multiple of `st` (halves away from zero) and held within
+// lo..hi, as "%g" text; false when it is not finite.
+bool range_text(double nv, double st, double lo, double hi, double* out, std::string* value) {
+    nv = std::round(nv / st) * st;
+    if (nv < lo) nv = lo;
+    if (nv > hi) nv = hi;
+    if (!std::isfinite(nv)) return false;
+    *out = nv;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", nv);
+    if (value) *value = buf;
+    return true;
+}
+
 }  // namespace
 
 bool setting_step_value(const Json& row, int dir, std::string* value) {
     if (locked(row)) return false;
     const std::string current = row["value"].s();
     if (row["type"].s() == "range") {
-        const double v = std::atof(current.c_str());
-        const double st = row["step"].type == Json::Number ? row["step"].num : 1;
-        const double lo = row["min"].n(0), hi = row["max"].n(0);
-        double nv = std::round((v + dir * st) / st) * st;
-        if (nv < lo) nv = lo;
-        if (nv > hi) nv = hi;
-        if (nv == v) return false;
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", nv);
-        if (value) *value = buf;
+        double v, st, lo, hi, nv;
+        if (!range_numbers(row, &v, &st, &lo, &hi)) return false;
+        std::string text;
+        if (!range_text(v + dir * st, st, lo, hi, &nv, &text) || nv == v) return false;
+        if (value) *value = text;
         return true;
     }
     const Json& options = row["options"];
@@ -44,15 +64,21 @@ bool setting_step_value(const Json& row, int dir, std::string* value) {
     if (n == 0) return false;
     int cur = 0;
     for (int i = 0; i < n; ++i)
-        if (options[(size_t)i]["value"].s() == current) cur = i;
+        if (options.arr[(size_t)i]["value"].s() == current) cur = i;
     for (int k = 1; k < n; ++k) {
-        const Json& cand = options[(size_t)(((cur + dir * k) % n + n) % n)];
+        const Json& cand = options.arr[(size_t)(((cur + dir * k) % n + n) % n)];
         if (!cand["unavailable"].is_null()) continue;
         if (cand["value"].s() == current) return false;
         if (value) *value = cand["value"].s();
         return true;
     }
     return false;
+}
+
+bool setting_bar_value(const Json& row, double f, std::string* value) {
+    double v, st, lo, hi, nv;
+    if (locked(row) || !range_numbers(row, &v, &st, &lo, &hi)) return false;
+    return range_text(lo + f * (hi - lo), st, lo, hi, &nv, value);
 }
 
 void Ui::select_settings_game(const std::string& id) {

@@ -43,6 +43,11 @@ public:
         ops_.push_back(op);
         return op;
     }
+    // Appends an operation made elsewhere (several destinations, a texture operation).
+    Operation* Append(Operation* op) {
+        ops_.push_back(op);
+        return op;
+    }
     Operation* Mark(Operand* label) { return Op(Instruction::MarkLabel, label); }
     Operation* Branch(Operand* label) { return Op(Instruction::Branch, label); }
     Operation* BranchIfTrue(Operand* label, Operand* cond) {

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "tests/Kovrin.Graphics.Shader/IrTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/StructuredShape.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 
-class RandomProgram {
+class RandomProgram : StructuredShape<RandomProgram> {
 public:
     RandomProgram(IrTestBuilder& builder, uint32_t seed) : b_(builder), random_(seed) {}
 
@@ -65,6 +66,14 @@ public:
     }
 
 private:
+    friend class StructuredShape<RandomProgram>;
+    static constexpr bool kSimpleOpsCostBudget = false;
+
+    IrTestBuilder& Builder() { return b_; }
+    void ForwardJump(Operand* target) { Branch(target); }
+    void BackJump(Operand* header) { Branch(header); }
+    void EarlyExit() { b_.Return(); }
+
     int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
     Operand* AnyRegister() {
@@ -98,49 +107,6 @@ private:
         } else {
             b_.BranchIfFalse(target, b_.P(Pick(3)));
         }
-    }
-
-    void Statements(int depth, int& budget) {
-        int count = 1 + Pick(4);
-        for (int i = 0; i < count && budget > 0; i++) {
-            int kind = Pick(20);
-            if (depth < 6 && kind < 5) {
-                If(depth, budget);
-            } else if (depth < 6 && kind < 8) {
-                Loop(depth, budget);
-            } else if (depth > 0 && kind == 8) {
-                b_.Return();
-                b_.Mark(b_.Label());  // the rest of the arm starts a block nothing reaches
-                budget--;
-            } else {
-                SimpleOps(1 + Pick(3));
-            }
-        }
-    }
-
-    void If(int depth, int& budget) {
-        Operand* otherwise = b_.Label();
-        Operand* end = b_.Label();
-        Branch(otherwise);
-        budget -= 2;
-        Statements(depth + 1, budget);
-        if (Pick(2) == 0) {
-            b_.Branch(end);
-            b_.Mark(otherwise);
-            budget--;
-            Statements(depth + 1, budget);
-            b_.Mark(end);
-        } else {
-            b_.Mark(otherwise);
-        }
-    }
-
-    void Loop(int depth, int& budget) {
-        Operand* header = b_.Label();
-        b_.Mark(header);
-        budget -= 2;
-        Statements(depth + 1, budget);
-        Branch(header);
     }
 
     IrTestBuilder& b_;

@@ -1,6 +1,6 @@
-// The window's Import flow driven by --auto scripts on SDL's offscreen driver: the running screen
-// (held open by a stand-in tar that waits for its screenshot), the outcome screens, Done, and
-// Back while the copy goes on. Screenshots are read back by an independent PNG decoder.
+// The window's Import flow driven by --auto scripts on SDL's offscreen driver: a build chosen in
+// the browser, the outcome screens and Done. Screenshots are read back by an independent PNG
+// decoder. (The running screen and Back during a copy are driven in process, in ui_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr Rgb kGood{92, 196, 92};
-constexpr Rgb kPanel{10, 30, 19};
 
 // Points of the Import screen at 1280 x 800: the Done button (left of its label), the check
 // mark's disc (above its tick, left of the headline), and the Games tab.
@@ -33,14 +32,8 @@ protected:
     fake_game::Home home;
     TempDir tmp;
     TempDir shots;
-    std::string bin = tmp / "bin";
 
-    void SetUp() override {
-        home.add_checked_copy("tvrm");
-        make_dir(bin);
-        fs::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
-        fs::permissions(bin + "/tar", fs::perms(0755), fs::perm_options::replace);
-    }
+    void SetUp() override { home.add_checked_copy("tvrm"); }
 
     // A build of tvrm made elsewhere, at `dir`, with the stand-in game program.
     static void make_build(const std::string& dir, const std::string& game = "tvrm") {
@@ -51,19 +44,8 @@ protected:
         write_file(dir + "/build-id", "new");
     }
 
-    // An archive of a build, unpacked by the stand-in tar only once the screenshot `gate` exists.
-    std::string gated_archive() {
-        make_build(tmp / "pack/b");
-        TempDir user;
-        RunResult r = run_program("/bin/tar", {"-cf", tmp / "b.tar", "-C", tmp / "pack", "b"}, user.path());
-        EXPECT_EQ(r.code, 0) << r.err;
-        return tmp / "b.tar";
-    }
-
-    RunResult window(const std::string& script, const std::string& gate = std::string()) {
-        EnvChanges env = {{"FW_LAUNCHER_NO_UPDATE", "1"}, {"SDL_VIDEO_DRIVER", "offscreen"}};
-        env["PATH"] = bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-        if (!gate.empty()) env["FAKE_TAR_GATE"] = gate;
+    RunResult window(const std::string& script) {
+        const EnvChanges env = {{"FW_LAUNCHER_NO_UPDATE", "1"}, {"SDL_VIDEO_DRIVER", "offscreen"}};
         return home.launcher({"--shot-dir", shots.path(), "--auto", script}, env);
     }
 
@@ -75,19 +57,13 @@ protected:
     }
 };
 
-TEST_F(ImportWindow, RunningThenInstalledThenDone) {
-    const std::string archive = gated_archive();
-    const RunResult r = window("import:tvrm:" + archive + ";use-folder;frames:3;shot:running;wait-prep;frames:3;shot:done;" +
-                                   kDoneClick + ";frames:3;shot:after",
-                               shots / "running.png");
+TEST_F(ImportWindow, GoingToABuildInstallsItThenDone) {
+    // The browser in import mode: going to a build folder starts its import at once.
+    make_build(tmp / "elsewhere/b");
+    const RunResult r = window("import:tvrm:" + tmp / "elsewhere" + ";go:" + tmp / "elsewhere/b" +
+                               ";wait-prep;frames:3;shot:done;" + kDoneClick + ";frames:3;shot:after");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "shot " + shots / "running.png" + " (1280x800)\nshot " + shots / "done.png" +
-                         " (1280x800)\nshot " + shots / "after.png" + " (1280x800)\n");
-
-    // While the import runs there is no button; the spinner turns where the outcome will be.
-    const PngProbe running = shot("running");
-    EXPECT_TRUE(near(running.pixels.at(kDone), kPanel, 24));
-    EXPECT_FALSE(near(running.pixels.at(kCheck), kGood));
+    EXPECT_EQ(r.out, "shot " + shots / "done.png" + " (1280x800)\nshot " + shots / "after.png" + " (1280x800)\n");
 
     const PngProbe done = shot("done");
     EXPECT_TRUE(near(done.pixels.at(kDone), kGold));
@@ -115,22 +91,6 @@ TEST_F(ImportWindow, AFailureShowsItsTextsAndDone) {
     const PngProbe after = shot("after");
     EXPECT_TRUE(near(after.pixels.at(kGamesTab), kGold));
     EXPECT_FALSE(fs::exists(home.build("tvrm") + "/build-id"));
-}
-
-TEST_F(ImportWindow, BackLeavesTheScreenWhileTheCopyGoesOn) {
-    const std::string archive = gated_archive();
-    const RunResult r = window(
-        "import:tvrm:" + archive + ";use-folder;frames:3;key:b;frames:3;shot:left;wait-prep;frames:3;shot:after",
-        shots / "left.png");
-    ASSERT_EQ(r.code, 0) << r.err;
-    const PngProbe left = shot("left");
-    EXPECT_TRUE(near(left.pixels.at(kGamesTab), kGold));
-    // The import ended on its thread, and the card followed: PLAY instead of PREPARE.
-    EXPECT_EQ(slurp(home.build("tvrm") + "/build-id"), "new");
-    const PngProbe card = png_probe(shots / "after.png", {"202,632"});
-    ASSERT_TRUE(card.ok) << card.text;
-    EXPECT_TRUE(near(card.pixels.at(0), kPlayGreen));
-    EXPECT_FALSE(fs::exists(home.path() + "/import/tvrm.tmp"));
 }
 
 }  // namespace

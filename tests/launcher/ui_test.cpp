@@ -6,13 +6,24 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <optional>
+#include <string>
 
 #include "launcher/fake_game_home.h"
 #include "launcher/launcher_run.h"
+#include "launcher/release_server.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
+#include "launcher/src/update.h"
+#include "launcher/src/manifest.h"
 
 namespace {
 
@@ -211,6 +222,190 @@ TEST_F(UiTest, CopyCheckEndsInItsResultAndUnknownGamesPrepareNothing) {
     EXPECT_EQ(ui_->flow(), Ui::None);
 }
 
+TEST_F(UiTest, APressThatDragsTheListOpensNothing) {
+    const std::string root = std::filesystem::canonical(dir_.path()).string();
+    for (int i = 0; i < 30; ++i) make_dir(root + "/d" + std::to_string(100 + i));
+    frame();
+    ui_->open_browse("tvrm", root);
+    for (int i = 0; i < 3; ++i) frame();
+    ImGuiIO& io = ImGui::GetIO();
+    // With this scale and font the list spans y 307 to 632, its rows 58 apart from y 315. The
+    // pointer goes down on a folder's row and moves up within the list, the row's content
+    // following it, so it is released over the same row.
+    io.AddMousePosEvent(600, 570);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    for (int y = 560; y >= 430; y -= 10) {
+        io.AddMousePosEvent(600, (float)y);
+        frame();
+    }
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_EQ(ui_->browse_dir(), root);
+
+    // A press that stays put opens the folder under it.
+    io.AddMousePosEvent(600, 400);
+    frame();
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : ImGui::FindWindowByName("hub")->DC.ChildWindows)
+        if (std::string(w->Name).find("##dirs") != std::string::npos) list = w;
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->Scroll.y, 100);  // the drag scrolled the list
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_NE(ui_->browse_dir(), root);
+    EXPECT_EQ(ui_->browse_dir().rfind(root + "/d1", 0), 0u) << ui_->browse_dir();
+}
+
+// The environment variable `name` set to `value` for the object's life, then put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(UiTest, GoingToAPathFollowsTheBrowsersMode) {
+    const std::string root = std::filesystem::canonical(dir_.path()).string();
+    make_dir(root + "/copy/exefs");
+    make_dir(root + "/copy/romfs");
+    write_file(root + "/build/fernwick", "");
+    write_file(root + "/build/build-stamp.json", "{}");
+    write_file(root + "/exe-only/fernwick.exe", "");
+    write_file(root + "/sub/file.txt", "");
+    make_dir(root + "/Sub2");
+    frame();
+
+    ui_->open_browse("tvrm", root);
+    ASSERT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_EQ(ui_->browse_dir(), root);
+    std::vector<std::string> names;
+    for (const Ui::Entry& e : ui_->browse_entries()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"copy", "build", "exe-only", "sub", "Sub2"}));
+
+    // Copy mode. A start folder that does not exist falls back to HOME.
+    const struct {
+        const char* text;  // typed as it stands, "@" standing for the root
+        const char* dir;   // the listed folder afterwards ("@" for the root)
+        int flow;
+    } copy_mode[] = {
+        {"@/sub/file.txt", "@/sub", Ui::Browse},  // a file: the folder holding it
+        {"..", "@", Ui::Browse},                  // relative to the folder shown
+        {"Sub2/", "@/Sub2", Ui::Browse},
+        {"@/missing", "@/Sub2", Ui::Browse},      // refused with a toast; the listing stays
+        {"", "@/Sub2", Ui::Browse},
+        {"@/exe-only", "@/exe-only", Ui::Browse},
+        {"@/build", "@/build", Ui::Browse},       // a build is only listed outside import mode
+        {"file://@/copy", "@/build", Ui::Checking},  // a copy is checked at once
+    };
+    auto at_root = [&](const char* t) {
+        std::string s = t;
+        if (size_t at = s.find('@'); at != std::string::npos) s.replace(at, 1, root);
+        return s;
+    };
+    for (const auto& c : copy_mode) {
+        ui_->browse_go(at_root(c.text));
+        EXPECT_EQ(ui_->flow(), c.flow) << c.text;
+        EXPECT_EQ(ui_->browse_dir(), at_root(c.dir)) << c.text;
+    }
+    EXPECT_EQ(ui_->flow_game(), "tvrm");
+    ui_->finish_flow();
+
+    // Import mode: a copy is only listed, a folder with fernwick.exe alone too; a build starts its
+    // import at once.
+    {
+        const ScopedEnv home("HOME", root + "/Sub2");
+        ui_->start_import("tvrm", root + "/nowhere");  // no such folder: HOME instead
+        EXPECT_EQ(ui_->browse_dir(), root + "/Sub2");
+    }
+    for (const char* listed : {"@/copy", "@/exe-only"}) {
+        ui_->browse_go(at_root(listed));
+        EXPECT_EQ(ui_->flow(), Ui::Browse) << listed;
+        EXPECT_EQ(ui_->browse_dir(), at_root(listed));
+    }
+    ui_->browse_go(root + "/build");
+    EXPECT_EQ(ui_->flow(), Ui::Import);
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) frame();
+    ui_->finish_flow();
+
+    // Library mode: nothing is a shortcut.
+    ui_->start_library_browse();
+    ASSERT_EQ(ui_->flow(), Ui::Browse);
+    EXPECT_EQ(ui_->flow_game(), "");
+    for (const char* listed : {"@/copy", "@/build"}) {
+        ui_->browse_go(at_root(listed));
+        EXPECT_EQ(ui_->flow(), Ui::Browse) << listed;
+        EXPECT_EQ(ui_->browse_dir(), at_root(listed));
+    }
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+}
+
+TEST_F(UiTest, AnArchiveImportRunsOnItsThreadAndBackLeavesItRunning) {
+    home_.add_checked_copy("tvrm");
+    lib_.load();
+    // A build of tvrm packed into an archive, unpacked by the stand-in tar only once `gate` exists.
+    const std::string pack = dir_ / "pack/b", bin = dir_ / "bin", gate = dir_ / "gate";
+    make_dir(pack);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", pack + "/fernwick");
+    write_file(pack + "/build-stamp.json",
+               "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+    write_file(pack + "/build-id", "new");
+    TempDir user;
+    const RunResult tar = run_program("/bin/tar", {"-cf", dir_ / "b.tar", "-C", dir_ / "pack", "b"}, user.path());
+    ASSERT_EQ(tar.code, 0) << tar.err;
+    make_dir(bin);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+    std::filesystem::permissions(bin + "/tar", std::filesystem::perms(0755), std::filesystem::perm_options::replace);
+    const ScopedEnv path("PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const ScopedEnv held("FAKE_TAR_GATE", gate);
+
+    frame();
+    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    EXPECT_EQ(ui_->flow(), Ui::Import);
+    for (int i = 0; i < 5; ++i) frame();
+    // The screen waits with its spinner while the stand-in tar holds the archive.
+    EXPECT_FALSE(ui_->prep_finished());
+    // A second import does not start while the first runs.
+    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    EXPECT_EQ(ui_->flow(), Ui::Import);
+
+    // Back leaves the screen; the copy goes on and keeps the window busy.
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    EXPECT_TRUE(ui_->busy());
+    EXPECT_FALSE(ui_->prep_finished());
+
+    write_file(gate, "");
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) {
+        frame();
+        usleep(2000);
+    }
+    ASSERT_TRUE(ui_->prep_finished());
+    frame();  // joins the thread and refreshes the card's game
+    EXPECT_EQ(slurp(home_.build("tvrm") + "/build-id"), "new");
+    EXPECT_FALSE(lib_.find("tvrm")->exe.empty());
+    EXPECT_FALSE(ui_->busy());
+}
+
 TEST(UiSettings, StepValuesOfRangesAndChoices) {
     auto row = [](const char* text) {
         Json j;
@@ -228,6 +423,15 @@ TEST(UiSettings, StepValuesOfRangesAndChoices) {
     const Json none = row(R"({"key": "k", "value": "a", "options": []})");
     const Json env = row(R"({"key": "scale", "value": "1", "options": [{"value": "1"}, {"value": "2"}], "set_by_env": true})");
     const Json gone = row(R"({"key": "s", "value": "off", "options": [{"value": "off"}, {"value": "on"}], "unavailable": "x"})");
+    const Json fine = row(R"({"key": "fine", "type": "range", "value": "1.5", "min": 0, "max": 2, "step": 0.5})");
+    const Json nonum = row(R"({"key": "nonum", "type": "range", "value": "loud", "min": 0, "max": 10, "step": 2})");
+    const Json zero = row(R"({"key": "zero", "type": "range", "value": "3", "min": 0, "max": 10, "step": 0})");
+    const Json negative = row(R"({"key": "neg", "type": "range", "value": "3", "min": 0, "max": 10, "step": -1})");
+    const Json nan = row(R"({"key": "nan", "type": "range", "value": "nan", "min": 0, "max": 10, "step": 1})");
+    const Json inf = row(R"({"key": "inf", "type": "range", "value": "-inf", "min": 0, "max": 10, "step": 1})");
+    const Json wide = row(R"({"key": "wide", "type": "range", "value": "3", "min": -1e999, "max": 10, "step": 1})");
+    const Json optobj = row(R"({"key": "o", "value": "a", "options": {"x": {"value": "a"}, "y": {"value": "b"}}})");
+    const Json lonely = row(R"({"key": "l", "value": "a", "options": [{"value": "a"}, {"value": "b", "unavailable": 1}]})");
     struct Case {
         const Json* row;
         int dir;
@@ -238,6 +442,13 @@ TEST(UiSettings, StepValuesOfRangesAndChoices) {
         {&half, 1, "4"},          {&half, -1, "2"},     {&window, 1, "fullscreen"}, {&window, -1, "fullscreen"},
         {&unknown, 1, "fullscreen"}, {&one, 1, nullptr}, {&none, 1, nullptr},       {&env, 1, nullptr},
         {&gone, 1, nullptr},
+        // A range at its maximum sends nothing; a value that is no number steps from 0.
+        {&fine, 1, "2"},          {&fine, -1, "1"},     {&nonum, 1, "2"},           {&nonum, -1, nullptr},
+        // Without a usable step or a finite value a range cannot be stepped at all.
+        {&zero, 1, nullptr},      {&negative, 1, nullptr}, {&negative, -1, nullptr}, {&nan, 1, nullptr},
+        {&inf, 1, nullptr},       {&wide, 1, nullptr},
+        // Options given as an object; a choice whose other options are all unavailable.
+        {&optobj, 1, "b"},        {&lonely, 1, nullptr}, {&lonely, -1, nullptr},
     };
     for (const Case& c : cases) {
         std::string v = "unchanged";
@@ -247,6 +458,23 @@ TEST(UiSettings, StepValuesOfRangesAndChoices) {
             EXPECT_EQ(v, c.value) << (*c.row)["key"].s() << " " << c.dir;
         }
     }
+    // A click on a range's bar: the nearest step to that point within min..max; never for an
+    // unusable range.
+    const struct {
+        const Json* row;
+        double f;
+        const char* value;
+    } bar[] = {{&volume, 0.5, "50"}, {&volume, 0.52, "50"}, {&volume, 0.53, "55"}, {&volume, 1.7, "100"},
+               {&volume, -1, "0"},   {&fine, 0.3, "0.5"},   {&zero, 0.5, nullptr},  {&nan, 0.5, nullptr},
+               {&env, 0.5, nullptr}};
+    for (const auto& c : bar) {
+        std::string v;
+        EXPECT_EQ(setting_bar_value(*c.row, c.f, &v), c.value != nullptr) << (*c.row)["key"].s() << " " << c.f;
+        if (c.value) {
+            EXPECT_EQ(v, c.value) << (*c.row)["key"].s() << " " << c.f;
+        }
+    }
+
     // From full screen forwards, the unavailable option is skipped and the walk wraps around.
     Json fs = window;
     fs.arr[2].str = "fullscreen";
@@ -279,4 +507,105 @@ TEST_F(UiTest, SettingsTabReadsAndChangesTheGamesSettings) {
     ui_->set_tab(Ui::Settings);
     EXPECT_EQ(ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0]["value"].s(), "85");
     EXPECT_EQ(ui_->tab(), Ui::Settings);
+}
+
+namespace {
+
+// Frames until the release check has delivered (bounded by the request time-outs).
+void until_checked(const std::function<void()>& frame, const Ui& ui) {
+    for (int i = 0; i < 20000 && ui.update_checking(); ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(ui.update_checking());
+}
+
+const char kNewer[] =
+    R"({"tag_name": "v1.0.13", "assets": [{"name": "Fernwick-1.0.13-Windows-x86_64.zip", "size": 5, "digest": )"
+    R"("sha256:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}]})";
+
+}  // namespace
+
+TEST_F(UiTest, NewerReleaseIsOfferedUntilDeclined) {
+    ReleaseServer srv;
+    srv.serve("newer", kNewer);
+    setenv("FW_UPDATE_API", srv.url("newer").c_str(), 1);
+    frame();
+    EXPECT_TRUE(ui_->update_checking());  // no result yet
+    ui_->start_update_check();
+    EXPECT_TRUE(ui_->busy());
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_EQ(ui_->flow(), Ui::UpdateAsk);
+    frame();
+    EXPECT_EQ(nav_id(), id_in("hub", "##updnow"));  // the download button takes the focus
+
+    // Back declines: the version is recorded and the offer does not come again.
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    EXPECT_EQ(update_ini_value(lib_.home(), "declined"), "1.0.13");
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+
+    // A scripted window is never interrupted by the offer.
+    ASSERT_TRUE(update_ini_set(lib_.home(), "declined", "1.0.1"));
+    ui_->set_scripted(true);
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    unsetenv("FW_UPDATE_API");
+}
+
+TEST_F(UiTest, FailedCheckIsToastedOnTheAboutTabOnly) {
+    setenv("FW_UPDATE_API", "http://127.0.0.1:9/releases/latest", 1);
+    frame();
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_FALSE(ui_->busy());  // on the Games tab: no toast
+
+    ui_->set_tab(Ui::About);
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_TRUE(ui_->busy());  // the toast "Update check failed: ..."
+    unsetenv("FW_UPDATE_API");
+
+    // Switched off, even by an empty value: nothing starts, and nothing is ever delivered.
+    setenv("FW_LAUNCHER_NO_UPDATE", "", 1);
+    TempDir other;
+    Library lib(other.path());
+    Ui quiet(lib);
+    quiet.start_update_check();
+    EXPECT_TRUE(quiet.update_checking());
+    EXPECT_FALSE(quiet.busy());
+    unsetenv("FW_LAUNCHER_NO_UPDATE");
+}
+
+TEST_F(UiTest, RestartStartsTheInstalledLauncherWithTheSameLibrary) {
+    const std::string program = lib_.home() + "/app/current/fernwick-launcher";
+    const std::string args = dir_ / "args";
+    frame();
+    // Not installed: a red toast, and the window stays.
+    ui_->restart_launcher();
+    EXPECT_FALSE(ui_->wants_quit());
+    EXPECT_TRUE(ui_->busy());
+
+    write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" \"$PWD\" > " + args + ".tmp && mv " + args + ".tmp " + args + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    // A data folder fixed for this run goes on to the new launcher. FW_PORTABLE_EXE naming a
+    // file and an empty APPIMAGE do not count.
+    const char* saved_home = std::getenv("FW_LAUNCHER_HOME");
+    const std::string saved = saved_home ? saved_home : "";
+    launcher_home(lib_.home());
+    setenv("APPIMAGE", "", 1);
+    setenv("FW_PORTABLE_EXE", program.c_str(), 1);
+    ui_->restart_launcher();
+    unsetenv("APPIMAGE");
+    unsetenv("FW_PORTABLE_EXE");
+    unsetenv("FW_LAUNCHER_HOME");
+    launcher_home(std::string());  // no longer fixed
+    if (saved_home) setenv("FW_LAUNCHER_HOME", saved.c_str(), 1);
+    EXPECT_TRUE(ui_->wants_quit());
+    for (int i = 0; i < 1000 && !std::filesystem::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(slurp(args), program + "\n--home\n" + lib_.home() + "\n" + lib_.home() + "/app/current\n");
+    EXPECT_TRUE(std::filesystem::exists(lib_.home() + "/logs/launcher.log"));
 }

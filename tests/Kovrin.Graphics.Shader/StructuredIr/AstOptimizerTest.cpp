@@ -270,5 +270,28 @@ TEST_F(AstOptimizerTest, FoldInsideOneLoopPassBeforeTheWrite) {
               "    %0 = 7\n");
 }
 
+// The assignment stands in an if inside the loop (as goto elimination guards statements): a
+// later pass may skip it and reach the reader with the value of an earlier pass, after the write.
+TEST_F(AstOptimizerTest, NoFoldFromAGuardedAssignmentInALoopThatWritesWhatItReads) {
+    Start();
+    AstOperand *t = Local(), *v = Local(), *c = Local(), *g = Local();
+    main->Add(Set(t, C(1)));
+    AstBlock* loop = AstBlock::New(AstBlockType::DoWhile, c);
+    main->Add(loop);
+    AstBlock* guard = AstBlock::New(AstBlockType::If, g);
+    loop->Add(guard);
+    guard->Add(Set(v, Op(Instruction::Add, {t, C(1)})));
+    loop->Add(Memory(Instruction::Store, StorageKind::StorageBuffer, {C(1), C(0), v}));
+    loop->Add(Set(t, C(7)));
+    EXPECT_EQ(Optimize(),
+              "locals %0:S32 %1:S32 %2:S32 %3:S32\n"
+              "  %0 = 1\n"
+              "  DoWhile %2\n"
+              "    If %3\n"
+              "      %1 = Add(%0, 1)\n"
+              "    Store{storage=StorageBuffer}(1, 0, %1)\n"
+              "    %0 = 7\n");
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing

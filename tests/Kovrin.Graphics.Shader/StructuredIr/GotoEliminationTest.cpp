@@ -149,6 +149,63 @@ TEST_F(GotoEliminationTest, GotoIntoAnElseJoinsTheInverseIntoTheIf) {
               "    // e\n");
 }
 
+// The goto leaves an if for a label in a later if: the statements after the first if become its
+// else part, so the label now comes before the goto, which then repeats both parts once more.
+TEST_F(GotoEliminationTest, JumpIntoALaterIfThatBecomesTheElsePart) {
+    AstOperand* c = Local();
+    AstBlock* first = Block(AstBlockType::If, c);
+    Main()->Add(first);
+    first->Add(S("x"));
+    GotoStatement& g = Goto(first, AstOperand::NewConstant(-1), Instruction::Branch);
+    Main()->Add(S("y"));
+    AstBlock* later = Block(AstBlockType::If, AstOperand::NewConstant(0));
+    Main()->Add(later);
+    later->Add(g.Label);
+    later->Add(S("z"));
+    Main()->Add(S("w"));
+    EXPECT_EQ(Eliminate(),
+              "  DoWhile %1\n"
+              "    If LogicalAnd(%0, LogicalNot(%1))\n"
+              "      // x\n"
+              "      %1 = -1\n"
+              "    Else\n"
+              "      If LogicalNot(%1)\n"
+              "        // y\n"
+              "      If LogicalOr(0, %1)\n"
+              "        %1 = 0\n"
+              "        // z\n"
+              "      // w\n");
+}
+
+// Statements after an unconditional goto inside the if are entered through another goto's label
+// and go on to what follows the if: that part does not become an else part.
+TEST_F(GotoEliminationTest, NoElsePartWhenTheIfGoesOnAfterTheGoto) {
+    AstOperand* c = Local();
+    GotoStatement& into = Goto(Main(), Local());
+    AstBlock* then = Block(AstBlockType::If, c);
+    Main()->Add(then);
+    then->Add(S("x"));
+    GotoStatement& over = Goto(then, AstOperand::NewConstant(-1), Instruction::Branch);
+    then->Add(into.Label);
+    then->Add(S("w"));
+    Main()->Add(S("y"));
+    Main()->Add(over.Label);
+    Main()->Add(S("z"));
+    EXPECT_EQ(Eliminate(),
+              "  %2 = %1\n"
+              "  If LogicalOr(%0, %2)\n"
+              "    If LogicalNot(%2)\n"
+              "      // x\n"
+              "      %3 = -1\n"
+              "    If LogicalOr(LogicalNot(%3), %2)\n"
+              "      %2 = 0\n"
+              "      // w\n"
+              "  If LogicalNot(%3)\n"
+              "    // y\n"
+              "  %3 = 0\n"
+              "  // z\n");
+}
+
 TEST_F(GotoEliminationTest, LabelRightAfterTheGotoEnclosesNothing) {
     GotoStatement& g = Goto(Main(), Local());
     Main()->Add(g.Label);
@@ -241,6 +298,45 @@ TEST_F(GotoEliminationTest, BackwardGotoRepeatsTheStatementsBetween) {
               "    %1 = 0\n"
               "    %1 = %0\n"
               "  // z\n");
+}
+
+// A backward goto repeats statements that hold the loop jumps of gotos eliminated before it,
+// meant for the loop around: inside the new loop they leave it, and after it they are taken
+// again for the loop they were meant for.
+TEST_F(GotoEliminationTest, LoopJumpsKeepTheirLoopWhenANewLoopEnclosesThem) {
+    AstOperand* c = Local();
+    AstOperand* f = Local();
+    AstOperand* h = Local();
+    AstBlock* loop = Block(AstBlockType::DoWhile, c);
+    Main()->Add(loop);
+    loop->Add(S("z"));
+    GotoStatement& g = Goto(loop, Local(), Instruction::BranchIfTrue, true);
+    AstBlock* leave = Block(AstBlockType::If, f);
+    leave->Add(AstOperation::New(Instruction::LoopBreak, {}));
+    AstBlock* again = Block(AstBlockType::If, h);
+    again->Add(AstOperation::New(Instruction::LoopContinue, {}));
+    IAstNode* assignment = AstHelper::Previous(g.Goto);
+    loop->AddBefore(assignment, S("a"));
+    loop->AddBefore(assignment, leave);
+    loop->AddBefore(assignment, S("b"));
+    loop->AddBefore(assignment, again);
+    loop->AddAfter(loop->First(), g.Label);
+    EXPECT_EQ(Eliminate(),
+              "  DoWhile %0\n"
+              "    // z\n"
+              "    DoWhile %4\n"
+              "      %4 = 0\n"
+              "      // a\n"
+              "      If %1\n"
+              "        LoopBreak()\n"
+              "      // b\n"
+              "      If %2\n"
+              "        LoopBreak()\n"
+              "      %4 = %3\n"
+              "    If %1\n"
+              "      LoopBreak()\n"
+              "    If %2\n"
+              "      LoopContinue()\n");
 }
 
 TEST_F(GotoEliminationTest, GotoLeavingAnIfWithElseMovesBehindTheElse) {

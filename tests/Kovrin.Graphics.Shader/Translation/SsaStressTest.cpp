@@ -3,7 +3,6 @@
 // of the register program (the same value at every use on the same path).
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdint>
 #include <algorithm>
@@ -16,7 +15,9 @@
 #include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Kovrin.Graphics.Shader/Translation/Dominance.h"
 #include "Kovrin.Graphics.Shader/Translation/Ssa.h"
+#include "tests/Kovrin.Graphics.Shader/IrInterpreter.h"
 #include "tests/Kovrin.Graphics.Shader/RandomPrograms.h"
+#include "tests/Kovrin.Graphics.Shader/SmallStack.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
@@ -263,15 +264,7 @@ std::vector<Value> RunSsa(const ControlFlowGraph& cfg) {
             }
             Value value;
             if (from != nullptr) {
-                const PhiNode::PhiSource* chosen = nullptr;
-                for (BasicBlock* d = from; d != nullptr && chosen == nullptr;
-                     d = d->ImmediateDominator == d ? nullptr : d->ImmediateDominator) {
-                    for (const PhiNode::PhiSource& source : phi->Sources) {
-                        if (source.Block == d) {
-                            chosen = &source;
-                        }
-                    }
-                }
+                const PhiNode::PhiSource* chosen = IrInterpreter::PhiSourceFor(phi, from);
                 if (chosen == nullptr) {
                     ADD_FAILURE() << "no phi source for the edge from block " << from->Index
                                   << " to block " << block->Index;
@@ -332,32 +325,21 @@ TEST(SsaStressTest, TenThousandBlocks) {
 // Renaming a program whose phi chain is 20000 joins deep on a 256 KiB stack: nothing in the
 // graph, dominance or SSA code may recurse per block.
 TEST(SsaStressTest, DeepPhiChainsNeedNoDeepStack) {
-    struct Job {
-        bool Done = false;
-        std::vector<Value> Expected, Actual;
-    } job;
-    auto body = [](void* arg) -> void* {
-        auto* job = static_cast<Job*>(arg);
+    bool done = false;
+    std::vector<Value> expected, actual;
+    ASSERT_TRUE(RunOnSmallStack(256 * 1024, [&] {
         IrTestBuilder b;
         RandomProgram(b, 5).DeepJoins(20000);
         ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
-        job->Expected = RunRegisters(cfg);
+        expected = RunRegisters(cfg);
         Dominance::FindDominators(cfg);
         Dominance::FindDominanceFrontiers(cfg.Blocks);
         Ssa::Rename(cfg.Blocks);
-        job->Actual = RunSsa(cfg);
-        job->Done = true;
-        return nullptr;
-    };
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    ASSERT_TRUE(job.Done);
-    EXPECT_EQ(job.Actual, job.Expected);
+        actual = RunSsa(cfg);
+        done = true;
+    }));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(actual, expected);
 }
 
 }  // namespace

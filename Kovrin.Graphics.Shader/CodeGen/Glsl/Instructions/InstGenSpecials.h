@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
+
+namespace Kovrin::Graphics::Shader::CodeGen::Glsl {
+class CodeGenContext;
+}
+
+namespace Kovrin::Graphics::Shader::CodeGen::Glsl::Instructions {
+
+// The small special forms: subgroup ballot and shuffle, calls, fragment interlock, packing and
+// vector extraction. The ARB ballot forms serve hosts with shader ballot, the KHR subgroup forms
+// the others.
+
+struct InstGenBallot {
+    // One word of the ballot mask: ".x" to ".w" by the operation's Index.
+    static std::string Ballot(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+};
+
+struct InstGenCall {
+    // The callee's name and its arguments converted to its argument types.
+    static std::string Call(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+};
+
+struct InstGenFSI {
+    // Nothing when the host has neither fragment interlock nor the ordering extension.
+    static std::optional<std::string> FSIBegin(CodeGenContext& context);
+    // Nothing without fragment interlock (the ordering extension has no end).
+    static std::optional<std::string> FSIEnd(CodeGenContext& context);
+};
+
+struct InstGenPacking {
+    static std::string PackDouble2x32(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+    static std::string PackHalf2x16(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+    static std::string UnpackDouble2x32(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+    static std::string UnpackHalf2x16(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+    // ".x" or ".y"; above 1 raises ArgumentOutOfRangeException.
+    static std::string GetMask(int index);
+};
+
+struct InstGenShuffle {
+    static std::string Shuffle(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+};
+
+struct InstGenVector {
+    // A constant index as a component letter, any other as "[i]".
+    static std::string VectorExtract(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+};
+
+}  // namespace Kovrin::Graphics::Shader::CodeGen::Glsl::Instructions
