@@ -8,7 +8,7 @@
 #include "core/build/xlate/xlate/RunTranslator.h"
 #include "core/build/xlate/xlate/ServeProtocol.h"
 #include "core/build/xlate/xlate/TvshXlate.h"
-#include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/SamplePrograms.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,54 +29,6 @@ namespace {
 using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
 using Clock = std::chrono::steady_clock;
-
-struct Job {
-    std::string Key;
-    std::vector<uint8_t> Code;
-    std::string Members;
-};
-
-HeaderFields Stage(ShaderStage stage, uint32_t omap = 0) {
-    HeaderFields h;
-    h.Stage = stage;
-    h.OmapTargets = omap;
-    return h;
-}
-
-std::vector<Job> Jobs() {
-    HeaderFields depth = Stage(ShaderStage::Fragment, 0xFF);
-    depth.OmapDepth = true;
-    HeaderFields passthrough = Stage(ShaderStage::Geometry);
-    passthrough.Passthrough = true;
-    HeaderFields strip = Stage(ShaderStage::Geometry);
-    strip.OutputTopology = 7;
-    strip.MaxOutputVertices = 4;
-    HeaderFields perspective = Stage(ShaderStage::Fragment, 0xF);
-    perspective.Imap0 = 0xAAAA;
-    return {
-        {"vs", Program({Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(4, 0x80, 4), Exit()},
-                       Header(Stage(ShaderStage::Vertex))),
-         R"("stage": "vs")"},
-        {"fs",
-         Program({Ipa(4, 0x80), Ipa(5, 0x84), Mov32i(0, 0x3F800000), Mov32i(1, 0), Mov32i(2, 0x3F000000),
-                  Mov32i(3, 0x3F800000), Exit()},
-                 Header(perspective)),
-         R"("stage": "fs")"},
-        {"fs_depth", Program({Mov32i(0, 0), Mov32i(4, 0), Mov32i(9, 0x3F000000), Exit()}, Header(depth)),
-         R"("stage": "fs")"},
-        {"cs", Program({S2r(0, 33), S2r(1, 34), S2r(2, 37), S2r(3, 32), Exit()}), R"("stage": "cs", "local": [64])"},
-        {"gs_passthrough", Program({Exit()}, Header(passthrough)), R"("stage": "gs")"},
-        {"gs_strip", Program({Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Out(1), Ast(0, 0x70, 4), Out(3), Exit()}, Header(strip)),
-         R"("stage": "gs")"},
-    };
-}
-
-// The job object; `round` gives each translation a key of its own, as every shader of a game has,
-// so that no output file is rewritten in place.
-std::string JobText(const Job& job, int round = -1) {
-    const std::string key = round < 0 ? job.Key : job.Key + "_" + std::to_string(round);
-    return R"({"key": ")" + key + R"(", "code": ")" + job.Key + R"(.bin", )" + job.Members + "}";
-}
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -101,11 +53,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) return 1;
     std::filesystem::create_directory("out");
 
-    const std::vector<Job> jobs = Jobs();
+    const std::vector<SampleJob> jobs = SampleJobs();
     std::vector<TvshXlate::Json> parsed;
-    for (const Job& job : jobs) {
+    for (const SampleJob& job : jobs) {
         TvshXlate::WriteAllBytes(job.Key + ".bin", job.Code);
-        parsed.push_back(TvshXlate::Json::parse(JobText(job)));
+        parsed.push_back(TvshXlate::Json::parse(SampleJobText(job)));
     }
 
     // Translation: every job `rounds` times, files written.
@@ -117,7 +69,7 @@ int main(int argc, char** argv) {
     }
     std::vector<TvshXlate::Json> keyed;
     for (int r = 0; r < rounds; r++) {
-        for (const Job& job : jobs) keyed.push_back(TvshXlate::Json::parse(JobText(job, r)));
+        for (const SampleJob& job : jobs) keyed.push_back(TvshXlate::Json::parse(SampleJobText(job, r)));
     }
     const auto translateStart = Clock::now();
     for (const TvshXlate::Json& job : keyed) TvshXlate::Translate(job, "out");
@@ -133,7 +85,7 @@ int main(int argc, char** argv) {
             TvshXlate::Accessor accessor(jobs[i].Code, parsed[i]);
             Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
                                                     Translation::TranslationFlags::DebugMode};
-            if (jobs[i].Key == "cs") options.Flags |= Translation::TranslationFlags::Compute;
+            if (jobs[i].Key == "compute") options.Flags |= Translation::TranslationFlags::Compute;
             moduleBytes += TvshXlate::RunTranslator(accessor, options).ModuleBytes.size();
         }
     }
@@ -142,7 +94,7 @@ int main(int argc, char** argv) {
     // Serve latency of one request for the small compute shader.
     std::vector<double> latencies;
     for (int r = 0; r < rounds * 2; r++) {
-        const std::string request = R"({"job": )" + JobText(jobs[3], r) + R"(, "out": "served"})";
+        const std::string request = R"({"job": )" + SampleJobText(jobs[3], r) + R"(, "out": "served"})";
         const auto start = Clock::now();
         std::optional<std::string> answer = TvshXlate::ServeProtocol::Answer(request, TvshXlate::CreateFolders);
         latencies.push_back(Seconds(Clock::now() - start));
@@ -160,7 +112,7 @@ int main(int argc, char** argv) {
     const int validationRounds = std::max(1, rounds / 30);
     const auto validateStart = Clock::now();
     for (int r = 0; r < validationRounds; r++) {
-        for (const Job& job : jobs) {
+        for (const SampleJob& job : jobs) {
             if (!Validate("out/" + job.Key + ".spv")) {
                 std::fprintf(stderr, "spirv-val refused %s.spv (or could not run)\n", job.Key.c_str());
                 return 1;
