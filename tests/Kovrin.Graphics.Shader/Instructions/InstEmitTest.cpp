@@ -49,6 +49,10 @@ TEST_F(AttributeEmitters, LoadsByStageAndOffset) {
         {ShaderStage::Vertex, Ald(0, 0x2F8),
          "%1 = Load{storage=Input} 17\n%2 = Load{storage=Input} 3\n%3 = Subtract %1, %2\nR0 = Copy %3\n"},
         {ShaderStage::Vertex, Ald(0, 0x2FC), "%1 = Load{storage=Input} 39\nR0 = Copy %1\n"},
+        // Instance and vertex ids are vertex inputs: another stage reads 0 (a tessellation stage
+        // still copies its vertex index, RZ).
+        {ShaderStage::TessellationEvaluation, Ald(0, 0x2F8), "%0 = Copy 0\nR0 = Copy 0\n"},
+        {ShaderStage::Fragment, Ald(0, 0x2FC), "R0 = Copy 0\n"},
         // Position is no input of a vertex stage; only the registers up to R254 are written.
         {ShaderStage::Vertex, Ald(253, 0x70, 4), "R253 = Copy 0\nR254 = Copy 0\n"},
         {ShaderStage::Vertex, Ald(253, 0x84, 4),

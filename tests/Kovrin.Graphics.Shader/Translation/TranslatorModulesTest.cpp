@@ -54,6 +54,12 @@ HeaderFields GeometryStrip() {
     return h;
 }
 
+HeaderFields TessControl() {
+    HeaderFields h = StageHeader(ShaderStage::TessellationControl);
+    h.ThreadsPerInputPrimitive = 3;  // output vertices of the patch
+    return h;
+}
+
 HeaderFields Perspective() {
     HeaderFields h = StageHeader(ShaderStage::Fragment, 0xF);
     h.Imap0 = 0xAA;  // attribute 0 interpolated with perspective
@@ -84,6 +90,10 @@ const ModuleCase kCases[] = {
     {"FragmentKillThenExit", {Kil(), Exit()}, StageHeader(ShaderStage::Fragment, 0xF)},
     {"FragmentPositionAndFixedFunctionInputs", {Ipa(0, 0x70), Ipa(1, 0x74), Ipa(2, 0x300), Ipa(3, 0x2AC), Exit()},
      StageHeader(ShaderStage::Fragment, 0xF), [](GpuGraphicsState& s) { s.YNegateEnabled = true; }},
+    {"TessellationControlPosition", {Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Exit()}, TessControl()},
+    {"TessellationEvaluationWithViewportFix", {Ald(0, 0x2F0, 3), Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Exit()},
+     StageHeader(ShaderStage::TessellationEvaluation), [](GpuGraphicsState& s) { s.ViewportTransformDisable = true; },
+     {"BuiltIn TessCoord", "Fma"}},
     {"GeometryPassthrough", {Exit()}, Passthrough(), {}, {"OpEmitVertex", "OpEndPrimitive"}},
     {"GeometryPassthroughLinesAdjacency", {Exit()}, Passthrough(),
      [](GpuGraphicsState& s) { s.Topology = InputTopology::LinesAdjacency; }, {"InputLinesAdjacency"}},
