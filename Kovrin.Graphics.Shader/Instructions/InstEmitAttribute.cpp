@@ -256,6 +256,9 @@ bool InstEmit::TryFixedFuncToUserAttributeIpa(Context& context, int attr, Operan
 
 bool InstEmit::TryConvertIdToIndexForVulkan(Context& context, int attr, Operand*& value) {
     if (context.TranslatorContext->Options.HostApi != Translation::HostApi::Vulkan) return false;
+    // The host's index variables exist in the vertex stage only; elsewhere the attribute map
+    // refuses the word, as it does for every other vertex-only input.
+    if (context.Definitions().Stage != ShaderStage::Vertex) return false;
     if (attr == InstanceIdOffset) {
         Operand* index = E::Load(context, StorageKind::Input, IoVariable::InstanceIndex);
         Operand* base = E::Load(context, StorageKind::Input, IoVariable::BaseInstance);

@@ -49,6 +49,10 @@ TEST_F(AttributeEmitters, LoadsByStageAndOffset) {
         {ShaderStage::Vertex, Ald(0, 0x2F8),
          "%1 = Load{storage=Input} 17\n%2 = Load{storage=Input} 3\n%3 = Subtract %1, %2\nR0 = Copy %3\n"},
         {ShaderStage::Vertex, Ald(0, 0x2FC), "%1 = Load{storage=Input} 39\nR0 = Copy %1\n"},
+        // Instance and vertex ids are vertex inputs: another stage reads 0 (a tessellation stage
+        // still copies its vertex index, RZ).
+        {ShaderStage::TessellationEvaluation, Ald(0, 0x2F8), "%0 = Copy 0\nR0 = Copy 0\n"},
+        {ShaderStage::Fragment, Ald(0, 0x2FC), "R0 = Copy 0\n"},
         // Position is no input of a vertex stage; only the registers up to R254 are written.
         {ShaderStage::Vertex, Ald(253, 0x70, 4), "R253 = Copy 0\nR254 = Copy 0\n"},
         {ShaderStage::Vertex, Ald(253, 0x84, 4),
@@ -155,6 +159,71 @@ TEST_F(FlowEmitters, BranchesExitsAndSyncTargets) {
               "MarkLabel L4\n"
               "Branch L5\n"  // the SYNC with one target: a plain branch past the control word
               "MarkLabel L5\n"
+              "Return\n");
+}
+
+// A host whose constant buffer 1 holds a jump table.
+class JumpTableHost : public FakeGpuAccessor {
+public:
+    std::vector<uint32_t> Cb1Words;
+    uint32_t ConstantBuffer1Read(int offset) override {
+        const size_t index = static_cast<size_t>(offset) / 4;
+        return offset >= 0 && index < Cb1Words.size() ? Cb1Words[index] : 0;
+    }
+    int QueryConstantBuffer1Size() override { return static_cast<int>(Cb1Words.size() * 4); }
+};
+
+// The IR of a compute program whose BRX at 0x28 jumps through the table at 0x10 of constant buffer
+// 1 (entries relative to 0x30), clamped to `maxIndex`; `tail` follows the BRX.
+std::string IndirectBranchIr(JumpTableHost& host, uint32_t maxIndex, const std::vector<uint64_t>& tail) {
+    GuestAssembler a;
+    a.Emit(ImnmxI(1, 0, maxIndex));
+    a.Emit(ShlI(2, 1, 2));
+    a.Emit(Ldc(3, 2, 1, 0x10));
+    a.Emit(Brx(3));
+    for (uint64_t op : tail) a.Emit(op);
+    host.Code = a.Bytes();
+    Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
+                                            Translation::TranslationFlags::Compute};
+    Kovrin::Common::Arena arena;
+    Kovrin::Common::ArenaScope scope(arena);
+    auto context = Translation::Translator::DecodeShader(0, host, options);
+    Translation::ResourceManager resources(context->Definitions.Stage, host, context->GetResourceReservations());
+    auto code = Translation::Translator::EmitShader(*context, resources, context->Program, false, true);
+    return IrDump::Operations(code.at(0));
+}
+
+TEST_F(FlowEmitters, IndirectBranchesChainOrCompareTheirTargets) {
+    JumpTableHost host;
+    host.Cb1Words = {0, 0, 0, 0, 0, 0x18, 0};  // targets 0x30, 0x48 and 0x30 again
+    // Each target has one predecessor and lies after the branch: the chain form.
+    EXPECT_EQ(IndirectBranchIr(host, 2, {Exit(), Exit(), Exit()}),
+              "MarkLabel L0\n"
+              "%0 = Add R3, 48\n"
+              "Branch L1\n"
+              "MarkLabel L1\n"
+              "%1 = CompareEqual %0, 48\n"
+              "BranchIfFalse L2, %1\n"
+              "Return\n"
+              "MarkLabel L2\n"  // 0x38 is reached by nothing, so it is no block
+              "Return\n");
+
+    // The block at 0x38 is also reached by falling through from 0x30: the compare form, highest
+    // address first, one test per address, the lowest reached by a plain branch.
+    host.Cb1Words = {0, 0, 0, 0, 0, 0x8, 0x18};  // targets 0x30, 0x38 and 0x48
+    EXPECT_EQ(IndirectBranchIr(host, 2, {Mov32i(0, 1), Exit(), Exit()}),
+              "MarkLabel L0\n"
+              "%0 = Add R3, 48\n"
+              "%1 = CompareEqual %0, 72\n"
+              "BranchIfTrue L1, %1\n"
+              "%2 = CompareEqual %0, 56\n"
+              "BranchIfTrue L2, %2\n"
+              "Branch L3\n"
+              "MarkLabel L3\n"
+              "R0 = Copy 1\n"
+              "MarkLabel L2\n"
+              "Return\n"
+              "MarkLabel L1\n"
               "Return\n");
 }
 

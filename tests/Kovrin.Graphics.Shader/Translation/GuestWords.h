@@ -29,6 +29,9 @@ inline uint64_t MovR(int dest, int src, uint64_t guard = Always) {
 inline uint64_t MovI(int dest, uint32_t imm20) {
     return Word(InstEmitterId::MovI, At(0, dest) | At(20, imm20 & 0x7FFFF) | At(56, imm20 >> 19));
 }
+inline uint64_t MovC(int dest, int slot, int offset) {
+    return Word(InstEmitterId::MovC, At(0, dest) | At(20, offset) | At(34, slot));
+}
 inline uint64_t Out(int type) { return Word(InstEmitterId::OutI, At(39, type)); }
 inline uint64_t Kil(uint64_t guard = Always) { return Word(InstEmitterId::Kil, CcAlways, guard); }
 
@@ -44,6 +47,14 @@ struct HeaderFields {
     uint32_t Imap0 = 0;  // input map of user attributes 0-3
     int LocalMemoryLow = 0;
 };
+
+// The header fields of `stage` writing the colour components of `omap`, all else default.
+inline HeaderFields StageHeader(ShaderStage stage, uint32_t omap = 0) {
+    HeaderFields h;
+    h.Stage = stage;
+    h.OmapTargets = omap;
+    return h;
+}
 
 inline std::vector<uint8_t> Header(const HeaderFields& h) {
     uint32_t words[20] = {};

@@ -22,13 +22,6 @@ void PrintTo(const ModuleCase& c, std::ostream* out) { *out << c.Name; }
 
 class Modules : public TranslationHarness, public ::testing::WithParamInterface<ModuleCase> {};
 
-HeaderFields Stage(ShaderStage stage, uint32_t omap = 0) {
-    HeaderFields h;
-    h.Stage = stage;
-    h.OmapTargets = omap;
-    return h;
-}
-
 TEST_P(Modules, ValidateWithEveryPrologueAndEpilogue) {
     const ModuleCase& c = GetParam();
     Host.GraphicsState.OriginUpperLeft = true;  // as every Vulkan host has it
@@ -43,55 +36,65 @@ TEST_P(Modules, ValidateWithEveryPrologueAndEpilogue) {
 }
 
 HeaderFields Depth() {
-    HeaderFields h = Stage(ShaderStage::Fragment, 0xF);
+    HeaderFields h = StageHeader(ShaderStage::Fragment, 0xF);
     h.OmapDepth = true;
     return h;
 }
 
 HeaderFields Passthrough() {
-    HeaderFields h = Stage(ShaderStage::Geometry);
+    HeaderFields h = StageHeader(ShaderStage::Geometry);
     h.Passthrough = true;
     return h;
 }
 
 HeaderFields GeometryStrip() {
-    HeaderFields h = Stage(ShaderStage::Geometry);
+    HeaderFields h = StageHeader(ShaderStage::Geometry);
     h.OutputTopology = 7;
     h.MaxOutputVertices = 3;
     return h;
 }
 
+HeaderFields TessControl() {
+    HeaderFields h = StageHeader(ShaderStage::TessellationControl);
+    h.ThreadsPerInputPrimitive = 3;  // output vertices of the patch
+    return h;
+}
+
 HeaderFields Perspective() {
-    HeaderFields h = Stage(ShaderStage::Fragment, 0xF);
+    HeaderFields h = StageHeader(ShaderStage::Fragment, 0xF);
     h.Imap0 = 0xAA;  // attribute 0 interpolated with perspective
     return h;
 }
 
 const ModuleCase kCases[] = {
-    {"VertexAttributesToPosition", {Ald(0, 0x80, 4), Ast(0, 0x70, 4), Exit()}, Stage(ShaderStage::Vertex),
+    {"VertexAttributesToPosition", {Ald(0, 0x80, 4), Ast(0, 0x70, 4), Exit()}, StageHeader(ShaderStage::Vertex),
      {}, {"BuiltIn PointSize", "BuiltIn Position", "Location 0"}},
     {"VertexUserOutputsAndPointSize", {Ald(0, 0x80, 4), Ast(0, 0x70, 4), Ast(0, 0x90, 2), Ast(0, 0x6C), Exit()},
-     Stage(ShaderStage::Vertex)},
-    {"VertexViewportFix", {Ald(0, 0x80, 4), Ast(0, 0x70, 4), Exit()}, Stage(ShaderStage::Vertex),
+     StageHeader(ShaderStage::Vertex)},
+    {"VertexViewportFix", {Ald(0, 0x80, 4), Ast(0, 0x70, 4), Exit()}, StageHeader(ShaderStage::Vertex),
      [](GpuGraphicsState& s) { s.ViewportTransformDisable = true; }, {"Fma"}},
-    {"VertexIds", {Ald(0, 0x2F8), Ald(1, 0x2FC), Ast(0, 0x80, 2), Exit()}, Stage(ShaderStage::Vertex),
+    {"VertexIds", {Ald(0, 0x2F8), Ald(1, 0x2FC), Ast(0, 0x80, 2), Exit()}, StageHeader(ShaderStage::Vertex),
      {}, {"BuiltIn InstanceIndex", "BuiltIn VertexIndex"}},
     {"FragmentConstants", {Ipa(4, 0x80), Mov32i(0, 0x3F800000), Mov32i(1, 0), Mov32i(2, 0), Mov32i(3, 0x3F800000), Exit()},
      // The interpolated value in R4 is never used, so the optimiser drops its read.
      Perspective(), {}, {"OpEntryPoint Fragment", "OpStore"}},
     {"FragmentDepth", {Mov32i(0, 0), Mov32i(1, 0), Mov32i(2, 0), Mov32i(3, 0), Mov32i(5, 0x3F000000), Exit()}, Depth(),
      {}, {"BuiltIn FragDepth", "DepthReplacing"}},
-    {"FragmentAlphaTest", {Ipa(3, 0x80), Exit()}, Stage(ShaderStage::Fragment, 0xF),
+    {"FragmentAlphaTest", {Ipa(3, 0x80), Exit()}, StageHeader(ShaderStage::Fragment, 0xF),
      [](GpuGraphicsState& s) {
          s.AlphaTestCompare = AlphaTestOp::GreaterOrEqual;
          s.AlphaTestReference = 0.25f;
      },
      {"OpKill"}},
-    {"FragmentAlphaTestNever", {Ipa(3, 0x80), Exit()}, Stage(ShaderStage::Fragment, 0xF),
+    {"FragmentAlphaTestNever", {Ipa(3, 0x80), Exit()}, StageHeader(ShaderStage::Fragment, 0xF),
      [](GpuGraphicsState& s) { s.AlphaTestCompare = AlphaTestOp::Never; }, {"OpKill"}},
-    {"FragmentKillThenExit", {Kil(), Exit()}, Stage(ShaderStage::Fragment, 0xF)},
+    {"FragmentKillThenExit", {Kil(), Exit()}, StageHeader(ShaderStage::Fragment, 0xF)},
     {"FragmentPositionAndFixedFunctionInputs", {Ipa(0, 0x70), Ipa(1, 0x74), Ipa(2, 0x300), Ipa(3, 0x2AC), Exit()},
-     Stage(ShaderStage::Fragment, 0xF), [](GpuGraphicsState& s) { s.YNegateEnabled = true; }},
+     StageHeader(ShaderStage::Fragment, 0xF), [](GpuGraphicsState& s) { s.YNegateEnabled = true; }},
+    {"TessellationControlPosition", {Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Exit()}, TessControl()},
+    {"TessellationEvaluationWithViewportFix", {Ald(0, 0x2F0, 3), Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Exit()},
+     StageHeader(ShaderStage::TessellationEvaluation), [](GpuGraphicsState& s) { s.ViewportTransformDisable = true; },
+     {"BuiltIn TessCoord", "Fma"}},
     {"GeometryPassthrough", {Exit()}, Passthrough(), {}, {"OpEmitVertex", "OpEndPrimitive"}},
     {"GeometryPassthroughLinesAdjacency", {Exit()}, Passthrough(),
      [](GpuGraphicsState& s) { s.Topology = InputTopology::LinesAdjacency; }, {"InputLinesAdjacency"}},
@@ -100,10 +103,10 @@ const ModuleCase kCases[] = {
      {"OutputTriangleStrip", "OpEmitVertex", "OpEndPrimitive"}},
     {"ComputeThreadIds", {S2r(0, 33), S2r(1, 34), S2r(2, 35), S2r(3, 37), S2r(4, 0), S2r(5, 32), Exit()},
      // Thread ids read into registers that nothing uses are removed by the optimiser.
-     Stage(ShaderStage::Compute), {}, {"OpEntryPoint GLCompute", "OpExecutionMode"}},
+     StageHeader(ShaderStage::Compute), {}, {"OpEntryPoint GLCompute", "OpExecutionMode"}},
     {"ComputeUntranslatedAndGuarded",
      {Word(InstEmitterId::PrmtR, At(0, 1) | At(8, 2) | At(20, 3) | At(39, 4)), MovR(1, 2, Guard(0)), Nop(), Exit(Guard(1)), Mov32i(0, 1), Exit()},
-     Stage(ShaderStage::Compute)},
+     StageHeader(ShaderStage::Compute)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Translator, Modules, ::testing::ValuesIn(kCases),

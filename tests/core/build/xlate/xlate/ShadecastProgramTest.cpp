@@ -3,11 +3,14 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/GuestAssembler.h"
+#include "tests/Spv.Generator/SpirvTools.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <sstream>
 
@@ -265,6 +268,13 @@ TEST_F(Shadecast, JobsTranslateOrFailOnTheirHeaderOrCode) {
     }
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"c.res.json", "c.spv", "f.res.json", "f.spv"}));
+    SpvTest::SpirvTools tools;
+    for (const char* module : {"c.spv", "f.spv"}) {
+        std::ifstream in(Folder.Path / "o" / module, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string messages;
+        EXPECT_TRUE(tools.Validate(bytes, messages)) << module << ": " << messages;
+    }
 }
 
 TEST_F(Shadecast, StackTextComesFirstAndOnlyForFailuresCaughtPerJob) {

@@ -3,13 +3,14 @@
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
-#include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/SamplePrograms.h"
 #include "tests/Spv.Generator/SpirvTools.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 namespace TvshXlateTests {
@@ -19,24 +20,6 @@ using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
 
 const std::string kShadecast = FW_BIN_DIR "/shadecast";
-
-HeaderFields Stage(ShaderStage stage, uint32_t omap = 0) {
-    HeaderFields h;
-    h.Stage = stage;
-    h.OmapTargets = omap;
-    return h;
-}
-
-uint64_t MovC(int dest, int slot, int offset) {
-    return Word(InstEmitterId::MovC, At(0, dest) | At(20, offset) | At(34, slot));
-}
-
-struct JobCase {
-    std::string Key;
-    std::vector<uint8_t> Code;
-    std::string Extra;  // further job members
-    std::string Report;
-};
 
 std::string Report(const std::string& key, const std::string& stage, const std::string& cbufs, bool fragCoord,
                    int fragOutMap) {
@@ -50,35 +33,16 @@ std::string Report(const std::string& key, const std::string& stage, const std::
     return crlf;
 }
 
-std::vector<JobCase> Jobs() {
-    HeaderFields depth = Stage(ShaderStage::Fragment, 0xF);
-    depth.OmapDepth = true;
-    HeaderFields passthrough = Stage(ShaderStage::Geometry);
-    passthrough.Passthrough = true;
-    HeaderFields strip = Stage(ShaderStage::Geometry);
-    strip.OutputTopology = 7;
-    strip.MaxOutputVertices = 4;
-    HeaderFields perspective = Stage(ShaderStage::Fragment, 0xF);
-    perspective.Imap0 = 0xAA;
+// The report text of each sample job, by key.
+std::map<std::string, std::string> Reports() {
     return {
-        {"vertex", Program({Ald(0, 0x80, 4), Ast(0, 0x70, 4), Ast(0, 0x6C), Exit()}, Header(Stage(ShaderStage::Vertex))),
-         R"("stage": "vs", "attr": {"0": "float"})", Report("vertex", "\"vs\"", "[]", false, 0)},
-        {"fragment",
-         Program({Ipa(4, 0x80), Mov32i(0, 0x3F800000), Mov32i(1, 0), Mov32i(2, 0x3F000000), Mov32i(3, 0x3F800000), Exit()},
-                 Header(perspective)),
-         R"("stage": "fs")", Report("fragment", "\"fs\"", "[]", false, 15)},
+        {"vertex", Report("vertex", "\"vs\"", "[]", false, 0)},
+        {"fragment", Report("fragment", "\"fs\"", "[]", false, 15)},
         {"fragment-depth",
-         Program({MovC(0, 1, 0), MovC(1, 1, 1), Mov32i(2, 0), Mov32i(3, 0x3F800000), Mov32i(5, 0x3F000000), Exit()},
-                 Header(depth)),
-         R"("stage": "fs", "c1": "00000000")",
          Report("fragment-depth", "\"fs\"", "[\n    {\n      \"binding\": 1,\n      \"slot\": 1\n    }\n  ]", false, 15)},
-        {"compute", Program({S2r(0, 33), S2r(1, 34), S2r(2, 37), S2r(3, 32), Exit()}), R"("stage": "cs", "local": [8, 4])",
-         Report("compute", "\"cs\"", "[]", false, 0)},
-        {"geometry-passthrough", Program({Exit()}, Header(passthrough)), R"("stage": "gs", "topology": "points")",
-         Report("geometry-passthrough", "\"gs\"", "[]", false, 0)},
-        {"geometry-strip",
-         Program({Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Out(1), Ast(0, 0x70, 4), Out(3), Exit()}, Header(strip)),
-         R"("stage": "gs")", Report("geometry-strip", "\"gs\"", "[]", false, 0)},
+        {"compute", Report("compute", "\"cs\"", "[]", false, 0)},
+        {"geometry-passthrough", Report("geometry-passthrough", "\"gs\"", "[]", false, 0)},
+        {"geometry-strip", Report("geometry-strip", "\"gs\"", "[]", false, 0)},
     };
 }
 
@@ -90,18 +54,16 @@ std::string ReadFile(const std::filesystem::path& path) {
 class ShadecastTranslation : public ::testing::Test {
 protected:
     void SetUp() override {
-        jobs_ = Jobs();
+        jobs_ = SampleJobs();
         std::string list = "[";
-        for (const JobCase& job : jobs_) {
+        for (const SampleJob& job : jobs_) {
             Folder.Write(job.Key + ".bin", std::string(job.Code.begin(), job.Code.end()));
             list += (list.size() > 1 ? ",\n" : "") + JobText(job);
         }
         Folder.Write("jobs.json", list + "]");
     }
 
-    static std::string JobText(const JobCase& job) {
-        return R"({"key": ")" + job.Key + R"(", "code": ")" + job.Key + R"(.bin", )" + job.Extra + "}";
-    }
+    static std::string JobText(const SampleJob& job) { return SampleJobText(job); }
 
     // Runs the batch into `out` under `environment`; gives back every output file by name.
     std::map<std::string, std::string> Batch(const std::string& out, std::vector<std::string> environment = {}) {
@@ -121,7 +83,7 @@ protected:
         return files;
     }
 
-    std::vector<JobCase> jobs_;
+    std::vector<SampleJob> jobs_;
     TempFolder Folder;
 };
 
@@ -130,8 +92,9 @@ TEST_F(ShadecastTranslation, EveryStageGivesAValidModuleAndItsReport) {
     ASSERT_EQ(files.size(), 2 * jobs_.size());
     SpvTest::SpirvTools tools;
     ASSERT_TRUE(tools.Ready());
-    for (const JobCase& job : jobs_) {
-        EXPECT_EQ(files[job.Key + ".res.json"], job.Report) << job.Key;
+    const std::map<std::string, std::string> reports = Reports();
+    for (const SampleJob& job : jobs_) {
+        EXPECT_EQ(files[job.Key + ".res.json"], reports.at(job.Key)) << job.Key;
         const std::string& spv = files[job.Key + ".spv"];
         std::string messages;
         EXPECT_TRUE(tools.Validate(std::vector<uint8_t>(spv.begin(), spv.end()), messages)) << job.Key << ": " << messages;
@@ -145,7 +108,7 @@ TEST_F(ShadecastTranslation, ServeModeAnotherRunAndAnotherLocaleGiveTheSameBytes
 
     std::string input;
     std::string expected;
-    for (const JobCase& job : jobs_) {
+    for (const SampleJob& job : jobs_) {
         input += R"({"job": )" + JobText(job) + R"(, "out": "served"})" "\n";
         expected += "ok " + job.Key + "\n";
     }
