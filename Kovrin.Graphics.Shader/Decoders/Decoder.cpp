@@ -13,6 +13,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -105,8 +107,16 @@ public:
     int64_t Cb1Size = 0;
     // Constant buffer 1 offsets already read past its end: each is read (and noted by the host) once.
     Kovrin::Common::OrderedSet<int32_t> Cb1OffsetsPastEnd;
-    // Ops decoded so far, over all functions.
-    int64_t DecodedOps = 0;
+    // Blocks and ops made so far, over all functions.
+    int64_t DecodedItems = 0;
+
+    void CountDecodedItem() {
+        if (++DecodedItems > Decoder::MaxDecodedItems) {
+            throw InvalidOperationException("The guest code needs more than " +
+                                            std::to_string(Decoder::MaxDecodedItems) +
+                                            " decoded blocks and instructions.");
+        }
+    }
 
     // The little-endian word at code `address`, which lies inside the code or fails the job.
     uint64_t ReadWord(uint64_t address) const {
@@ -261,7 +271,7 @@ class FunctionDecoder {
 public:
     FunctionDecoder(Context& context, DecodedFunction& function) : context_(context), function_(function) {}
 
-    // Decodes the function; `enqueue(owner, address)` gives the function of a call target.
+    // Decodes the function; `enqueue(address)` gives the function of a call target, queued when new.
     template <typename Enqueue>
     void Run(Enqueue&& enqueue) {
         GetBlock(function_.Address);
@@ -271,12 +281,15 @@ public:
                 queue_.pop_front();
                 TakeQueuedBlock(*block, enqueue);
             }
-            for (Block* block : blocks_) {
+            for (const auto& [address, block] : blocks_) {
                 for (size_t i = 0; i < block->PushOps.size(); i++) PropagatePushOp(*block, i);
             }
             if (!FindBrxTargets()) break;
         }
-        function_.SetBlocks(std::move(blocks_));
+        std::vector<Block*> blocks;
+        blocks.reserve(blocks_.size());
+        for (const auto& [address, block] : blocks_) blocks.push_back(block);
+        function_.SetBlocks(std::move(blocks));
     }
 
 private:
@@ -284,6 +297,7 @@ private:
     Block* GetBlock(uint64_t address) {
         auto [it, added] = blocksByAddress_.try_emplace(address, nullptr);
         if (added) {
+            context_.CountDecodedItem();
             Block* block = Arena::Current().New<Block>(address);
             block->Index = static_cast<int32_t>(blocksByAddress_.size() - 1);
             it->second = block;
@@ -292,50 +306,23 @@ private:
         return it->second;
     }
 
-    // Binary search of the sorted blocks for one containing `address`. Gives whether one was found and
-    // the index where the search stopped (the last block probed; 0 for no blocks).
-    std::pair<bool, size_t> Search(uint64_t address) const {
-        int64_t left = 0;
-        int64_t right = static_cast<int64_t>(blocks_.size()) - 1;
-        size_t index = 0;
-        while (left <= right) {
-            const int64_t middle = left + (right - left) / 2;
-            index = static_cast<size_t>(middle);
-            const Block* block = blocks_[index];
-            if (address < block->Address) {
-                right = middle - 1;
-            } else if (address < block->EndAddress) {
-                return {true, index};
-            } else {
-                left = middle + 1;
-            }
-        }
-        return {false, index};
-    }
-
     template <typename Enqueue>
     void TakeQueuedBlock(Block& block, Enqueue& enqueue) {
-        auto [found, index] = Search(block.Address);
-        if (found) {
-            Block& container = *blocks_[index];
-            if (container.Address == block.Address) {
-                throw InvalidOperationException("Found duplicate block address on the list.");
-            }
-            container.Split(block);
-            blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(index) + 1, &block);
-            return;
-        }
-
-        uint64_t limit = NoLimit;
-        if (!blocks_.empty()) {
-            const Block& near = *blocks_[index];
-            if (near.Address < block.Address) {
-                if (index + 1 < blocks_.size()) limit = blocks_[index + 1]->Address;
-            } else if (near.Address > block.Address) {
-                limit = near.Address;
+        // The filled block that starts after this one limits its fill; the one that starts at or before
+        // it may already contain it, and then gives up its tail.
+        const auto next = blocks_.upper_bound(block.Address);
+        if (next != blocks_.begin()) {
+            Block& container = *std::prev(next)->second;
+            if (block.Address < container.EndAddress) {
+                if (container.Address == block.Address) {
+                    throw InvalidOperationException("Found duplicate block address on the list.");
+                }
+                container.Split(block);
+                blocks_.emplace_hint(next, block.Address, &block);
+                return;
             }
         }
-        FillBlock(block, limit);
+        FillBlock(block, next != blocks_.end() ? next->first : NoLimit);
 
         if (!block.Ops.empty()) {
             for (PushOpInfo* push : block.PushOps) GetBlock(push->Op.GetAbsoluteAddress());
@@ -348,18 +335,12 @@ private:
                 target->Predecessors.push_back(&block);
             }
             if (!Decoder::IsUnconditionalBranch(last)) {
-                Block* next = GetBlock(block.EndAddress);
-                block.Successors.insert(block.Successors.begin(), next);
-                next->Predecessors.push_back(&block);
+                Block* following = GetBlock(block.EndAddress);
+                block.Successors.insert(block.Successors.begin(), following);
+                following->Predecessors.push_back(&block);
             }
         }
-
-        if (blocks_.empty()) {
-            blocks_.push_back(&block);
-        } else {
-            const size_t at = index + (blocks_[index]->Address < block.Address ? 1 : 0);
-            blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(at), &block);
-        }
+        blocks_.emplace_hint(next, block.Address, &block);
     }
 
     // Reads ops from the block's address until a block-ending op or until the next word would not end
@@ -371,11 +352,7 @@ private:
                 address += 8;
                 continue;
             }
-            if (++context_.DecodedOps > Decoder::MaxDecodedOps) {
-                throw InvalidOperationException("The guest code needs more than " +
-                                                std::to_string(Decoder::MaxDecodedOps) +
-                                                " decoded instructions.");
-            }
+            context_.CountDecodedItem();
             const InstOp op = InstTable::GetOp(address, context_.ReadWord(address));
             RecordUses(context_, op);
             if (PushMergeType(op.Name)) block.PushOps.push_back(Arena::Current().New<PushOpInfo>(op));
@@ -411,8 +388,10 @@ private:
         Block* target = blocksByAddress_.at(push->Op.GetAbsoluteAddress());
 
         BeginWalk();
-        std::vector<PathBlockState> work;
-        std::vector<BranchEntry> branchStack;
+        std::vector<PathBlockState>& work = work_;
+        std::vector<BranchEntry>& branchStack = branchStack_;
+        work.clear();
+        branchStack.clear();
         auto pushVisit = [&](Block* block) {
             if (!Visited(*block)) work.push_back({block, 0, PathBlockState::Kind::VisitBlock, MergeType::Brk});
         };
@@ -466,9 +445,13 @@ private:
                 continue;
             }
 
-            std::vector<Block*> successors(block.Successors.begin() + (hasNext ? 1 : 0), block.Successors.end());
-            std::stable_sort(successors.begin(), successors.end(),
-                             [](const Block* a, const Block* b) { return a->Address > b->Address; });
+            // Descending address order, equal addresses in list order.
+            std::vector<Block*>& successors = successors_;
+            successors.assign(block.Successors.begin() + (hasNext ? 1 : 0), block.Successors.end());
+            if (successors.size() > 1) {
+                std::stable_sort(successors.begin(), successors.end(),
+                                 [](const Block* a, const Block* b) { return a->Address > b->Address; });
+            }
             for (Block* successor : successors) pushVisit(successor);
         }
     }
@@ -488,7 +471,7 @@ private:
     // of decoding end even when a table adds no new block.
     bool FindBrxTargets() {
         bool resolved = false;
-        for (Block* block : blocks_) {
+        for (const auto& [address, block] : blocks_) {
             const InstOp last = block->GetLastOp();
             if (last.Name != InstName::Brx || resolvedBrx_.contains(last.Address)) continue;
 
@@ -502,7 +485,8 @@ private:
             // first of them is read.
             const int64_t inside = std::max<int64_t>(0, (context_.Cb1Size - offset) / 4);
             const int64_t read = std::min<int64_t>(count, inside + 1);
-            std::unordered_set<uint64_t> targets;
+            std::unordered_set<uint64_t>& targets = tableTargets_;
+            targets.clear();
             for (int64_t i = 0; i < read; i++) {
                 const int32_t entry = static_cast<int32_t>(offset + 4 * i);
                 context_.Cb1DataSize = std::max(context_.Cb1DataSize, entry + 4);
@@ -549,7 +533,8 @@ private:
     // The nearest op before `start` that writes `reg`, searching backwards breadth first through the
     // predecessors not visited in the current walk.
     std::optional<BlockLocation> FindFirstRegWrite(BlockLocation start, uint32_t reg) {
-        std::deque<BlockLocation> queue{start};
+        std::deque<BlockLocation>& queue = searchQueue_;
+        queue.assign(1, start);
         Visit(*start.Block);
         while (!queue.empty()) {
             const BlockLocation location = queue.front();
@@ -570,10 +555,19 @@ private:
     DecodedFunction& function_;
     std::unordered_map<uint64_t, Block*> blocksByAddress_;
     std::deque<Block*> queue_;
-    std::vector<Block*> blocks_;  // filled blocks, sorted by address
+    // The filled blocks by address. Filled blocks never overlap when branch targets are multiples of 8,
+    // so the one starting at or before an address is the only one that can contain it.
+    std::map<uint64_t, Block*> blocks_;
     std::unordered_set<uint64_t> resolvedBrx_;
     std::vector<uint32_t> marks_;
     uint32_t walk_ = 0;
+    // Scratch lists of the push/pop walk, kept to spare allocations.
+    std::vector<PathBlockState> work_;
+    std::vector<BranchEntry> branchStack_;
+    std::vector<Block*> successors_;
+    // Scratch of the jump-table search and resolution.
+    std::deque<BlockLocation> searchQueue_;
+    std::unordered_set<uint64_t> tableTargets_;
 };
 
 // Fails when a guest function calls itself, the entry function, or any function that leads back to

@@ -12,10 +12,11 @@ namespace Kovrin::Graphics::Shader::Decoders {
 // Turns the guest code of one shader into its functions and basic blocks.
 class Decoder {
 public:
-    // Most decoded instructions, summed over all functions, that one shader may need. Code reached
-    // from several functions is decoded once for each, so hostile code (a chain of calls into its own
-    // tail) could otherwise need memory quadratic in its size.
-    static constexpr int64_t MaxDecodedOps = int64_t{1} << 22;
+    // Most blocks and instructions, summed over all functions, that decoding one shader may make.
+    // Code reached from several functions is decoded once for each, so hostile code (a chain of calls
+    // into its own tail) could otherwise need memory quadratic in its size. A 7 MB straight-line
+    // program stays within it.
+    static constexpr int64_t MaxDecodedItems = int64_t{1} << 20;
     // Bytes of constant buffer 1 that a jump table may span when the host cannot tell its size: the
     // largest constant buffer the guest GPU binds.
     static constexpr int32_t MaxConstantBufferSize = 0x10000;
@@ -30,8 +31,8 @@ public:
     // Raises ArgumentOutOfRangeException for a word to be read outside the code (a branch target
     // before the start or past the end, code that runs off its end), IndexOutOfRangeException for
     // empty code or a word cut short by the end of the code, and InvalidOperationException for calls
-    // that recurse or reach the entry function, for code needing more than MaxDecodedOps
-    // instructions, and for the internal consistency failures.
+    // that recurse or reach the entry function, for code needing more than MaxDecodedItems
+    // blocks and instructions, and for the internal consistency failures.
     static DecodedProgram Decode(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAccessor,
                                  uint64_t startAddress);
 

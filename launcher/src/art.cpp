@@ -64,7 +64,9 @@ void frond(ImDrawList* dl, ImVec2 base, float angle, float length, float width, 
         const ImVec2 p = base * (v * v) + p1 * (2 * v * u) + p2 * (u * u);
         const ImVec2 t = unit(p - prev);
         const ImVec2 n(-t.y, t.x);
-        const float L = width * (0.05f + (1 - 0.25f * u) * std::pow(std::sin(kPi * std::min(1.15f * u, 1.0f)), 0.6f));
+        // sin(kPi) is slightly negative in float: the clamp keeps the power defined at the tip.
+        const float bulge = std::max(std::sin(kPi * std::min(1.15f * u, 1.0f)), 0.0f);
+        const float L = width * (0.05f + (1 - 0.25f * u) * std::pow(bulge, 0.6f));
         const ImVec2 a = p - t * (0.75f * seg), b = p + t * (0.35f * seg);
         dl->AddTriangleFilled(a, b, p + unit(t * 0.75f + n * 0.8f + ImVec2(0, 0.35f)) * L, col);
         dl->AddTriangleFilled(a, b, p + unit(t * 0.75f - n * 0.8f + ImVec2(0, 0.35f)) * L, other);

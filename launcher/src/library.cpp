@@ -1,7 +1,7 @@
 #include "launcher/src/library.h"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "launcher/src/env.h"
@@ -82,19 +82,23 @@ const char* game_state_label(GameState s) {
 std::string launcher_home(const std::string& override) {
     g_home_fixed = true;
     if (!override.empty())
-        return override;
+        return absolute_path(override);
     if (env_nonempty("FW_LAUNCHER_HOME"))
-        return env_get("FW_LAUNCHER_HOME");
+        return absolute_path(env_get("FW_LAUNCHER_HOME"));
     g_home_fixed = false;
-    std::string named = read_pointer_line(library_location_file());
+    const std::string pointer = library_location_file();
+    std::string named = read_pointer_line(pointer);
+    // The file is found from the default data folder, not from the working folder of the run.
+    if (!named.empty() && named.front() != '/')
+        named = (fs::path(pointer).parent_path() / named).string();
     if (!named.empty() && exists_dir(named))
-        return named;
+        return absolute_path(named);
     return default_launcher_home();
 }
 
 bool launcher_home_fixed() { return g_home_fixed; }
 
-Library::Library(std::string home) : home_(std::move(home)) {
+Library::Library(std::string home) : home_(absolute_path(home)) {
     for (const std::string& id : manifest_games()) {
         Game g;
         g.id = id;
@@ -115,10 +119,32 @@ Game* Library::find(const std::string& name) {
 }
 
 void Library::load() {
-    std::ifstream in(home_ + "/library.ini", std::ios::binary);
+    load_notes_.clear();
+    unreadable_.clear();
+    const std::string path = home_ + "/library.ini";
+    std::string text, why;
+    switch (read_regular_file(path, text, kLibraryIniLimit, &why)) {
+        case ReadStatus::Ok:
+        case ReadStatus::Missing:
+            break;
+        case ReadStatus::NotRegular:
+            unreadable_ = "it is not a regular file";
+            break;
+        case ReadStatus::TooLarge:
+            unreadable_ = "it is larger than " + std::to_string(kLibraryIniLimit >> 20) + " MiB";
+            break;
+        case ReadStatus::Failed:
+            unreadable_ = why;
+            break;
+    }
+    if (!unreadable_.empty())
+        load_notes_.push_back(path + " can't be read (" + unreadable_ +
+                              "). Fernwick leaves it as it is and saves nothing over it until it can be read.");
+
     Game* section = nullptr;
+    std::istringstream in(text);
     std::string raw;
-    while (in && std::getline(in, raw)) {
+    while (std::getline(in, raw)) {
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
@@ -131,6 +157,13 @@ void Library::load() {
             continue;
         std::string key = trim(std::string_view(line).substr(0, eq));
         std::string value = trim(std::string_view(line).substr(eq + 1));
+        const bool known = key == "copy" || key == "copy_checked" || key == "copy_manifest" || key == "build";
+        if (known && has_line_break(value)) {
+            // A carriage return inside a value (a hand edit) could never be written back.
+            load_notes_.push_back("library.ini: the " + key + " value of " + section->id +
+                                  " was left out because it holds a line break (" + json_quote(value) + ").");
+            continue;
+        }
         if (key == "copy") {
             section->copy = value;
         } else if (key == "copy_checked") {
@@ -146,6 +179,11 @@ void Library::load() {
 }
 
 bool Library::save(std::string* err) {
+    if (!unreadable_.empty()) {
+        if (err)
+            *err = "cannot replace library.ini: it could not be read (" + unreadable_ + "), so it is left as it is";
+        return false;
+    }
     std::string text = kIniHeader;
     for (const Game& g : games_) {
         if (g.copy.empty() && !g.build_set)
@@ -174,7 +212,7 @@ bool Library::save(std::string* err) {
             return true;
         case WriteFailure::Write:
             if (err)
-                *err = "cannot write " + path + ".tmp";
+                *err = "cannot write " + path + " (" + why + ")";
             return false;
         case WriteFailure::Replace:
             if (err)
@@ -185,9 +223,10 @@ bool Library::save(std::string* err) {
 }
 
 bool Library::set_copy(Game& g, const std::string& root, const Manifest* matched, std::string* err) {
-    if (!recordable(root, err))
+    const std::string folder = absolute_path(root);
+    if (!recordable(folder, err))
         return false;
-    g.copy = root;
+    g.copy = folder;
     if (matched)
         g.manifest = matched;
     g.copy_manifest = g.manifest ? g.manifest->id : std::string();
@@ -219,7 +258,7 @@ bool Library::set_build(Game& g, const std::string& dir, std::string* err) {
 }
 
 void Library::relocate(const std::string& home) {
-    home_ = home;
+    home_ = absolute_path(home);
     for (Game& g : games_) {
         g.copy.clear();
         g.copy_checked.clear();

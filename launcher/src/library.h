@@ -6,6 +6,7 @@
 // derives it again from disk whenever it matters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,18 +50,26 @@ struct Game {
     int last_exit = -1;                  // exit code of the last run, -1 until one has ended
 };
 
-// The data folder for this run: `override` when not empty, else FW_LAUNCHER_HOME when set and
-// not empty (both make launcher_home_fixed true), else the existing folder named on the first
-// line of library-location, else default_launcher_home (relocate.h).
+// The data folder for this run, always absolute: `override` when not empty, else
+// FW_LAUNCHER_HOME when set and not empty (both make launcher_home_fixed true; a relative one is
+// taken from the working folder), else the existing folder named on the first line of
+// library-location (a relative one is taken from the folder of library-location), else
+// default_launcher_home (relocate.h).
 std::string launcher_home(const std::string& override);
 // Whether the last launcher_home took the folder from the override or FW_LAUNCHER_HOME.
 bool launcher_home_fixed();
 
 // How long the game program may take to answer a settings call.
 inline constexpr int kSettingsTimeoutMs = 10000;
+// The most output a settings call takes from the game program; a real settings document is a few
+// kilobytes. A program that prints more fails the call.
+inline constexpr std::size_t kSettingsOutputLimit = std::size_t(16) << 20;
+// The largest library.ini the launcher reads; a real one is well below a kilobyte.
+inline constexpr std::size_t kLibraryIniLimit = std::size_t(16) << 20;
 
 class Library {
 public:
+    // `home` is made absolute.
     explicit Library(std::string home);
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -73,15 +82,22 @@ public:
     Game* find(const std::string& name);
 
     // Reads library.ini over what the games hold (a missing file reads nothing), then refreshes
-    // every game.
+    // every game. A library.ini that exists but cannot be read whole (no permission, a read
+    // error, not a regular file, larger than kLibraryIniLimit) reads nothing and is never saved
+    // over in this run; a value holding a line break (a hand edit) is left out. Both leave a
+    // sentence in load_notes.
     void load();
+    // Sentences for the player about the last load; empty when library.ini read cleanly.
+    const std::vector<std::string>& load_notes() const { return load_notes_; }
     // Rewrites library.ini whole through the safe-write helper. On failure gives false with the
-    // reason in *err; library.ini is then unchanged.
+    // reason in *err; library.ini is then unchanged. Refuses when the last load could not read
+    // the file that is there.
     bool save(std::string* err = nullptr);
 
-    // Records a good check of the copy at `root` (the folder holding exefs/ and romfs/) against
-    // `matched` (kept when null), stamps the time and refreshes. Does not save. Refuses, with
-    // nothing changed, a folder name that library.ini cannot hold (a line break in it).
+    // Records a good check of the copy at `root` (the folder holding exefs/ and romfs/, made
+    // absolute) against `matched` (kept when null), stamps the time and refreshes. Does not save.
+    // Refuses, with nothing changed, a folder name that library.ini cannot hold (a line break in
+    // it).
     bool set_copy(Game& g, const std::string& root, const Manifest* matched, std::string* err = nullptr);
     // Forgets the copy and goes back to the base manifest, then refreshes. Does not save.
     void forget_copy(Game& g);
@@ -111,7 +127,8 @@ public:
     static bool playable(const Game& g);
 
     // The game program's settings calls. Each runs the program in its build folder for at most
-    // settings_timeout_ms (10 000 ms; tests shorten it) and changes no Game.
+    // settings_timeout_ms (10 000 ms; tests shorten it), takes at most kSettingsOutputLimit bytes
+    // of its output (the call fails past that, and the program is ended) and changes no Game.
     // settings_dump: true when `dump` holds the program's settings document (with a "groups" array).
     bool settings_dump(const Game& g, Json& dump, std::string* err = nullptr) const;
     // settings_set: sends the KEY=VALUE pairs; true when the program answered with a JSON document
@@ -126,5 +143,7 @@ public:
 private:
     std::string home_;
     std::vector<Game> games_;
+    std::vector<std::string> load_notes_;
+    std::string unreadable_;  // why the library.ini there could not be read; empty when it could
     int settings_timeout_ms_ = kSettingsTimeoutMs;
 };

@@ -1,11 +1,11 @@
 // Playing a game: starting the game program detached, noticing its end, and last-played.
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "launcher/src/files.h"
 #include "launcher/src/library.h"
 #include "launcher/src/proc.h"
+#include "launcher/src/safe_write.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool Library::play(Game& g, std::string* err) {
         g.pid = -1;
         return fail(err, "The game could not be started.");
     }
-    std::ofstream(home_ + "/last-played", std::ios::binary | std::ios::trunc) << g.id << "\n";
+    write_file_safely(home_ + "/last-played", g.id + "\n");  // a failure only loses the choice of --skip
     return true;
 }
 
@@ -65,9 +65,8 @@ bool Library::any_running() const {
 }
 
 Game* Library::last_played() {
-    std::string line;
-    std::ifstream in(home_ + "/last-played", std::ios::binary);
-    if (!in || !std::getline(in, line) || line.empty())
+    std::string line = read_pointer_line(home_ + "/last-played");
+    if (line.empty())
         return nullptr;
     return find(trim(line));
 }

@@ -1,6 +1,7 @@
 // Game state refresh: a game's state and detail derived again from disk.
-#include <filesystem>
 #include <string_view>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "launcher/src/files.h"
@@ -30,39 +31,45 @@ std::string marker_line(const std::string& marker, const std::string& name) {
     return std::string();
 }
 
-bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+// Shader markers are one or two short lines; anything longer is no marker.
+constexpr std::size_t kMarkerLimit = 64 * 1024;
+
+// A regular file (links followed) that may be run; a folder, FIFO or device of that name is none.
+bool executable_file(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
 
 // Why the build's shaders still have to be prepared; empty when they need nothing (also when
-// the build has no shader list, or its hash cannot be computed).
+// the build has no shader list, or its hash cannot be computed). Only regular files are read:
+// a FIFO or device of either name counts as no file.
 std::string shaders_pending(const std::string& build_dir) {
-    const std::string list = build_dir + "/shader-list.bin";
-    if (::access(list.c_str(), R_OK) != 0)
+    int list = open_regular(build_dir + "/shader-list.bin");
+    if (list < 0)
         return std::string();
-    const std::string marker = read_text(build_dir + "/shader-prepared.id");
-    if (marker.empty())
+    std::string marker;
+    read_regular_file(build_dir + "/shader-prepared.id", marker, kMarkerLimit);
+    if (marker.empty()) {
+        ::close(list);
         return "first start";
+    }
     char hex[65];
-    if (sha256_file(list.c_str(), hex, nullptr, nullptr) == 0 && marker_line(marker, "shader-list") != hex)
+    if (sha256_fd(list, hex, nullptr, nullptr) == 0 && marker_line(marker, "shader-list") != hex)
         return "the shader lists changed";
     return std::string();
 }
 
-// The game program in `build_dir`: "fernwick", else "fernwick.exe"; empty when neither can be
-// run. A folder that the player chose must be absolute, as the launcher records it: a relative
-// one (written into library.ini by hand) would run whatever the working folder of the moment
-// holds. The default folder follows the data folder, which may be given relative; the program's
-// path is then made absolute, as the program runs with the build folder as working folder.
-std::string game_program(const std::string& build_dir, bool is_default) {
-    std::error_code ec;
-    std::filesystem::path dir(build_dir);
-    if (is_default)
-        dir = std::filesystem::absolute(dir, ec);
-    if (build_dir.empty() || ec || !dir.is_absolute())
+// The game program in `build_dir`: "fernwick", else "fernwick.exe"; empty when neither is a
+// regular file that can be run. The folder must be absolute, as the launcher records it: a
+// relative one (written into library.ini by hand) would run whatever the working folder of the
+// moment holds.
+std::string game_program(const std::string& build_dir) {
+    if (build_dir.empty() || build_dir.front() != '/')
         return std::string();
-    std::string candidate = dir.string() + "/" + kGameProgram;
-    if (!executable(candidate))
+    std::string candidate = build_dir + "/" + kGameProgram;
+    if (!executable_file(candidate))
         candidate += kGameProgramAltSuffix;
-    return executable(candidate) ? candidate : std::string();
+    return executable_file(candidate) ? candidate : std::string();
 }
 
 }  // namespace
@@ -78,7 +85,7 @@ void Library::refresh(Game& g) {
     g.build_game.clear();
     g.detail.clear();
 
-    std::string candidate = game_program(g.build_dir, !g.build_set);
+    std::string candidate = game_program(g.build_dir);
     if (!candidate.empty()) {
         g.exe = candidate;
         Json dump;
@@ -93,7 +100,8 @@ void Library::refresh(Game& g) {
         g.detail = "Add your own extracted copy of the game to start.";
         return;
     }
-    if (!exists_dir(g.copy + "/exefs") || !exists_dir(g.copy + "/romfs")) {
+    // A relative copy folder (from a hand edit or an older launcher) names no place for certain.
+    if (g.copy.front() != '/' || !exists_dir(g.copy + "/exefs") || !exists_dir(g.copy + "/romfs")) {
         g.state = GameState::CopyMissing;
         g.detail = "Your copy isn't at " + g.copy + " anymore. Connect its drive or add it again.";
         return;

@@ -19,7 +19,7 @@ bool Library::settings_dump(const Game& g, Json& dump, std::string* err) const {
     if (g.exe.empty())
         return fail(err, "The game isn't built yet.");
     std::string out;
-    int code = proc_run({g.exe, "--settings-dump"}, g.build_dir, {}, out, settings_timeout_ms_);
+    int code = proc_run({g.exe, "--settings-dump"}, g.build_dir, {}, out, settings_timeout_ms_, kSettingsOutputLimit);
     if (code != 0)
         return fail(err, "The game's settings could not be read (exit " + std::to_string(code) + ").");
     std::string why;
@@ -35,7 +35,7 @@ bool Library::settings_set(const Game& g, const std::vector<std::string>& pairs,
     std::vector<std::string> argv = {g.exe, "--settings-set"};
     argv.insert(argv.end(), pairs.begin(), pairs.end());
     std::string out;
-    int code = proc_run(argv, g.build_dir, {}, out, settings_timeout_ms_);
+    int code = proc_run(argv, g.build_dir, {}, out, settings_timeout_ms_, kSettingsOutputLimit);
     if ((code == 0 || code == 2) && json_parse(out, answer))
         return true;
     return fail(err, "The setting could not be saved (exit " + std::to_string(code) + ").");

@@ -19,11 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
 #include "launcher/src/import_build.h"
 #include "launcher/src/library.h"
+#include "launcher/src/library_move.h"
 #include "launcher/src/manifest.h"
+#include "launcher/src/migration.h"
+#include "launcher/src/move_cli.h"
 #include "launcher/src/options.h"
 #include "launcher/src/png.h"
 #include "launcher/src/prepare_cli.h"
@@ -31,6 +36,7 @@
 #include "launcher/src/relocate.h"
 #include "launcher/src/roboto.h"
 #include "launcher/src/ui.h"
+#include "launcher/src/update.h"
 #include "launcher/src/verify.h"
 
 namespace {
@@ -39,7 +45,24 @@ namespace {
 struct Startup {
     bool fixed = false;   // the data folder was fixed by --home/--data-dir or FW_LAUNCHER_HOME
     std::string notice;   // sentences for the window to show at start
+    Migration mig;        // the plan for a library in the older per-user folder
+    bool ask = false;     // the window puts `mig` to the player
 };
+
+// Before anything else: signal state inherited from whoever started the launcher. An ignored
+// SIGCHLD makes the system reap every child at once, so no child's exit status could be read; a
+// blocked signal would never reach the launcher. Both go back to the defaults; signals that a
+// caller chose to ignore for good reason (SIGINT and SIGQUIT of a background job, SIGHUP under
+// nohup) stay ignored.
+void reset_inherited_signals() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGCHLD, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 // Step 1: a packaged launcher's start script saved the caller's LD_LIBRARY_PATH; give it back so
 // that children see the caller's value, not the package's.
@@ -64,25 +87,28 @@ void pass_window_choice_to_game(const Options& o) {
 // Steps 5-9: where the data folder is, and what to tell the player about it.
 void settle_data_folder(const Options& o, Startup& st) {
     st.fixed = !o.home.empty() || env_nonempty("FW_LAUNCHER_HOME");
-
-    // SEAM (start-up migration): without a fixed data folder, plan the move of a library left in
-    // the older per-user folder, apply --library-choice, keep the old folder as the default while
-    // it holds the library, and move it now when an answer was given. Until the library move is
-    // part of this build no plan is made, which is the plan "nothing to move".
-    const bool migration_needed = false;
-    if (!o.library_choice.empty())
-        std::fprintf(stderr, "launcher: --library-choice: nothing to choose (%s)\n", "no old library to move");
-
-    if (!migration_needed && !st.fixed && !base_note().empty()) {
+    if (!st.fixed)
+        st.mig = plan_migration();
+    if (!settle_migration(o.library_choice, o.action, st.mig, st.ask, st.notice) && !st.fixed && !base_note().empty()) {
         st.notice = base_note();
         std::fprintf(stderr, "launcher: %s\n", st.notice.c_str());
     }
 }
 
-// Step 12: saves that an earlier package-local installation left behind.
-// SEAM (adopting old saves): only an outside launcher that hands over its data folder leaves
-// such saves, and no such launcher exists on this platform; nothing is adopted.
-void adopt_saves_left_behind(const Library& lib, Startup& st) { (void)lib; (void)st; }
+// Step 12: saves that an earlier package-local installation left behind, adopted when an outside
+// launcher handed over the data folder (never, on this platform: adopt_old_saves then finds none).
+void adopt_saves_left_behind(const Library& lib, Startup& st) {
+    std::string problem;
+    for (const std::string& line : adopt_old_saves(lib.home(), problem))
+        std::fprintf(stderr, "launcher: your saves came over from the old Fernwick-data folder (%s); that folder was left as it was\n",
+                     line.c_str());
+    if (problem.empty())
+        return;
+    const std::string why = "Your saves are still in the old Fernwick-data folder; bringing them over failed (" + problem +
+                            "). The next start tries again.";
+    st.notice += (st.notice.empty() ? "" : " ") + why;
+    std::fprintf(stderr, "launcher: %s\n", why.c_str());
+}
 
 // ---------------------------------------------------------------------------------------------
 // The launcher window's host loop.
@@ -233,19 +259,69 @@ void run_steps(Script& sc, Ui& ui, const std::string& shot_dir, int pw, int ph) 
             ui.start_import_dir(ui.flow_game(), ui.browse_dir());
         } else if (name == "settings-game" && nw >= 2) {
             ui.select_settings_game(w[1]);
+        } else if (name == "move-here") {
+            ui.start_library_move(ui.browse_dir());
+        } else if (name == "choose" && nw >= 2) {
+            ui.migration_choice(w[1]);
         } else if (name == "quit") {
             sc.quit = true;
+        } else if (name == "update-ask") {
+            ui.show_update_ask();
+        } else if (name == "update-now") {
+            ui.start_update();
+        } else if (name == "update-notnow") {
+            ui.decline_update();
         }
-        // "system-picker", "library-browse", "move-here", "choose", "go",
-        // "update-ask", "update-now" and "update-notnow" reach the screens that own them once
-        // those join the window; until then they are taken and do nothing.
+        // "system-picker", "library-browse" and "go" reach the screens that own them once those
+        // join the window; until then they are taken and do nothing.
     }
 }
+
+// Frame pacing of a busy window. Presenting normally waits for the display's refresh; where it
+// does not (offscreen and software drivers, vertical sync refused) the loop would spin, and a
+// software rasteriser that falls behind queues the submitted frames without bound. So when the
+// last present came back at once, the next frame is first drawn to the end (a one-pixel read-back
+// waits for the renderer), and no two presents come closer than one refresh of the window's
+// display, and never closer than a sixtieth of a second.
+class FramePacer {
+public:
+    explicit FramePacer(Uint64 now) : last_ns_(now) {}
+
+    void before_present(SDL_Renderer* renderer) {
+        present_ns_ = SDL_GetTicksNS();
+        if (!unpaced_) return;
+        const SDL_Rect px = {0, 0, 1, 1};
+        if (SDL_Surface* s = SDL_RenderReadPixels(renderer, &px)) SDL_DestroySurface(s);
+    }
+
+    void after_present(SDL_Window* window) {
+        const Uint64 interval = interval_ns(window);
+        const Uint64 now = SDL_GetTicksNS();
+        unpaced_ = now - present_ns_ < interval / 4;
+        const Uint64 spent = now - last_ns_;
+        // A frame that took nearly the interval was paced by the display; sleeping the rest
+        // would make it miss the next refresh.
+        if (spent < interval - interval / 10) SDL_DelayPrecise(interval - spent);
+        last_ns_ = SDL_GetTicksNS();
+    }
+
+private:
+    static Uint64 interval_ns(SDL_Window* window) {
+        float hz = 60;
+        if (const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window)))
+            if (mode->refresh_rate > 0) hz = std::min(mode->refresh_rate, 60.0f);
+        return (Uint64)(1e9 / hz);
+    }
+
+    Uint64 last_ns_;          // end of the last frame's pacing
+    Uint64 present_ns_ = 0;   // start of this frame's present
+    bool unpaced_ = false;    // the last present did not wait for the display
+};
 
 // The launcher window: runs until the window is closed, the player quits, or the script of
 // `auto_steps` has run to its end. 0 when the loop ended; 1 when SDL could not start.
 int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& shot_dir, const std::string& auto_steps,
-            const std::string& notice) {
+            const Migration* migrate, const std::string& notice) {
     SDL_SetHint(SDL_HINT_APP_NAME, "Fernwick");
     SDL_SetHint(SDL_HINT_APP_ID, "fernwick-launcher");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
@@ -281,6 +357,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
 
     auto ui = std::make_unique<Ui>(library);
     ui->set_scripted(!auto_steps.empty());
+    if (migrate) ui->ask_migration(*migrate);
     if (!notice.empty()) ui->notice(notice);
     ui->start_update_check();
 
@@ -289,6 +366,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     const bool scripted = !sc.steps.empty();
 
     const Uint64 t0 = SDL_GetTicksNS();
+    FramePacer pacer(t0);
     float scale = -1;
     long frames = 0;
     bool running = true;
@@ -341,7 +419,9 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
             }
             sc.shot.clear();
         }
+        pacer.before_present(renderer);
         SDL_RenderPresent(renderer);
+        pacer.after_present(window);
 
         if (waiting) --sc.wait;
         if (sc.quit) running = false;
@@ -362,9 +442,8 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
 
 
 // The window (no action, or --skip with nothing to play).
-// SEAM (start-up migration): the plan goes to the window (Ui::ask_migration) once it is made.
 int open_window(Library& lib, const Options& o, const Startup& st) {
-    return run_hub(lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, st.notice);
+    return run_hub(lib, o.w, o.h, o.fullscreen, o.shot_dir, o.auto_steps, st.ask ? &st.mig : nullptr, st.notice);
 }
 
 int act_status(Library& lib) {
@@ -482,7 +561,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
     }
 
     if (o.action == "--check-update" || o.action == "--update")
-        return not_available(o.action);  // SEAM (release check)
+        return run_update_action(lib, o.action == "--update");
 
     if (o.action == "--setup")
         return run_setup(lib, o.args);
@@ -498,7 +577,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
             std::fprintf(stderr, "launcher: started by Hearthdeck, which keeps the library in its data folder (its own Move moves the whole game); nothing was moved\n");
             return 1;
         }
-        return not_available("--move-library");  // SEAM (library move): move, progress, MoveReport
+        return move_library_now(lib.home(), o.args[0]);
     }
 
     if ((o.action == "--verify" || o.action == "--add") && o.args.size() == 1) {
@@ -546,6 +625,7 @@ int run_action(Library& lib, Options& o, const Startup& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    reset_inherited_signals();
     repair_environment();
 
     Options o;
@@ -570,5 +650,9 @@ int main(int argc, char** argv) {
         adopt_saves_left_behind(lib, st);
 
     lib.load();
+    for (const std::string& note : lib.load_notes()) {
+        std::fprintf(stderr, "launcher: %s\n", note.c_str());
+        st.notice += (st.notice.empty() ? "" : " ") + note;
+    }
     return run_action(lib, o, st);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "launcher/src/env.h"
+#include "launcher/src/files.h"
 #include "launcher/src/version.h"
 
 namespace {
@@ -84,6 +85,7 @@ int parse_options(int argc, char** argv, Options& o) {
             o.home = value();
             if (o.home.empty())
                 return usage_error(message("launcher: %s needs a folder\n", a));
+            o.home = absolute_path(o.home);
         } else if (a == "--size" || a == "--resolution") {
             std::string v = value();
             int w = 0, h = 0;
@@ -109,6 +111,8 @@ int parse_options(int argc, char** argv, Options& o) {
             o.library_choice = value();
             if (o.library_choice.empty())
                 return usage_error("launcher: --library-choice takes keep, here or a folder\n");
+            if (o.library_choice != "keep" && o.library_choice != "here")
+                o.library_choice = absolute_path(o.library_choice);
         } else if (a == "--quick") {
             o.quick = true;
         } else if (a == "--shaders") {

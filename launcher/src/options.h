@@ -9,11 +9,11 @@ struct Options {
     std::string action;             // the action option given (the last wins); empty opens the window
     std::vector<std::string> args;  // positional arguments, in order
     int w = 1280, h = 800;          // the launcher window's size
-    std::string home;               // --home / --data-dir
+    std::string home;               // --home / --data-dir, made absolute
     std::string shot_dir = ".";     // --shot-dir
     std::string auto_steps;         // --auto
     std::string game_size;          // "WxH" for the game's window (--resolution / --size)
-    std::string library_choice;     // --library-choice keep|here|DIR
+    std::string library_choice;     // --library-choice keep|here|DIR (DIR made absolute)
     int game_fullscreen = -1;       // the game's choice: -1 not given, 0 windowed, 1 full screen
     bool fullscreen = false;        // the launcher window starts full screen
     bool quick = false;             // --quick

@@ -8,9 +8,9 @@
 // The path names a regular file (links followed); errors count as false.
 bool is_regular_file(const std::string& path);
 
-// Replaces `path` with `text` through the safe-write helper (path + ".tmp", flushed, synced,
-// renamed over `path`). False when it could not; `path` is then untouched, and a failed rename
-// leaves path + ".tmp" behind. `sys_error` (when given) receives the system's text.
+// Replaces `path` with `text` through the safe-write helper (a temporary file beside it, flushed,
+// synced, renamed over `path`). False when it could not; `path` is then untouched and the
+// temporary file is gone. `sys_error` (when given) receives the system's text.
 bool write_text(const std::string& path, const std::string& text, std::string* sys_error = nullptr);
 
 // Copies the regular file `from` over `to` by streaming it (never whole in memory) into

@@ -1,6 +1,8 @@
 // The parts of the child-process layer that do not depend on the platform.
 #include "launcher/src/proc.h"
 
+#include <algorithm>
+
 namespace {
 
 // Whether an argument can be passed to the Windows argument parser without quotes.
@@ -68,14 +70,27 @@ std::vector<std::string> proc_child_env(const std::vector<std::string>& base, co
 }
 
 int proc_run(const std::vector<std::string>& argv, const std::string& cwd,
-             const std::vector<std::string>& env, std::string& out, int timeout_ms) {
+             const std::vector<std::string>& env, std::string& out, int timeout_ms,
+             std::size_t max_output) {
     out.clear();
+    std::atomic<bool> too_much{false};
     ProcStream run;
     run.argv = argv;
     run.cwd = cwd;
     run.env = env;
     run.timeout_ms = timeout_ms;
-    run.on_output = [&out](std::string_view piece) { out.append(piece); };
+    if (max_output > 0)
+        run.cancel = &too_much;
+    run.on_output = [&](std::string_view piece) {
+        // Past the limit nothing more is kept, and the run ends at its next look at the flag.
+        const std::size_t room = max_output - std::min(max_output, out.size());
+        if (max_output > 0 && piece.size() > room) {
+            out.append(piece.substr(0, room));
+            too_much = true;
+            return;
+        }
+        out.append(piece);
+    };
     ProcResult r = proc_stream(run);
-    return r.kind == ProcResult::Exited ? r.code : -1;
+    return r.kind == ProcResult::Exited && !too_much ? r.code : -1;
 }

@@ -63,11 +63,14 @@ ProcResult proc_stream(const ProcStream& run);
 
 // Runs argv to its end and captures its standard output in `out` (emptied first; on failure it
 // holds what was read). Gives the child's exit code; -1 when argv is empty, the start failed, the
-// time limit (`timeout_ms`, none when 0 or less) passed, the child was killed by a signal or its
-// status could not be read. A child that exits with code 255 or -1 cannot be told apart from such
-// failures; callers do not need to.
+// time limit (`timeout_ms`, none when 0 or less) passed, the child printed more than `max_output`
+// bytes (no limit when 0; the child's group is then ended as on a cancel, and `out` keeps the
+// first `max_output` bytes), the child was killed by a signal or its status could not be read. A
+// child that exits with code 255 or -1 cannot be told apart from such failures; callers do not
+// need to.
 int proc_run(const std::vector<std::string>& argv, const std::string& cwd,
-             const std::vector<std::string>& env, std::string& out, int timeout_ms);
+             const std::vector<std::string>& env, std::string& out, int timeout_ms,
+             std::size_t max_output = 0);
 
 // Starts argv detached: it keeps running after the launcher ends. Its standard output and standard
 // error are appended to `log` (created when missing); when `log` is empty or cannot be opened the

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "launcher/src/env.h"
+#include "launcher/src/files.h"
 #include "launcher/src/self_path.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +49,16 @@ void decide_base() {
 }  // namespace
 
 std::string legacy_launcher_home() {
+    std::string folder;
     if (env_nonempty("APPDATA"))
-        return env_get("APPDATA") + "/Fernwick";
-    if (env_nonempty("USERPROFILE"))
-        return env_get("USERPROFILE") + "/AppData/Roaming/Fernwick";
-    if (env_nonempty("XDG_DATA_HOME"))
-        return env_get("XDG_DATA_HOME") + "/fernwick";
-    return (env_has("HOME") ? env_get("HOME") : std::string(".")) + "/.local/share/fernwick";
+        folder = env_get("APPDATA") + "/Fernwick";
+    else if (env_nonempty("USERPROFILE"))
+        folder = env_get("USERPROFILE") + "/AppData/Roaming/Fernwick";
+    else if (env_nonempty("XDG_DATA_HOME"))
+        folder = env_get("XDG_DATA_HOME") + "/fernwick";
+    else
+        folder = (env_has("HOME") ? env_get("HOME") : std::string(".")) + "/.local/share/fernwick";
+    return absolute_path(folder);
 }
 
 std::string hearthdeck_data_dir() { return std::string(); }
@@ -89,7 +93,7 @@ std::string base_note() {
 
 void set_base_home(const std::string& folder) {
     decide_base();
-    g_base = folder;
+    g_base = absolute_path(folder);
 }
 
 std::string library_location_file() {
@@ -97,9 +101,10 @@ std::string library_location_file() {
     return g_base + "/library-location";
 }
 
-void contain_temp_files(const std::string& base) {
-    if (base.empty())
+void contain_temp_files(const std::string& folder) {
+    if (folder.empty())
         return;
+    const std::string base = absolute_path(folder);
     std::error_code ec;
     fs::create_directories(base + "/tmp", ec);
     fs::create_directories(base + "/cache", ec);

@@ -12,7 +12,8 @@
 inline constexpr const char kDataFolder[] = "Fernwick-data";
 
 // The per-user data folder of earlier versions: APPDATA/Fernwick, USERPROFILE/AppData/Roaming/
-// Fernwick, XDG_DATA_HOME/fernwick, else HOME (or ".") + "/.local/share/fernwick".
+// Fernwick, XDG_DATA_HOME/fernwick, else HOME (or ".") + "/.local/share/fernwick"; made absolute
+// against the working folder, like every data folder the launcher uses.
 std::string legacy_launcher_home();
 // The data folder an outside launcher would hand over; always empty here.
 std::string hearthdeck_data_dir();
@@ -26,11 +27,11 @@ std::string portable_data_dir();
 std::string default_launcher_home();
 // Why the default data folder is not the package folder; empty when there is nothing to explain.
 std::string base_note();
-// Replaces the default data folder for the rest of the run; the note stays.
+// Replaces the default data folder (made absolute) for the rest of the run; the note stays.
 void set_base_home(const std::string& folder);
 // default_launcher_home + "/library-location".
 std::string library_location_file();
-// Makes base/tmp and base/cache and points TMPDIR, TEMP, TMP and XDG_CACHE_HOME at them, for the
-// launcher and every child it starts. An empty base does nothing. Main thread, before any thread
+// Makes base/tmp and base/cache and points TMPDIR, TEMP, TMP and XDG_CACHE_HOME at them (absolute
+// paths), for the launcher and every child it starts. An empty base does nothing. Main thread, before any thread
 // or child exists (see env.h).
 void contain_temp_files(const std::string& base);

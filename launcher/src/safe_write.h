@@ -1,10 +1,13 @@
 // The one way the launcher replaces a file it owns (library.ini, update.ini, library-location,
-// library-choice, the stamps of a build).
+// library-choice, last-played, the stamps of a build).
 //
-// write_file_safely (path, data) writes `data` to path + ".tmp", flushes it and checks the write,
-// syncs it to the disk, closes it and checks the close, then renames it over `path` and syncs the
-// folder. A failure at any step before the rename leaves `path` exactly as it was, so a failed
-// write never replaces the old file with a partial one.
+// write_file_safely (path, data) writes `data` to a new temporary file beside `path` (a name of
+// its own per call, path + ".tmp-PID-N", so that several threads or launchers may replace the same
+// file at once), flushes it and checks the write, syncs it to the disk, closes it and checks the
+// close, then renames it over `path` and syncs the folder. A failure at any step leaves `path`
+// exactly as it was and removes the temporary file: a failed write never replaces the old file
+// with a partial one and never leaves anything behind. When several writers replace one file at
+// once, each rename is whole and the last one wins.
 #pragma once
 
 #include <string>
@@ -13,7 +16,7 @@
 enum class WriteFailure {
     None,     // `path` now holds `data`
     Write,    // the temporary file could not be created, written, synced or closed
-    Replace,  // the temporary file is complete but could not be renamed over `path`; it stays
+    Replace,  // the temporary file was complete but could not be renamed over `path`
 };
 
 // `sys_error` (when given) receives the system's text for the failing step. The folder holding

@@ -1,11 +1,15 @@
 #include "launcher/src/safe_write.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// Numbers the temporary files of this process.
+std::atomic<unsigned long> g_serial{0};
 
 void store(std::string* out, int errnum) {
     if (out)
@@ -38,29 +42,43 @@ void sync_folder_of(const std::string& path) {
     }
 }
 
+// Creates a temporary file of a name no other writer uses beside `path`; its name goes to `tmp`.
+// Gives the descriptor, or -1 with errno set.
+int create_temporary(const std::string& path, std::string& tmp) {
+    const std::string stem = path + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (;;) {
+        tmp = stem + std::to_string(++g_serial);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        // A file of an earlier process with this process id: take the next number.
+    }
+}
+
 }  // namespace
 
 WriteFailure write_file_safely(const std::string& path, std::string_view data, std::string* sys_error) {
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tmp;
+    int fd = create_temporary(path, tmp);
     if (fd < 0) {
         store(sys_error, errno);
         return WriteFailure::Write;
     }
+    // Every failure from here on removes the temporary file; errno of the failing step is kept.
+    auto give_up = [&](int errnum, WriteFailure failure) {
+        ::unlink(tmp.c_str());
+        store(sys_error, errnum);
+        return failure;
+    };
     if (!write_all(fd, data) || ::fsync(fd) != 0) {
         int e = errno;
         ::close(fd);
-        store(sys_error, e);
-        return WriteFailure::Write;
+        return give_up(e, WriteFailure::Write);
     }
-    if (::close(fd) != 0) {
-        store(sys_error, errno);
-        return WriteFailure::Write;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        store(sys_error, errno);
-        return WriteFailure::Replace;
-    }
+    if (::close(fd) != 0)
+        return give_up(errno, WriteFailure::Write);
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return give_up(errno, WriteFailure::Replace);
     sync_folder_of(path);
     return WriteFailure::None;
 }

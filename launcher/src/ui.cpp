@@ -17,17 +17,20 @@ Ui::Ui(Library& lib) : lib_(lib) {}
 
 Ui::~Ui() {
     // A running prepare is cancelled; the members' destruction then joins the jobs' threads. A
-    // running import is waited for, not interrupted. Library moves are waited for here once they
-    // join the window.
+    // running import or library move is waited for, not interrupted.
     if (prep_) prep_->cancel();
+    if (update_) update_->cancel();
     if (import_thread_.joinable()) import_thread_.join();
+    if (move_thread_.joinable()) move_thread_.join();
 }
 
 bool Ui::busy() const {
     if (prep_ || job_) return true;
     if (import_thread_.joinable()) return true;
+    if (update_ || checker_) return true;
     if (lib_.any_running()) return true;
     if (toast_until_ > t_) return true;
+    if (move_ && !move_->finished.load()) return true;
     return false;
 }
 
@@ -60,8 +63,12 @@ void Ui::finish_flow() {
         prep_.reset();
     }
     // A running import goes on (its thread stays joinable, so the window stays busy); a finished
-    // one is joined. An update job is dropped here once it joins the window.
+    // one is joined.
     if (import_thread_.joinable() && import_done_.load()) import_thread_.join();
+    if (update_) {
+        update_->cancel();
+        update_.reset();
+    }
     browse_import_ = false;
     browse_library_ = false;
     migrate_pick_ = false;
@@ -80,9 +87,9 @@ bool Ui::prep_reached(int stage, int n) const {
     return st > stage || (st == stage && prep_->stage_done.load() >= n) || st == PrepareJob::Finished;
 }
 
-bool Ui::moving_finished() const { return true; }
+bool Ui::moving_finished() const { return !move_ || move_->finished.load(); }
 
-bool Ui::update_checking() const { return !checked_; }
+bool Ui::update_checking() const { return checker_ || !checked_; }
 
 void Ui::open_browse(const std::string& game, const std::string& dir) {
     // The folder picker joins here; until then only the place it would list is kept.
@@ -151,11 +158,6 @@ void Ui::start_import_dir(const std::string& game, const std::string& dir) {
     });
 }
 
-void Ui::start_update_check() {
-    if (std::getenv("FW_LAUNCHER_NO_UPDATE") || launcher_home_fixed()) return;
-    // The release checker joins here.
-}
-
 void Ui::back() {
     switch (flow_) {
     case Browse:
@@ -180,8 +182,20 @@ void Ui::back() {
         else
             finish_flow();
         break;
+    case UpdateAsk:
+        decline_update();
+        break;
+    case Updating:
+        if (update_)
+            update_->cancel();
+        else
+            finish_flow();
+        break;
     case Moving:
         break;  // a library move cannot be interrupted
+    case Choose:
+        migration_choice("later");
+        break;
     case None:
         if (tab_ != Games) {
             set_tab(Games);
@@ -215,7 +229,8 @@ void Ui::frame(float scale, float t) {
     background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_);
 
     if (lib_.poll_running()) toast("The game closed.", kInfo);
-    // The release check's result and a finished update job are taken here once they join.
+    take_update_check();
+    take_update_job();
     if (job_ && job_->done()) take_check_result();
     // An import left running with Back: once it has ended, its game's card shows what it installed.
     if (flow_ != Import && import_thread_.joinable() && import_done_.load()) {
@@ -234,8 +249,9 @@ void Ui::frame(float scale, float t) {
     draw_header(ImVec2(0, 0), ImVec2(W, 150 * s));
     if (flow_ == None) {
         draw_tabs(160 * s);
-        // The Settings and About screens draw into (0, 244 s) - (W, H - 58 s) once they join.
+        // The Settings screen draws into (0, 244 s) - (W, H - 58 s) once it joins.
         if (tab_ == Games) draw_games(W, H);
+        if (tab_ == About) draw_about(ImVec2(0, 244 * s), ImVec2(W, H - 58 * s));
     } else {
         const ImVec2 min(std::max(W / 2 - 600 * s, 40 * s), 160 * s);
         const ImVec2 max(std::min(W / 2 + 600 * s, W - 40 * s), H - 58 * s - 10 * s);
@@ -273,9 +289,24 @@ void Ui::draw_flow(ImVec2 min, ImVec2 max) {
         if (prep_ && prep_->done() && !prep_->outcome().ok && prep_->outcome().kind != "cancelled")
             draw_prep_notice(min, max);
         break;
+    case Moving:
+        draw_moving(min, max);
+        break;
+    case Choose:
+        draw_choose(min, max);
+        break;
+    case UpdateAsk:
+        draw_update_ask(min, max);
+        break;
+    case Updating:
+        draw_updating(min, max);
+        break;
+    case UpdateResult:
+        draw_update_result(min, max);
+        break;
     default:
-        // The other flows' screens (picker, checking, result, prepare, import, update, moving,
-        // library choice) draw here once they join the window.
+        // The other flows' screens (picker, checking, result, prepare, import, update) draw here
+        // once they join the window.
         break;
     }
 }

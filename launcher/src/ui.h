@@ -12,11 +12,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "launcher/src/art.h"
 #include "launcher/src/import_build.h"
 #include "launcher/src/json.h"
+#include "launcher/src/library_move.h"
+#include "launcher/src/migration.h"
 #include "launcher/src/prepare.h"
+#include "launcher/src/update.h"
 #include "launcher/src/verify.h"
 
 class Library;
@@ -42,6 +46,9 @@ inline constexpr ImU32 kPanelEdge = art::rgba(120, 84, 40, 255);
 inline constexpr ImU32 kButton = art::rgba(46, 112, 66, 255);
 inline constexpr ImU32 kButtonDim = art::rgba(40, 60, 46, 255);
 
+// The label of the button that acts on a newer release (the About tab and the offer).
+inline constexpr char kUpdateLabel[] = "Download page";
+
 // Text helpers shared by every screen. Sizes are the font's own pixel size.
 // Size of `text` in `font`, wrapped at `wrap` (0: no wrapping).
 ImVec2 text_size(ImFont* font, const char* text, float wrap = 0);
@@ -62,6 +69,17 @@ std::string human_bytes(long long bytes);
 bool nav_visible();
 // 0.30 R + 0.59 G + 0.11 B, channels in 0..1, alpha ignored.
 float luminance(ImU32 col);
+// `text` with a line break wherever a line would grow wider than `width` in `font` at `size`
+// (between words when it can, inside a word that is wider than a whole line). `made`, when
+// given, receives one mark per byte of the result: 0 kept from the text, 1 a blank that became
+// the break, 2 a break put in.
+std::string wrap_text(ImFont* font, float size, const std::string& text, float width,
+                      std::vector<unsigned char>* made = nullptr);
+// A read-only text box as wide as the space left on the row, showing `text` wrapped to its width
+// in the current font, in the failure notice's colours; as high as the wrapped text, at most
+// `max_height` and at least 60 * s. The player can select and copy the text; a copy gives it back
+// without the breaks the wrapping added.
+void hint_box(const char* id, const std::string& text, float max_height, float s);
 
 class Ui {
 public:
@@ -131,7 +149,33 @@ public:
     // shows the Import flow. Does nothing for an unknown game or while an earlier import's thread
     // has not been joined.
     void start_import_dir(const std::string& game, const std::string& dir);
+    // Library moves (ui_moving.cpp). start_library_move moves the library into the picked folder
+    // (or, while the picker chooses where a migration goes, starts that migration); a move asked
+    // for while another runs is ignored. start_migration carries out `plan` into `picked` (empty:
+    // beside the launcher). ask_migration keeps the plan and asks the player where the library
+    // goes; migration_choice takes the answer: "here", "folder", "keep", or any other word for
+    // "not now".
+    void start_library_move(const std::string& picked);
+    void start_migration(const Migration& plan, const std::string& picked);
+    void ask_migration(const Migration& plan);
+    void migration_choice(const std::string& what);
+    // Starts the background release check, unless FW_LAUNCHER_NO_UPDATE is set (any value) or
+    // an outside launcher that keeps Fernwick up to date started this one.
     void start_update_check();
+    // Acts on an accepted offer of a newer release: opens the release page in the browser, with a
+    // toast that says how to install it, and ends the offer. Nothing without a newer release.
+    void start_update();
+    // Offers the newer release (the UpdateAsk flow).
+    void show_update_ask();
+    // Declines the offered release: its version is recorded as declined in update.ini, so it is
+    // not offered again; then the flow ends.
+    void decline_update();
+    // Starts the installed launcher in place of this one and closes the window; a toast when it
+    // is not there or does not start.
+    void restart_launcher();
+    // Opens the folder picker to choose a new place for the library (not when an outside
+    // launcher keeps it).
+    void start_library_browse();
 
     // The Settings tab's data. load_settings refreshes the library and reads the settings of the
     // chosen game (or of the first game with a game program) through that program; it blocks
@@ -172,6 +216,16 @@ private:
     void take_check_result();
     void draw_quit_ask(ImVec2 min, ImVec2 max);
     void draw_import(ImVec2 min, ImVec2 max);
+    void draw_moving(ImVec2 min, ImVec2 max);
+    void draw_choose(ImVec2 min, ImVec2 max);
+    void draw_about(ImVec2 min, ImVec2 max);
+    void draw_update_ask(ImVec2 min, ImVec2 max);
+    void draw_updating(ImVec2 min, ImVec2 max);
+    void draw_update_result(ImVec2 min, ImVec2 max);
+    // A finished release check: its result is kept, and a newer release that was not declined
+    // is offered. A finished update job: its result becomes the UpdateResult flow.
+    void take_update_check();
+    void take_update_job();
     void back();
     void draw_flow(ImVec2 min, ImVec2 max);
 
@@ -187,6 +241,9 @@ private:
     bool browse_import_ = false;
     bool browse_library_ = false;
     bool migrate_pick_ = false;
+    std::unique_ptr<LibraryMove> move_;
+    std::thread move_thread_;
+    Migration migration_;
     std::unique_ptr<VerifyJob> job_;
     VerifyResult result_;
     std::string result_game_;
@@ -207,8 +264,17 @@ private:
     Json dump_;
     std::string settings_err_;
     int group_ = 0;
+    std::unique_ptr<UpdateChecker> checker_;
+    std::unique_ptr<UpdateJob> update_;  // no operation of the window creates one
+    UpdateInfo update_info_;
     bool checked_ = false;
     bool scripted_ = false;
+    // A finished update job's result, as the UpdateResult flow shows it.
+    struct {
+        bool ok = false, cancelled = false;
+        std::string err, from, to, installed, backup;
+        std::vector<std::string> saved, need_prepare;
+    } update_outcome_;
     std::string toast_;
     ImU32 toast_col_ = 0;
     float toast_until_ = 0;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "launcher/src/copy_folder.h"
+#include "launcher/src/files.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/npdm.h"
 #include "launcher/src/sha256.h"
@@ -66,11 +67,11 @@ void scan(const fs::path& dir, int depth, ScanFindings& found) {
     }
 }
 
-// `p` without trailing separators (the root folder "/" stays as it is).
-fs::path without_trailing_slash(std::string p) {
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    return p;
+// Hashes the regular file `path`; a FIFO or device put in a file's place is never opened for a
+// read that could block. 0 on success, as sha256_fd.
+int hash_file(const fs::path& path, char hex[65], std::atomic<std::int64_t>* progress,
+              const std::atomic<int>* cancel) {
+    return sha256_fd(open_regular(path.string()), hex, progress, cancel);
 }
 
 // Finds the folder holding exefs and romfs from the chosen folder `p`. On failure sets r.kind
@@ -130,7 +131,7 @@ const Manifest* pick_version(const std::string& game, const CopyFolder& copy) {
     const Manifest* base = versions.front();
     fs::path main;
     std::uint64_t size;
-    if (!copy.file_size("exefs/main", main, size))
+    if (copy.file_size("exefs/main", main, size) != CopyFolder::Found)
         return base;
     std::string digest;
     for (const Manifest* m : versions) {
@@ -139,7 +140,7 @@ const Manifest* pick_version(const std::string& game, const CopyFolder& copy) {
             continue;
         if (digest.empty()) {
             char hex[65];
-            if (sha256_file_w(main, hex, nullptr, nullptr) != 0)
+            if (hash_file(main, hex, nullptr, nullptr) != 0)
                 return base;
             digest = hex;
         }
@@ -184,8 +185,10 @@ void VerifyJob::run() {
     const Manifest* m = manifest_get(game_);
     phase = Listing;
 
+    // The folder as the player named it, made absolute: the root found from it is recorded and
+    // handed to the game, which runs in another working folder.
     fs::path root;
-    if (!find_root(without_trailing_slash(path_), result_, root))
+    if (!find_root(absolute_path(path_), result_, root))
         return end();
     result_.root = root.string();
     const CopyFolder copy(root);
@@ -214,16 +217,26 @@ void VerifyJob::run() {
         return end();
     }
 
-    // Sizes, in manifest order.
+    // Sizes, in manifest order. A file that is there but out of reach is a file that can't be
+    // read, not a missing one; in exefs it ends the check at once, like a failed read there.
     std::set<std::string> listed;
     std::vector<Kept> exefs, romfs;
     bool exefs_differs = false;
+    int unreadable = 0;
     for (const ManifestFile& f : m->files) {
         listed.insert(f.path);
         const bool in_exefs = f.path.starts_with("exefs/");
         fs::path where;
         std::uint64_t size = 0;
-        if (!copy.file_size(f.path, where, size)) {
+        const CopyFolder::Reach reach = copy.file_size(f.path, where, size);
+        if (reach == CopyFolder::Unreachable) {
+            ++unreadable;
+            add_detail(result_, f.path + " (can't be read)", unreadable);
+            if (in_exefs) {
+                result_.kind = VerifyResult::ReadError;
+                return end();
+            }
+        } else if (reach == CopyFolder::Missing) {
             ++result_.missing;
             add_detail(result_, f.path, result_.missing);
             exefs_differs |= in_exefs;
@@ -251,7 +264,7 @@ void VerifyJob::run() {
     // The program files.
     for (const Kept& k : exefs) {
         char hex[65];
-        if (sha256_file_w(k.path, hex, nullptr, &cancel_flag_) != 0) {
+        if (hash_file(k.path, hex, nullptr, &cancel_flag_) != 0) {
             result_.kind = cancel_flag_ ? VerifyResult::Cancelled : VerifyResult::ReadError;
             return end();
         }
@@ -271,6 +284,10 @@ void VerifyJob::run() {
         result_.kind = VerifyResult::DamagedFiles;
         return end();
     }
+    if (unreadable) {
+        result_.kind = VerifyResult::ReadError;
+        return end();
+    }
     if (!deep_)
         return end();
 
@@ -284,14 +301,13 @@ void VerifyJob::run() {
     phase = Hashing;
 
     std::atomic<std::size_t> next{0};
-    int unreadable = 0;
     auto work = [&] {
         for (;;) {
             std::size_t i = next++;
             if (i >= romfs.size() || cancel_flag_)
                 return;
             char hex[65];
-            const bool hashed = sha256_file_w(romfs[i].path, hex, &done_bytes, &cancel_flag_) == 0;
+            const bool hashed = hash_file(romfs[i].path, hex, &done_bytes, &cancel_flag_) == 0;
             std::lock_guard<std::mutex> lock(mutex_);
             if (!hashed && !cancel_flag_) {
                 ++unreadable;

@@ -28,7 +28,8 @@ public:
     std::vector<std::uint64_t> GetCode(std::uint64_t address, int) override {
         if (address > Code.size()) throw IndexOutOfRangeException("past the end");
         std::vector<std::uint64_t> words((Code.size() - address) / 8);
-        std::memcpy(words.data(), Code.data() + address, words.size() * 8);
+        // Empty code has no data pointer to copy from.
+        if (!words.empty()) std::memcpy(words.data(), Code.data() + address, words.size() * 8);
         return words;
     }
     std::span<const std::uint8_t> GetCodeBytes() override { return Code; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -138,3 +139,53 @@ TEST(Art, EveryPictureDrawsWithoutLeavingTheDrawListDirty) {
     EXPECT_EQ(l.dl._Path.Size, 0);
     EXPECT_EQ(l.dl._ClipRectStack.Size, 1);
 }
+
+// A NaN or infinite vertex makes the renderer drop its triangles (a frond tip without leaflets),
+// so every picture is drawn at a spread of times, sizes and scales and every vertex is checked.
+TEST(Art, EveryVertexOfEveryPictureIsFinite) {
+    ImGuiFrame f;
+    auto finite = [](const List& l, const char* what) {
+        int bad = 0;
+        for (const ImDrawVert& v : l.dl.VtxBuffer)
+            if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y) || !std::isfinite(v.uv.x) || !std::isfinite(v.uv.y))
+                ++bad;
+        EXPECT_EQ(bad, 0) << what << ": " << bad << " of " << l.dl.VtxBuffer.Size << " vertices";
+        EXPECT_GT(l.dl.VtxBuffer.Size, 0) << what;
+    };
+    for (float t : {0.0f, 0.37f, 1.0f, 2.5f, 10.0f, 123.4f}) {
+        for (float s : {0.5f, 1.0f, 1.35f, 2.0f}) {
+            SCOPED_TRACE(::testing::Message() << "t " << t << " scale " << s);
+            List back, jungle, icy;
+            background(&back.dl, ImVec2(0, 0), ImVec2(1280 * s, 800 * s), s, t);
+            finite(back, "background");
+            card_scene(&jungle.dl, ImVec2(10, 20), ImVec2(10 + 452 * s, 20 + 250 * s), "tvrm", s, t);
+            finite(jungle, "jungle scene");
+            card_scene(&icy.dl, ImVec2(10, 20), ImVec2(10 + 452 * s, 20 + 250 * s), "tvff", s, t);
+            finite(icy, "icy scene");
+            List sp;
+            spinner(&sp.dl, ImVec2(50, 50), 34 * s, t, kBanana, 7 * s);
+            finite(sp, "spinner");
+        }
+    }
+    // Fronds in every direction, with and without droop, down to tiny sizes.
+    for (float angle = -kPi; angle <= kPi; angle += 0.25f) {
+        for (float length : {1.0f, 40.0f, 300.0f}) {
+            List l;
+            frond(&l.dl, ImVec2(200, 200), angle, length, 0.2f * length, 0.45f, kLeaf);
+            frond(&l.dl, ImVec2(200, 200), angle, length, 0.06f * length, 0.0f, kLeaf);
+            finite(l, "frond");
+        }
+    }
+    List rest;
+    palm(&rest.dl, ImVec2(500, 500), 200, 0.15f, kWood, kLeaf);
+    barrel(&rest.dl, ImVec2(300, 80), 112, f.font, "FW");
+    banana(&rest.dl, ImVec2(400, 100), 47, -0.5f);
+    icon_check(&rest.dl, ImVec2(50, 50), 20, kGood);
+    icon_alert(&rest.dl, ImVec2(50, 50), 20, kBad);
+    icon_folder(&rest.dl, ImVec2(10, 10), ImVec2(50, 40), kBanana);
+    icon_gear(&rest.dl, ImVec2(50, 50), 20, kMuted, kInk);
+    for (int dir : {-1, 0, 1, 2}) triangle(&rest.dl, ImVec2(100, 100), 10, dir, kCream);
+    pad_glyph(&rest.dl, ImVec2(200, 200), 15, "LB", kCream, f.font, 19);
+    finite(rest, "palm, logo and icons");
+}
+

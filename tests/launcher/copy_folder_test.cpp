@@ -10,45 +10,65 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CopyFolder, JoinsManifestPathsBelowTheRootOnly) {
+TEST(CopyFolder, RefusesUnsafeManifestPathsAndFollowsLinks) {
     TempDir tmp;
     const std::string root = tmp / "copy";
     write_file(root + "/romfs/a.bin", "abc");
     write_file(root + "/romfs/b.bin", "abc");
-    write_file(tmp / "secret.bin", "abc");
+    write_file(tmp / "other-disk.bin", "abc");
     write_file(root + "/romfs/x\\y.bin", "abc");
     make_dir(root + "/romfs/dir");
-    fs::create_symlink(tmp / "secret.bin", root + "/romfs/out.bin");
+    fs::create_symlink(tmp / "other-disk.bin", root + "/romfs/out.bin");
     fs::create_symlink("b.bin", root + "/romfs/in.bin");
-    fs::create_symlink("../../secret.bin", root + "/romfs/up.bin");
+    fs::create_symlink("../../other-disk.bin", root + "/romfs/up.bin");
+    fs::create_symlink(tmp / "gone.bin", root + "/romfs/dangling.bin");
+    fs::create_symlink("loop2.bin", root + "/romfs/loop1.bin");
+    fs::create_symlink("loop1.bin", root + "/romfs/loop2.bin");
 
     CopyFolder copy(root);
     struct Case {
         const char* rel;
-        bool found;
+        CopyFolder::Reach reach;
+    } cases[] = {
+        {"romfs/a.bin", CopyFolder::Found},
+        {"romfs/in.bin", CopyFolder::Found},
+        {"romfs//a.bin", CopyFolder::Found},
+        {"romfs/./a.bin", CopyFolder::Found},
+        // Links lead wherever the player put the files.
+        {"romfs/out.bin", CopyFolder::Found},
+        {"romfs/up.bin", CopyFolder::Found},
+        // The manifest path itself decides nothing outside the copy.
+        {"romfs/../romfs/a.bin", CopyFolder::Missing},
+        {"../other-disk.bin", CopyFolder::Missing},
+        {"romfs/x\\y.bin", CopyFolder::Missing},
+        {"/romfs/a.bin", CopyFolder::Missing},
+        {"", CopyFolder::Missing},
+        // Not a file, not there, or a link to nothing.
+        {"romfs/dir", CopyFolder::Missing},
+        {"romfs/missing", CopyFolder::Missing},
+        {"romfs/dir/missing", CopyFolder::Missing},
+        {"romfs/a.bin/below", CopyFolder::Missing},
+        {"romfs/dangling.bin", CopyFolder::Missing},
+        // Something is there that cannot be reached.
+        {"romfs/loop1.bin", CopyFolder::Unreachable},
     };
-    for (const Case& c : {Case{"romfs/a.bin", true}, Case{"romfs/in.bin", true}, Case{"romfs//a.bin", true},
-                          Case{"romfs/./a.bin", true},
-                          Case{"romfs/../romfs/a.bin", false}, Case{"../secret.bin", false},
-                          Case{"romfs/out.bin", false}, Case{"romfs/up.bin", false},
-                          Case{"romfs/x\\y.bin", false}, Case{"/romfs/a.bin", false},
-                          Case{"", false}, Case{"romfs/dir", false}, Case{"romfs/missing", false}}) {
+    for (const Case& c : cases) {
         fs::path where;
         std::uint64_t size = 0;
-        EXPECT_EQ(copy.file_size(c.rel, where, size), c.found) << c.rel;
-        if (c.found) {
+        EXPECT_EQ(copy.file_size(c.rel, where, size), c.reach) << c.rel;
+        if (c.reach == CopyFolder::Found) {
             EXPECT_EQ(size, 3u) << c.rel;
-            EXPECT_TRUE(where.string().starts_with(fs::canonical(root).string() + "/")) << where;
+            EXPECT_TRUE(where.string().starts_with(root + "/")) << where;
         }
     }
     fs::path where;
-    EXPECT_FALSE(copy.resolve(std::string("romfs/a.bin\0/../../secret.bin", 29), where));
+    EXPECT_FALSE(copy.resolve(std::string("romfs/a.bin\0/../../other-disk.bin", 33), where));
 
-    // A root reached through a link is resolved once; paths below it still work.
+    // A root reached through a link works as well.
     fs::create_directory_symlink(root, tmp / "link");
     std::uint64_t size = 0;
-    EXPECT_TRUE(CopyFolder(tmp / "link").file_size("romfs/a.bin", where, size));
-    EXPECT_FALSE(CopyFolder(tmp / "nowhere").file_size("romfs/a.bin", where, size));
+    EXPECT_EQ(CopyFolder(tmp / "link").file_size("romfs/a.bin", where, size), CopyFolder::Found);
+    EXPECT_EQ(CopyFolder(tmp / "nowhere").file_size("romfs/a.bin", where, size), CopyFolder::Missing);
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ protected:
     std::string user = tmp / "user";  // HOME of the player
     std::string per_user = user + "/.local/share/fernwick";
 
+    std::string cwd;  // the working folder of the runs; empty: the test's own
+
     Status status_of(const std::string& program, std::vector<std::string> args, const EnvChanges& env = {}) {
         args.push_back("--status");
         Status s;
-        s.run = run_program(program, args, user, env);
+        s.run = run_program(program, args, user, env, cwd);
         EXPECT_EQ(s.run.code, 0) << s.run.err;
         std::string err;
         EXPECT_TRUE(json_parse(s.run.out, s.doc, &err)) << err << "\n" << s.run.out;
@@ -88,17 +90,21 @@ TEST_F(DataFolder, AGivenFolderHoldsTheTemporaryFiles) {
 }
 
 TEST_F(DataFolder, PerUserFallbacks) {
+    // A folder that is not absolute is taken from the working folder, once, at start.
+    cwd = tmp / "cwd";
+    make_dir(cwd);
     struct Case {
         EnvChanges env;
         std::string want;
     } cases[] = {
         {{{"APPDATA", "/ad"}, {"USERPROFILE", "/up"}, {"XDG_DATA_HOME", "/xdg"}}, "/ad/Fernwick"},
         {{{"APPDATA", ""}, {"USERPROFILE", "C:\\Users\\p"}, {"XDG_DATA_HOME", "/xdg"}},
-         "C:\\Users\\p/AppData/Roaming/Fernwick"},
+         cwd + "/C:\\Users\\p/AppData/Roaming/Fernwick"},
         {{{"USERPROFILE", ""}, {"XDG_DATA_HOME", "/xdg"}}, "/xdg/fernwick"},
+        {{{"USERPROFILE", ""}, {"XDG_DATA_HOME", "rel/./xdg/"}}, cwd + "/rel/xdg/fernwick"},
         {{{"XDG_DATA_HOME", ""}}, per_user},
         {{{"HOME", ""}}, "/.local/share/fernwick"},
-        {{{"HOME", std::nullopt}}, "./.local/share/fernwick"},
+        {{{"HOME", std::nullopt}}, cwd + "/.local/share/fernwick"},
     };
     for (const Case& c : cases) {
         Status s = status({}, c.env);

@@ -3,16 +3,23 @@
 // display and one frame in progress with one window whose draw list the test reads.
 #include <imgui.h>
 
+// Creates the Dear ImGui context of a drawing test (1280 x 800, no ini file, 60 frames a second)
+// and gives its default font.
+inline ImFont* imgui_test_context() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 800);
+    io.DeltaTime = 1.0f / 60;
+    // Glyphs are baked on demand; no texture is ever uploaded in these tests.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    return io.Fonts->AddFontDefault();
+}
+
 struct ImGuiFrame {
     ImGuiFrame() {
-        ImGui::CreateContext();
+        font = imgui_test_context();
         ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 800);
-        io.DeltaTime = 1.0f / 60;
-        // Glyphs are baked on demand; no texture is ever uploaded in these tests.
-        io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-        font = io.Fonts->AddFontDefault();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,12 @@ const char* const kScrubbed[] = {
     "FW_PORTABLE_EXE", "FW_SYSTEM_PICKER", "FW_TEST_DISK_FREE_GB", "FW_TEST_TOOLS_OK", "APPIMAGE",
     "DISPLAY", "WAYLAND_DISPLAY", "GAMESCOPE_WAYLAND_DISPLAY", "SteamDeck", "SteamGamepadUI",
     "GX9_FULLSCREEN", "GX9_WINDOW_SIZE", "TMPDIR", "TEMP", "TMP",
+    "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
 };
+
+// Where a launcher under test asks for releases unless the test names its own server: a loopback
+// port that nothing serves, so that no test ever reaches the real release service.
+const char kNoReleaseService[] = "http://127.0.0.1:9/releases/latest";
 
 std::vector<std::string> make_env(const std::string& home, const EnvChanges& changes) {
     std::map<std::string, std::optional<std::string>> all;
@@ -40,6 +46,7 @@ std::vector<std::string> make_env(const std::string& home, const EnvChanges& cha
     for (const char* name : kScrubbed)
         all.erase(name);
     all["HOME"] = home;
+    all["FW_UPDATE_API"] = kNoReleaseService;
     all["SDL_VIDEO_DRIVER"] = "dummy";
     for (const auto& [name, value] : changes)
         all[name] = value;
@@ -115,10 +122,12 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         if (f.fd >= 0)
             close(f.fd);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.max_rss_kb = usage.ru_maxrss;
     return r;
 }
 

@@ -12,6 +12,7 @@ struct RunResult {
     int signal = 0;      // the signal that ended the program; 0 when it exited
     std::string out;     // standard output
     std::string err;     // standard error
+    long max_rss_kb = 0; // the largest resident size the program (or a child it waited for) reached
 };
 
 // Environment changes for one run: a name mapped to a value sets it, to nullopt removes it.
@@ -19,7 +20,8 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 // Runs `program` with `args` and the test environment: the current environment without the
 // variables that would make the launcher look at the tester's own folders or open windows
-// (HOME is set to `home_for_user`, display variables and FW_ overrides removed), then `env`.
+// (HOME is set to `home_for_user`, display variables, proxies and FW_ overrides removed, and
+// FW_UPDATE_API pointed at a loopback port that nothing serves), then `env`.
 // The program runs in `cwd` when it is not empty.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& home_for_user, const EnvChanges& env = {},

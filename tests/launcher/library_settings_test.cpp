@@ -58,6 +58,16 @@ TEST(LibrarySettings, DumpAnswersAndErrors) {
     ASSERT_TRUE(lib.settings_dump(g, dump, &err)) << err;
     EXPECT_EQ(dump["pad"].s().size(), 3000000u);
 
+    // Output without end fails both calls once it passes the limit, even with no time limit at
+    // all (the program is ended).
+    lib.set_settings_timeout_ms(0);
+    home.steer("tvrm", "DUMP=flood\nSET=flood\n");
+    EXPECT_FALSE(lib.settings_dump(g, dump, &err));
+    EXPECT_EQ(err, "The game's settings could not be read (exit -1).");
+    Json answer;
+    EXPECT_FALSE(lib.settings_set(g, {"volume=10"}, answer, &err));
+    EXPECT_EQ(err, "The setting could not be saved (exit -1).");
+
     Game unbuilt = g;
     unbuilt.exe.clear();
     EXPECT_FALSE(lib.settings_dump(unbuilt, dump, &err));

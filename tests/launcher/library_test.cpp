@@ -237,23 +237,45 @@ TEST_F(Library, SaveWritesEveryRecordedGameInLibraryOrder) {
                   "\n[tvff]\ncopy = " + copy + "\ncopy_checked = 2025-03-01T18:07\ncopy_manifest = abc\nbuild = /b/ff\n");
 }
 
-TEST_F(Library, AFailedSaveLeavesLibraryIniAsItWas) {
+TEST_F(Library, AFailedSaveLeavesLibraryIniAsItWasAndNothingBehind) {
     const std::string before = "[tvff]\nbuild = /kept\n";
     ini(before);
-    make_dir(home + "/library.ini.tmp/blocked");
-    RunResult r = run({"--set-build", "tvrm", "/b"});
+    // No write may make a file grow: the temporary copy of library.ini is made, but its bytes
+    // can't be written (as on a full disk).
+    std::vector<std::string> args = {"-c", "ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\"", launcher_path(),
+                                     "--home", home, "--set-build", "tvrm", "/b"};
+    RunResult r = run_program("/bin/sh", args, tmp / "user");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "launcher: cannot write " + home + "/library.ini.tmp\n");
+    EXPECT_EQ(r.err, "launcher: cannot write " + home + "/library.ini (File too large)\n");
     EXPECT_EQ(slurp(home + "/library.ini"), before);
+    for (const fs::directory_entry& e : fs::directory_iterator(home))
+        EXPECT_FALSE(e.path().filename().string().starts_with("library.ini.")) << e.path();
 }
 
-TEST_F(Library, AFailedReplaceIsReported) {
-    make_dir(home + "/library.ini/blocked");
-    RunResult r = run({"--set-build", "tvrm", "/b"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("launcher: cannot replace library.ini: ", 0), 0u) << r.err;
-    EXPECT_TRUE(fs::is_directory(home + "/library.ini/blocked"));
+TEST_F(Library, ALibraryIniThatIsNoFileIsNeitherReadNorReplaced) {
+    // A FIFO would block a plain read for ever; a folder can't be read at all.
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"folder", [](const std::string& path) { make_dir(path + "/inside"); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(home);
+        make_dir(home);
+        c.make(home + "/library.ini");
+        RunResult r = run({"--set-build", "tvrm", "/b"});
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_EQ(r.err,
+                  "launcher: " + home + "/library.ini can't be read (it is not a regular file). Fernwick leaves it as "
+                  "it is and saves nothing over it until it can be read.\n"
+                  "launcher: cannot replace library.ini: it could not be read (it is not a regular file), so it is "
+                  "left as it is\n")
+            << c.name;
+        EXPECT_FALSE(fs::is_regular_file(home + "/library.ini")) << c.name;
+    }
 }
 
 TEST_F(Library, RefusesToRecordALineBreak) {
@@ -268,14 +290,16 @@ TEST_F(Library, RefusesToRecordALineBreak) {
     }
 }
 
-TEST_F(Library, NeverWritesALineBreakThatCameFromTheFile) {
-    // A carriage return inside a line survives reading; writing it back would make it a line end.
-    const std::string before = "[tvff]\ncopy = /a\rb\n";
-    ini(before);
+TEST_F(Library, AValueWithALineBreakFromAHandEditIsLeftOutWithANote) {
+    // A carriage return inside a line survives reading, but could never be written back: the
+    // value is dropped, the player is told which one, and saving works again.
+    ini("[tvrm]\nbuild = /rm\n[tvff]\ncopy = /a\rb\nbuild = /kept\n");
     RunResult r = run({"--set-build", "tvrm", "/b"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("line break"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(home + "/library.ini"), before);
+    EXPECT_EQ(r.code, 1);  // no game program in /b
+    EXPECT_EQ(r.err,
+              "launcher: library.ini: the copy value of tvff was left out because it holds a line break "
+              "(\"/a\\u000db\").\n");
+    EXPECT_EQ(slurp(home + "/library.ini"), std::string(kHeader) + "\n[tvrm]\nbuild = /b\n\n[tvff]\nbuild = /kept\n");
 }
 
 TEST_F(Library, StatusEscapesQuotesAndBackslashes) {

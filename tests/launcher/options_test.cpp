@@ -5,6 +5,46 @@
 
 namespace {
 
+// The usage text as the command-line contract gives it, line for line.
+const char kUsage[] =
+    "Fernwick 1.0.12\n"
+    "usage: fernwick [OPTIONS] [ACTION]\n"
+    "\n"
+    "With no action the launcher window opens. Start the game straight away, without the launcher:\n"
+    "  --skip [GAME]            the game played last (or GAME, or the one that is ready); opens the launcher\n"
+    "                           only when no game is ready to play\n"
+    "  --play GAME              that game; says why in a window when it can't start yet\n"
+    "  --remaster, --frostfall      the same as --play remaster / --play frostfall\n"
+    "\n"
+    "Window (the launcher's, or the game's for this run with --skip / --play):\n"
+    "  --fullscreen             full screen\n"
+    "  --windowed               a window\n"
+    "  --resolution WxH         window size, e.g. 1920x1080 (--size WxH is the same)\n"
+    "\n"
+    "Folders:\n"
+    "  --data-dir DIR           keep everything (builds, saves, settings, logs, caches) in DIR for this run\n"
+    "                           (--home DIR and FW_LAUNCHER_HOME=DIR are the same). Default: the folder\n"
+    "                           Fernwick-data next to the AppImage or the extracted Fernwick folder\n"
+    "  --add [GAME] FOLDER      check your extracted copy (the folder with exefs/ and romfs/) and keep it;\n"
+    "                           without GAME the copy says which game it is\n"
+    "  --verify [GAME] FOLDER [--quick]  only check a copy (JSON; exit 0 when it is good)\n"
+    "  --set-build GAME DIR     play the build in DIR (DIR/fernwick) instead of the data folder's\n"
+    "  --move-library DIR       move the library to DIR (or DIR/Fernwick when DIR has files)\n"
+    "  --library-choice keep|here|DIR  first start of 1.0.7 with a library in ~/.local/share: keep it there,\n"
+    "                           move it next to Fernwick, or to DIR, without asking (the window asks)\n"
+    "\n"
+    "Building and updating:\n"
+    "  --prepare GAME [--shaders]    build the game from your checked copy (resumable)\n"
+    "  --import-build GAME PATH      install a build made on another computer (folder or .tar)\n"
+    "  --setup GAME=FOLDER...        check and prepare in one go (GAME: tvrm, tvff or auto)\n"
+    "  --openh264 on|off             (Windows) use Cisco's OpenH264 video codec, or remove it\n"
+    "  --check-update | --update     look for / install a new Fernwick (asks nothing)\n"
+    "  --no-update                   don't look for updates this run (FW_LAUNCHER_NO_UPDATE=1)\n"
+    "\n"
+    "Other: --status (JSON), --version, --help. Scripted screenshots: --shot-dir DIR --auto STEPS.\n"
+    "Games: remaster or tvrm (Remaster HD), frostfall or tvff (Glacial Frostfall).\n"
+    "Update channel: FW_UPDATE_API or <data>/update.ini api_url (default: this project's GitHub Releases).\n";
+
 class Options : public ::testing::Test {
 protected:
     TempDir tmp;
@@ -16,22 +56,15 @@ protected:
         args.insert(args.begin(), {"--home", tmp / "data"});
         return run(args, env);
     }
-    std::string usage_text() { return run({"--help"}).out; }
 };
 
 TEST_F(Options, HelpPrintsTheThirtySevenLineUsageOnStandardOutput) {
+    ASSERT_EQ(lines_of(kUsage).size(), 37u);
     for (const char* opt : {"--help", "-h"}) {
         RunResult r = run({opt});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.err, "");
-        std::vector<std::string> lines = lines_of(r.out);
-        ASSERT_EQ(lines.size(), 37u);
-        EXPECT_EQ(r.out.back(), '\n');
-        EXPECT_EQ(lines[0], "Fernwick 1.0.12");
-        EXPECT_EQ(lines[1], "usage: fernwick [OPTIONS] [ACTION]");
-        for (int empty : {3, 9, 14, 26, 34})
-            EXPECT_EQ(lines[empty - 1], "") << "line " << empty;
-        EXPECT_EQ(lines[36], "Update channel: FW_UPDATE_API or <data>/update.ini api_url (default: this project's GitHub Releases).");
+        EXPECT_EQ(r.out, kUsage);
     }
 }
 
@@ -48,7 +81,7 @@ TEST_F(Options, HelpAndVersionStopTheExaminationButAnEarlierErrorWins) {
     RunResult r = run({"--bogus", "--help"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "launcher: unknown option --bogus\n" + usage_text());
+    EXPECT_EQ(r.err, std::string("launcher: unknown option --bogus\n") + kUsage);
 }
 
 TEST_F(Options, UsageErrorsPrintTheirMessageThenTheUsageAndExitTwo) {
@@ -86,7 +119,6 @@ TEST_F(Options, UsageErrorsPrintTheirMessageThenTheUsageAndExitTwo) {
         {{"--home", "H", "--status", "--play", "x"},
          "launcher: Unknown game 'x'. Use --play remaster or --play frostfall.\n"},
     };
-    const std::string usage = usage_text();
     for (Case& c : cases) {
         for (std::string& a : c.args)
             if (a == "H")
@@ -97,7 +129,7 @@ TEST_F(Options, UsageErrorsPrintTheirMessageThenTheUsageAndExitTwo) {
             shown += "[" + a + "]";
         EXPECT_EQ(r.code, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
-        EXPECT_EQ(r.err, c.message + usage) << shown;
+        EXPECT_EQ(r.err, c.message + kUsage) << shown;
     }
 }
 

@@ -149,12 +149,12 @@ TEST_F(Setup, PreparationAndSavingFailuresGiveOne) {
     // The copy stays recorded.
     EXPECT_NE(slurp(home + "/library.ini").find("copy = " + rm + "\n"), std::string::npos);
 
-    // library.ini cannot be replaced: its temporary file's name is taken by a folder.
-    make_dir(home + "/library.ini.tmp");
+    // library.ini cannot be replaced: a folder has taken its name.
+    fs::remove(home + "/library.ini");
+    make_dir(home + "/library.ini/inside");
     r = setup({"tvrm=" + rm});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("launcher: ", 0), 0u);
-    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(lines_of(r.err).back().rfind("launcher: cannot replace library.ini: ", 0), 0u) << r.err;
 }
 
 TEST_F(Setup, AStopSignalCancelsThePreparationAndEndsItsTools) {

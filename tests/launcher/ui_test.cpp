@@ -6,13 +6,19 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "launcher/fake_game_home.h"
 #include "launcher/launcher_run.h"
+#include "launcher/release_server.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
+#include "launcher/src/update.h"
 
 namespace {
 
@@ -279,4 +285,105 @@ TEST_F(UiTest, SettingsTabReadsAndChangesTheGamesSettings) {
     ui_->set_tab(Ui::Settings);
     EXPECT_EQ(ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0]["value"].s(), "85");
     EXPECT_EQ(ui_->tab(), Ui::Settings);
+}
+
+namespace {
+
+// Frames until the release check has delivered (bounded by the request time-outs).
+void until_checked(const std::function<void()>& frame, const Ui& ui) {
+    for (int i = 0; i < 20000 && ui.update_checking(); ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(ui.update_checking());
+}
+
+const char kNewer[] =
+    R"({"tag_name": "v1.0.13", "assets": [{"name": "Fernwick-1.0.13-Windows-x86_64.zip", "size": 5, "digest": )"
+    R"("sha256:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}]})";
+
+}  // namespace
+
+TEST_F(UiTest, NewerReleaseIsOfferedUntilDeclined) {
+    ReleaseServer srv;
+    srv.serve("newer", kNewer);
+    setenv("FW_UPDATE_API", srv.url("newer").c_str(), 1);
+    frame();
+    EXPECT_TRUE(ui_->update_checking());  // no result yet
+    ui_->start_update_check();
+    EXPECT_TRUE(ui_->busy());
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_EQ(ui_->flow(), Ui::UpdateAsk);
+    frame();
+    EXPECT_EQ(nav_id(), id_in("hub", "##updnow"));  // the download button takes the focus
+
+    // Back declines: the version is recorded and the offer does not come again.
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    EXPECT_EQ(update_ini_value(lib_.home(), "declined"), "1.0.13");
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+
+    // A scripted window is never interrupted by the offer.
+    ASSERT_TRUE(update_ini_set(lib_.home(), "declined", "1.0.1"));
+    ui_->set_scripted(true);
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_EQ(ui_->flow(), Ui::None);
+    unsetenv("FW_UPDATE_API");
+}
+
+TEST_F(UiTest, FailedCheckIsToastedOnTheAboutTabOnly) {
+    setenv("FW_UPDATE_API", "http://127.0.0.1:9/releases/latest", 1);
+    frame();
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_FALSE(ui_->busy());  // on the Games tab: no toast
+
+    ui_->set_tab(Ui::About);
+    ui_->start_update_check();
+    until_checked([this] { frame(); }, *ui_);
+    EXPECT_TRUE(ui_->busy());  // the toast "Update check failed: ..."
+    unsetenv("FW_UPDATE_API");
+
+    // Switched off, even by an empty value: nothing starts, and nothing is ever delivered.
+    setenv("FW_LAUNCHER_NO_UPDATE", "", 1);
+    TempDir other;
+    Library lib(other.path());
+    Ui quiet(lib);
+    quiet.start_update_check();
+    EXPECT_TRUE(quiet.update_checking());
+    EXPECT_FALSE(quiet.busy());
+    unsetenv("FW_LAUNCHER_NO_UPDATE");
+}
+
+TEST_F(UiTest, RestartStartsTheInstalledLauncherWithTheSameLibrary) {
+    const std::string program = lib_.home() + "/app/current/fernwick-launcher";
+    const std::string args = dir_ / "args";
+    frame();
+    // Not installed: a red toast, and the window stays.
+    ui_->restart_launcher();
+    EXPECT_FALSE(ui_->wants_quit());
+    EXPECT_TRUE(ui_->busy());
+
+    write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" \"$PWD\" > " + args + ".tmp && mv " + args + ".tmp " + args + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    // A data folder fixed for this run goes on to the new launcher. FW_PORTABLE_EXE naming a
+    // file and an empty APPIMAGE do not count.
+    const char* saved_home = std::getenv("FW_LAUNCHER_HOME");
+    const std::string saved = saved_home ? saved_home : "";
+    launcher_home(lib_.home());
+    setenv("APPIMAGE", "", 1);
+    setenv("FW_PORTABLE_EXE", program.c_str(), 1);
+    ui_->restart_launcher();
+    unsetenv("APPIMAGE");
+    unsetenv("FW_PORTABLE_EXE");
+    unsetenv("FW_LAUNCHER_HOME");
+    launcher_home(std::string());  // no longer fixed
+    if (saved_home) setenv("FW_LAUNCHER_HOME", saved.c_str(), 1);
+    EXPECT_TRUE(ui_->wants_quit());
+    for (int i = 0; i < 1000 && !std::filesystem::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(slurp(args), program + "\n--home\n" + lib_.home() + "\n" + lib_.home() + "/app/current\n");
+    EXPECT_TRUE(std::filesystem::exists(lib_.home() + "/logs/launcher.log"));
 }

@@ -431,22 +431,35 @@ TEST_F(VerifyCli, TheDetailListStopsAtTwelveLinesAndAnEllipsis) {
     EXPECT_EQ(details[12], "\xE2\x80\xA6");
 }
 
-TEST_F(VerifyCli, ManifestPathsStayInsideTheCopy) {
-    // A link to an identical file outside the copy is not followed; one inside the copy is.
+TEST_F(VerifyCli, LinksLeadWhereThePlayerKeepsTheFiles) {
+    // romfs on another disk: the whole folder is a link, and so are files and folders in it.
+    std::string outside = copy_of(kRemaster, "other-disk");
     std::string root = copy_of(kRemaster, "linked");
-    std::string outside = copy_of(kRemaster, "elsewhere");
-    fs::remove(root + "/romfs/text/en.txt");
-    fs::create_symlink(outside + "/romfs/text/en.txt", root + "/romfs/text/en.txt");
-    fs::rename(root + "/romfs/text/fr.txt", root + "/fr-kept-here.txt");
-    fs::create_symlink("../../fr-kept-here.txt", root + "/romfs/text/fr.txt");
-    Json j = verify("tvrm", root, "missing_files");
-    EXPECT_EQ(strings(j["details"]), std::vector<std::string>{"romfs/text/en.txt"});
+    fs::remove_all(root + "/romfs");
+    fs::create_directory_symlink(outside + "/romfs", root + "/romfs");
+    Json j = verify("tvrm", root, "ok");
+    EXPECT_EQ(j["bytes_hashed"].n(), static_cast<double>(romfs_bytes(manifest(kRemaster))));
+    EXPECT_EQ(j["extra"].n(), 0);
 
-    // A whole romfs folder that is a link out of the copy.
-    std::string hollow = copy_of(kRemaster, "hollow");
-    fs::remove_all(hollow + "/romfs");
-    fs::create_directory_symlink(outside + "/romfs", hollow + "/romfs");
-    EXPECT_EQ(verify("tvrm", hollow, "missing_files", true)["missing"].n(), 7);
+    std::string parts = copy_of(kRemaster, "parts");
+    fs::remove_all(parts + "/romfs/text");
+    fs::create_directory_symlink(outside + "/romfs/text", parts + "/romfs/text");
+    fs::remove(parts + "/romfs/data/level1.bin");
+    fs::create_symlink("../../../other-disk/romfs/data/level1.bin", parts + "/romfs/data/level1.bin");
+    verify("tvrm", parts, "ok");
+
+    // A link whose target is gone is a missing file; one that can't be followed is no missing
+    // file but one that can't be read.
+    fs::remove(outside + "/romfs/text/en.txt");
+    j = verify("tvrm", parts, "missing_files", true);
+    EXPECT_EQ(strings(j["details"]), std::vector<std::string>{"romfs/text/en.txt"});
+    fs::remove(parts + "/romfs/text");
+    fs::create_directory_symlink("text", parts + "/romfs/text");
+    j = verify("tvrm", parts, "read_error", true);
+    EXPECT_EQ(j["missing"].n(), 0);
+    EXPECT_EQ(j["headline"].s(), "Some files could not be read.");
+    for (const std::string& line : strings(j["details"]))
+        EXPECT_TRUE(line.starts_with("romfs/text/") && line.ends_with(" (can't be read)")) << line;
 }
 
 TEST_F(VerifyCli, AFileThatVanishesDuringTheCheckIsAReadError) {

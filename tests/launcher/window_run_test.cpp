@@ -4,6 +4,7 @@
 // colour the layout fixes (buttons, pills, scenes, the overlay).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -299,4 +300,15 @@ TEST(WindowRun, CopyCheckIsRecordedAndAFailedPrepareShowsItsNotice) {
     // Done ends the flow: the tabs are back.
     const Shot after = read_shot(tmp / "after.png", pts);
     EXPECT_TRUE(near(after.at(0), kGold));
+}
+
+TEST(WindowRun, BusyWindowIsPacedToAtMostSixtyFramesASecond) {
+    // The offscreen driver does not wait when presenting; the loop then paces itself, so 30
+    // frames take at least about half a second however fast the machine draws them.
+    fake_game::Home home;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = run_window(home, {"--auto", "frames:30"});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_GE(took, 0.45) << "30 frames in " << took << " s";
 }

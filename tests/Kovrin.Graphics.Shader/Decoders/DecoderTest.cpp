@@ -421,6 +421,41 @@ TEST_F(DecoderTest, RecursionAndCallsOfTheEntryFailTheJob) {
     }
 }
 
+TEST_F(DecoderTest, CodeNeedingQuadraticDecodingFailsTheJob) {
+    // Each call leads to the next word, and each function decodes the whole rest of the chain.
+    auto chain = [](int calls) {
+        GuestAssembler a;
+        for (int i = 0; i < calls; i++) {
+            auto next = a.NewLabel();
+            a.Cal(next);
+            a.Bind(next);
+        }
+        a.Emit(Exit());
+        return a.Bytes();
+    };
+    EXPECT_EQ(Failure(chain(300)), "");
+    EXPECT_EQ(Failure(chain(1100)),
+              "InvalidOperationException: The guest code needs more than 1048576 decoded blocks and instructions.");
+}
+
+TEST_F(DecoderTest, AJumpTableReadPastConstantBufferOneIsNotedOnceForAllFunctions) {
+    // The entry calls a function that starts at the table's idiom and then runs into it itself.
+    GuestAssembler a;
+    auto shared = a.NewLabel();
+    a.Cal(shared);
+    a.Bind(shared);
+    JumpTableIdiom(a, 3, 0x40);
+    a.Emit(Brx(3));
+    a.Emit(Exit());
+    Host.SetCb1Words(0, {0, 0, 0, 0});  // 16 bytes: the table lies past the end
+    DecodedProgram program = Decode(a);
+    EXPECT_EQ(program.FunctionsByAddress.Count(), 2);
+    EXPECT_EQ(Host.Cb1Reads, std::vector<int>{0x40});
+    for (const DecodedFunction* function : program) {
+        EXPECT_EQ(BlockText(*function->Blocks().back()), "38-40: Exit@38 -> - <- 10") << function->Address;
+    }
+}
+
 TEST_F(DecoderTest, AttributeAccessesAndMemoryOpsRecordWhatTheProgramUses) {
     auto ald = [](uint32_t offset, int count, int srcA, bool patch = false, bool output = false) {
         return Word(InstEmitterId::Ald, At(0, 4) | At(8, srcA) | At(20, offset) | At(31, patch) | At(32, output) |

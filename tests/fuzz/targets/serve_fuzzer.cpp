@@ -1,6 +1,6 @@
 // Feeds arbitrary request lines to the serve loop's handler. Every line must get either no answer
-// (an empty line) or one answer line "ok KEY" or "fail KEY ERROR"; anything else, a crash or a
-// sanitizer report is a failure.
+// (an empty line) or one answer line of UTF-8 without a line end, "ok KEY" or "fail KEY ERROR";
+// anything else, a crash or a sanitizer report is a failure.
 //
 // The handler makes the folders that requests name and reads the code files that jobs name. The
 // target runs in a fresh folder of its own, makes folders only below it, and leaves out requests
@@ -9,6 +9,7 @@
 #include "core/build/xlate/xlate/FileAccess.h"
 #include "core/build/xlate/xlate/JobValues.h"
 #include "core/build/xlate/xlate/ServeProtocol.h"
+#include "core/build/xlate/xlate/Utf8Text.h"
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 
@@ -39,12 +40,25 @@ void MakeFolderInside(const std::filesystem::path& path) {
     TvshXlate::CreateFolders(path);
 }
 
-// Whether the request names a code file outside the fuzz folder.
+// Whether the request names a code file outside the fuzz folder. A line the program cannot read
+// names none.
 bool ReadsOutside(std::string_view line) {
-    TvshXlate::Json request = TvshXlate::Json::parse(line.begin(), line.end(), nullptr, false);
-    const TvshXlate::Json* job = TvshXlate::FindMember(request, "job");
-    const TvshXlate::Json* code = job ? TvshXlate::FindMember(*job, "code") : nullptr;
-    return code && code->is_string() && !StaysInside(TvshXlate::Utf8Path(code->get<std::string>()));
+    try {
+        TvshXlate::Json request = TvshXlate::ParseJson(line);
+        const TvshXlate::Json* job = TvshXlate::FindMember(request, "job");
+        const TvshXlate::Json* code = job ? TvshXlate::FindMember(*job, "code") : nullptr;
+        return code && code->is_string() && !StaysInside(TvshXlate::Utf8Path(code->get<std::string>()));
+    } catch (const Kovrin::Graphics::Shader::ShaderException&) {
+        return false;
+    }
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        if (TvshXlate::NextCodePoint(text, i) == 0xFFFD && text.substr(start, 3) != "\xEF\xBF\xBD") return false;
+    }
+    return true;
 }
 
 void RemoveSandbox() {
@@ -83,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         if (answer && ((!answer->starts_with("ok ") && !answer->starts_with("fail ")) ||
-                       answer->find('\n') != std::string::npos)) {
+                       answer->find_first_of("\r\n") != std::string::npos || !IsUtf8(*answer))) {
             std::fprintf(stderr, "malformed answer: %s\n", answer->c_str());
             std::abort();
         }

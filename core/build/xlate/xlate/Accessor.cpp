@@ -56,9 +56,9 @@ int IndexName(const std::string& name, int count, const char* member) {
 // Fills `types` from the object member `member` of the job: "sint" Sint, "uint" Uint, anything
 // else Float.
 template <std::size_t N>
-void ReadAttributeTypes(const Json& job, const char* member, std::array<AttributeType, N>& types) {
+void ReadAttributeTypes(const MemberIndex& job, const char* member, std::array<AttributeType, N>& types) {
     types.fill(AttributeType::Float);
-    const Json* object = FindMember(job, member);
+    const Json* object = job.Find(member);
     if (!object || !object->is_object()) return;
     for (const auto& [name, value] : object->items()) {
         int index = IndexName(name, static_cast<int>(N), member);
@@ -76,8 +76,9 @@ bool IsPowerOfTwo(std::int64_t value) { return value > 0 && (value & (value - 1)
 
 }  // namespace
 
-Accessor::Accessor(std::vector<std::uint8_t> codeBytes, const Json& job) : CodeBytes(std::move(codeBytes)), Job(job) {
-    if (std::optional<std::string> c1 = ReadString(Job, "c1")) Cb1Data = DecodeHex(*c1);
+Accessor::Accessor(std::vector<std::uint8_t> codeBytes, const Json& job)
+    : CodeBytes(std::move(codeBytes)), Job(job), JobMembers(job) {
+    if (std::optional<std::string> c1 = ReadString(JobMembers.Find("c1"), "c1")) Cb1Data = DecodeHex(*c1);
 }
 
 std::vector<std::uint64_t> Accessor::GetCode(std::uint64_t address, int minimumSize) {
@@ -115,10 +116,17 @@ int Accessor::SlotOf(int handle, int cbufSlot) {
     return -1;
 }
 
-std::optional<std::string> Accessor::TypeWord(const char* member, int slot) const {
-    const Json* table = FindMember(Job, member);
-    if (!table || !table->is_object()) return std::nullopt;
-    const Json* entry = FindMember(*table, std::to_string(slot));
+const Json* Accessor::SlotEntry(const char* member, int slot) {
+    std::optional<MemberIndex>& index = std::string_view(member) == "tex" ? TexMembers : ImgMembers;
+    if (!index) {
+        const Json* table = JobMembers.Find(member);
+        index = table ? MemberIndex(*table) : MemberIndex();
+    }
+    return index->Find(std::to_string(slot));
+}
+
+std::optional<std::string> Accessor::TypeWord(const char* member, int slot) {
+    const Json* entry = SlotEntry(member, slot);
     if (!entry) return std::nullopt;
     if (entry->is_string()) return entry->get<std::string>();
     if (entry->is_object()) return ReadString(*entry, "type");
@@ -179,9 +187,8 @@ TextureFormat Accessor::QueryTextureFormat(int handle, int cbufSlot) {
     int slot = SlotOf(handle, cbufSlot);
     if (slot >= 0) ImgSlots.insert(slot);
     std::optional<std::string> format;
-    const Json* images = FindMember(Job, "img");
-    if (images && images->is_object() && slot >= 0) {
-        const Json* entry = FindMember(*images, std::to_string(slot));
+    if (slot >= 0) {
+        const Json* entry = SlotEntry("img", slot);
         if (entry && entry->is_object()) format = ReadString(*entry, "fmt");
     }
     if (!format) {
@@ -193,12 +200,12 @@ TextureFormat Accessor::QueryTextureFormat(int handle, int cbufSlot) {
 
 GpuGraphicsState Accessor::QueryGraphicsState() {
     GpuGraphicsState state;
-    ReadAttributeTypes(Job, "attr", state.AttributeTypes);
-    ReadAttributeTypes(Job, "fout", state.FragmentOutputTypes);
-    const Json* early = FindMember(Job, "early_fragment_tests");
+    ReadAttributeTypes(JobMembers, "attr", state.AttributeTypes);
+    ReadAttributeTypes(JobMembers, "fout", state.FragmentOutputTypes);
+    const Json* early = JobMembers.Find("early_fragment_tests");
     state.ForceEarlyFragmentTests = early && early->is_boolean() && early->get<bool>();
 
-    std::string topology = ReadString(Job, "topology").value_or("triangles");
+    std::string topology = ReadString(JobMembers.Find("topology"), "topology").value_or("triangles");
     state.Topology = topology == "points"                ? InputTopology::Points
                      : topology == "lines"               ? InputTopology::Lines
                      : topology == "lines_adjacency"     ? InputTopology::LinesAdjacency
@@ -225,7 +232,7 @@ int Accessor::Local(int axis) {
     // All three sizes are read so that their product can be checked: each is at least 1 and the
     // number of invocations fits a 32-bit integer.
     std::int64_t sizes[3] = {1, 1, 1};
-    const Json* local = FindMember(Job, "local");
+    const Json* local = JobMembers.Find("local");
     if (local && local->is_array()) {
         for (std::size_t i = 0; i < 3 && i < local->size(); i++) sizes[i] = AsInt32((*local)[i], "An element of \"local\"");
     }
@@ -240,28 +247,28 @@ int Accessor::Local(int axis) {
 
 int Accessor::QueryComputeSharedMemorySize() {
     // Rounded up to whole 32-bit words by the translator, so 3 bytes of room are kept.
-    std::int64_t size = ReadInt32(Job, "shared").value_or(0);
+    std::int64_t size = ReadInt32(JobMembers.Find("shared"), "shared").value_or(0);
     if (size < 0 || size + 3 > std::numeric_limits<std::int32_t>::max()) OutOfRange("shared", "from 0 to 2147483644");
     return static_cast<int>(size);
 }
 
 bool Accessor::QueryHostSupportsShaderFloat64() {
-    const Json* soft = FindMember(Job, "softfloat64");
+    const Json* soft = JobMembers.Find("softfloat64");
     return !(soft && soft->is_boolean() && soft->get<bool>());
 }
 
-bool Accessor::QueryHostReducedPrecision() { return ReadBool(Job, "reduced").value_or(false); }
+bool Accessor::QueryHostReducedPrecision() { return ReadBool(JobMembers.Find("reduced"), "reduced").value_or(false); }
 
-bool Accessor::QueryHasUnalignedStorageBuffer() { return FindMember(Job, "sbuf_align") != nullptr; }
+bool Accessor::QueryHasUnalignedStorageBuffer() { return JobMembers.Find("sbuf_align") != nullptr; }
 
 int Accessor::QueryHostStorageBufferOffsetAlignment() {
-    std::int64_t alignment = ReadInt32(Job, "sbuf_align").value_or(16);
+    std::int64_t alignment = ReadInt32(JobMembers.Find("sbuf_align"), "sbuf_align").value_or(16);
     if (!IsPowerOfTwo(alignment)) OutOfRange("sbuf_align", "a power of two");
     return static_cast<int>(alignment);
 }
 
 int Accessor::QueryHostSubgroupSize() {
-    std::int64_t size = ReadInt32(Job, "subgroup").value_or(32);
+    std::int64_t size = ReadInt32(JobMembers.Find("subgroup"), "subgroup").value_or(32);
     if (!IsPowerOfTwo(size) || size > 128) OutOfRange("subgroup", "a power of two from 1 to 128");
     return static_cast<int>(size);
 }

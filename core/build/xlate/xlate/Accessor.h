@@ -16,11 +16,13 @@ namespace TvshXlate {
 // texture and image slots the questions computed, and hands out binding numbers.
 //
 // Job members are read when the question that needs them is asked; "c1" is decoded by the
-// constructor. Malformed members raise the failures of JobValues.h, FormatException (hexadecimal
+// constructor. The accessor refers to the job without copying it: the job must outlive it. Each
+// question finds its members in constant time, whatever the size of the job. Malformed members raise the failures of JobValues.h, FormatException (hexadecimal
 // and index texts) or ArgumentOutOfRangeException (a number outside its range).
 class Accessor final : public Kovrin::Graphics::Shader::IGpuAccessor {
 public:
     Accessor(std::vector<std::uint8_t> codeBytes, const Json& job);
+    Accessor(std::vector<std::uint8_t> codeBytes, const Json&& job) = delete;
 
     std::vector<std::uint64_t> GetCode(std::uint64_t address, int minimumSize) override;
     std::span<const std::uint8_t> GetCodeBytes() override { return CodeBytes; }
@@ -58,12 +60,17 @@ public:
     static int SlotOf(int handle, int cbufSlot);
 
 private:
+    // The entry of `slot` in the job's "tex" or "img" object; null when there is none.
+    const Json* SlotEntry(const char* member, int slot);
     // The type word of `slot` in the job's "tex" or "img" object; empty when there is none.
-    std::optional<std::string> TypeWord(const char* member, int slot) const;
+    std::optional<std::string> TypeWord(const char* member, int slot);
     int TakeBindings(int count);
 
     std::vector<std::uint8_t> CodeBytes;
-    Json Job;
+    const Json& Job;
+    MemberIndex JobMembers;
+    // The members of "tex" and "img", indexed when first asked for.
+    std::optional<MemberIndex> TexMembers, ImgMembers;
     std::vector<std::string> NotesList;
     std::set<int> TexSlots;
     std::set<int> ImgSlots;

@@ -2,6 +2,10 @@
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 
 namespace TvshXlate {
 
+using Kovrin::Graphics::Shader::ArgumentException;
 using Kovrin::Graphics::Shader::IOException;
 
 namespace {
@@ -19,27 +24,49 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-[[noreturn]] void Fail(std::string_view what, const std::filesystem::path& path, int error) {
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : Fd(fd) {}
+    ~Descriptor() {
+        if (Fd >= 0) close(Fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return Fd; }
+
+private:
+    int Fd;
+};
+
+[[noreturn]] void Fail(std::string_view what, const std::filesystem::path& path, std::string_view reason) {
     std::string message = std::string(what) + " \"";
     message += reinterpret_cast<const char*>(path.u8string().c_str());
     message += "\": ";
-    message += std::generic_category().message(error);
+    message += reason;
     throw IOException(message);
 }
 
+[[noreturn]] void Fail(std::string_view what, const std::filesystem::path& path, int error) {
+    Fail(what, path, std::generic_category().message(error));
+}
+
+[[noreturn]] void TooLarge(const std::filesystem::path& path, std::uint64_t maximumSize) {
+    Fail("Cannot read", path, "it is larger than " + std::to_string(maximumSize) + " bytes");
+}
+
+// Reads `fd` to its end into `bytes`; more than `maximumSize` bytes are a failure.
 template <class Bytes>
-Bytes ReadAll(const std::filesystem::path& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) Fail("Cannot open", path, errno);
-    Bytes bytes;
+void ReadToEnd(int fd, const std::filesystem::path& path, std::uint64_t maximumSize, Bytes& bytes) {
     char buffer[65536];
     for (;;) {
-        std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) Fail("Cannot read", path, errno);
+        if (count == 0) return;
+        if (bytes.size() + static_cast<std::uint64_t>(count) > maximumSize) TooLarge(path, maximumSize);
         bytes.insert(bytes.end(), buffer, buffer + count);
-        if (count < sizeof buffer) break;
     }
-    if (std::ferror(file.get())) Fail("Cannot read", path, errno ? errno : EIO);
-    return bytes;
 }
 
 void WriteAll(const std::filesystem::path& path, const void* data, std::size_t size) {
@@ -52,14 +79,39 @@ void WriteAll(const std::filesystem::path& path, const void* data, std::size_t s
 }  // namespace
 
 std::filesystem::path Utf8Path(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        std::string shown;
+        for (char c : text) shown += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+        throw ArgumentException("The path \"" + shown + "\" holds a NUL character.");
+    }
     return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
-std::vector<std::uint8_t> ReadAllBytes(const std::filesystem::path& path) {
-    return ReadAll<std::vector<std::uint8_t>>(path);
+std::vector<std::uint8_t> ReadRegularFile(const std::filesystem::path& path, std::uint64_t maximumSize) {
+    // The kind is checked before the file is opened, since opening a device can already act on it,
+    // and again on the opened file, which may have been replaced in between. The open does not
+    // block, so a FIFO without a writer is refused at once.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) Fail("Cannot open", path, errno);
+    if (!S_ISREG(info.st_mode)) Fail("Cannot read", path, "it is not a regular file");
+    Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) Fail("Cannot open", path, errno);
+    if (fstat(file.Get(), &info) != 0) Fail("Cannot read", path, errno);
+    if (!S_ISREG(info.st_mode)) Fail("Cannot read", path, "it is not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > maximumSize) TooLarge(path, maximumSize);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    ReadToEnd(file.Get(), path, maximumSize, bytes);
+    return bytes;
 }
 
-std::string ReadAllText(const std::filesystem::path& path) { return ReadAll<std::string>(path); }
+std::string ReadAllText(const std::filesystem::path& path, std::uint64_t maximumSize) {
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) Fail("Cannot open", path, errno);
+    std::string text;
+    ReadToEnd(file.Get(), path, maximumSize, text);
+    return text;
+}
 
 void WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     WriteAll(path, bytes.data(), bytes.size());

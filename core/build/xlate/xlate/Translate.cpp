@@ -44,7 +44,7 @@ std::optional<std::string> Translate(const Json& job, const std::filesystem::pat
 
         std::optional<std::string> code = ReadString(job, "code");
         if (!code) throw JsonException("The job has no \"code\" member.");
-        Accessor accessor(ReadAllBytes(Utf8Path(*code)), job);
+        Accessor accessor(ReadRegularFile(Utf8Path(*code), kMaxCodeFileSize), job);
 
         std::optional<std::string> stage = ReadString(job, "stage");
         TranslationFlags flags = TranslationFlags::None;

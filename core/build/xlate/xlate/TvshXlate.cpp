@@ -4,6 +4,7 @@
 #include "core/build/xlate/xlate/FileAccess.h"
 #include "core/build/xlate/xlate/JobKey.h"
 #include "core/build/xlate/xlate/ServeProtocol.h"
+#include "core/build/xlate/xlate/Utf8Text.h"
 
 #include <iostream>
 
@@ -26,12 +27,13 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 every job succeeded (serve mode: end of input); 1 at least one job failed;\n"
     "2 the batch did not run: no argument, no OUTDIR, the jobs file cannot be read or is not a\n"
-    "JSON array of objects, or OUTDIR cannot be made.\n"
+    "JSON array of objects, or OUTDIR cannot be made; 3 standard output cannot be written (the\n"
+    "batch's summary, or an answer: serve mode then stops at once).\n"
     "\n"
     "With ZNSH_STACK set, each failed job also prints the stack of its failure on standard error.\n";
 
 int Stop(const std::string& message) {
-    std::cerr << "shadecast: " << message << "\n";
+    std::cerr << "shadecast: " << OneLineText(message) << "\n";
     return 2;
 }
 
@@ -57,7 +59,7 @@ std::string ShownKey(const Json& job) {
 int RunBatch(const std::string& jobsFile, const std::string& outputFolder) {
     Json jobs;
     try {
-        jobs = ParseJson(ReadAllText(Utf8Path(jobsFile)));
+        jobs = ParseJson(ReadAllText(Utf8Path(jobsFile), kMaxJobsFileSize));
     } catch (...) {
         return Stop("cannot read the jobs file: " + ErrorText(std::current_exception()));
     }
@@ -85,10 +87,11 @@ int RunBatch(const std::string& jobsFile, const std::string& outputFolder) {
             continue;
         }
         failed++;
-        WriteLine(std::cerr, "【红】" + ShownKey(job) + "：" + *error);
+        WriteLine(std::cerr, "【红】" + ShownKey(job) + "：" + OneLineText(*error));
     }
-    WriteLine(std::cout, "翻译 " + std::to_string(succeeded) + " 成功，" + std::to_string(failed) + " 失败");
-    std::cout.flush();
+    if (!WriteLineNow(std::cout, "翻译 " + std::to_string(succeeded) + " 成功，" + std::to_string(failed) + " 失败")) {
+        return kOutputFailedStatus;
+    }
     return failed > 0 ? 1 : 0;
 }
 

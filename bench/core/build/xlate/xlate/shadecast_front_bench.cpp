@@ -1,8 +1,10 @@
 // Figures of the translator program's front end: one serve request end to end (parse, folder,
-// code file, accessor, program header, failure text), the resource report's text, and string
-// escaping. Prints the time per operation.
+// code file, accessor, program header, failure text), the resource report's text, string
+// escaping, and reading jobs of many members against the JSON library's own unordered reader.
+// Prints the time per operation.
 
 #include "core/build/xlate/xlate/FileAccess.h"
+#include "core/build/xlate/xlate/JobValues.h"
 #include "core/build/xlate/xlate/ReportWriter.h"
 #include "core/build/xlate/xlate/ResourceReport.h"
 #include "core/build/xlate/xlate/ServeProtocol.h"
@@ -26,6 +28,13 @@ void Measure(const char* what, int count, const std::function<void()>& step) {
     for (int i = 0; i < count; i++) step();
     double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
     std::printf("%-44s %10.0f ns/op  (%d ops)\n", what, ns, count);
+}
+
+// Seconds per call of `step`, over `count` calls.
+double SecondsPer(int count, const std::function<void()>& step) {
+    auto start = Clock::now();
+    for (int i = 0; i < count; i++) step();
+    return std::chrono::duration<double>(Clock::now() - start).count() / count;
 }
 
 }  // namespace
@@ -59,6 +68,19 @@ int main() {
 
     const std::string chinese = "c1 读越界 +7FFFFFFF（c1 长 4096）贴图句柄 1A2B（常量段 -1，槽 -1）无 PC 类型，按 2D";
     Measure("quote a 60-character note", 200000, [&] { sink += TvshXlate::ReportWriter::Quote(chinese).size(); });
+
+    // Reading a job object of n members: the time per member stays flat as n grows. The peer is
+    // the library's reader into its unordered (sorted) objects on the same text.
+    for (int members : {10000, 160000}) {
+        std::string job = R"({"key": "wide")";
+        for (int i = 0; i < members; i++) job += ", \"m" + std::to_string(i) + "\": " + std::to_string(i);
+        job += "}";
+        int count = members > 100000 ? 5 : 50;
+        double ours = SecondsPer(count, [&] { sink += TvshXlate::ParseJson(job).size(); });
+        double peer = SecondsPer(count, [&] { sink += nlohmann::json::parse(job).size(); });
+        std::printf("read a job of %6d members  %8.1f ns/member; nlohmann::json::parse %8.1f ns/member; ratio %.2f\n",
+                    members, ours * 1e9 / members, peer * 1e9 / members, ours / peer);
+    }
 
     std::filesystem::remove_all(folder);
     std::printf("(%zu)\n", sink);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 
 namespace TvshXlate {
@@ -11,7 +12,13 @@ namespace {
 
 using namespace Kovrin::Graphics::Shader;
 
-Accessor Make(const char* jobText, std::vector<std::uint8_t> code = {}) { return Accessor(std::move(code), ParseJson(jobText)); }
+// An accessor refers to its job, so every job made here lives until the test program ends.
+const Json& KeptJob(const char* jobText) {
+    static std::deque<Json> jobs;
+    return jobs.emplace_back(ParseJson(jobText));
+}
+
+Accessor Make(const char* jobText, std::vector<std::uint8_t> code = {}) { return Accessor(std::move(code), KeptJob(jobText)); }
 
 // The error text of `call`, or "no failure".
 std::string FailureOf(const std::function<void()>& call) {
@@ -384,7 +391,7 @@ TEST(Accessor, ImageFormats) {
 TEST(Accessor, Code) {
     std::vector<std::uint8_t> code(20);
     for (int i = 0; i < 20; i++) code[i] = static_cast<std::uint8_t>(i + 1);
-    Accessor a({code}, Json::object());
+    Accessor a = Make("{}", code);
     EXPECT_EQ(a.GetCode(0, 80), (std::vector<std::uint64_t>{0x0807060504030201, 0x100F0E0D0C0B0A09}));
     EXPECT_EQ(a.GetCode(3, 8), (std::vector<std::uint64_t>{0x0B0A090807060504, 0x131211100F0E0D0C}));
     EXPECT_EQ(a.GetCode(12, 8), (std::vector<std::uint64_t>{0x14131211100F0E0D}));

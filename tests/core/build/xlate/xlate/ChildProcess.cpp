@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (!options.OutputFile.empty()) {
+            int file = open(options.OutputFile.c_str(), O_WRONLY | O_CLOEXEC);
+            if (file < 0 || dup2(file, 1) < 0) _exit(125);
+        }
+        if (options.MemoryLimit != 0) {
+            rlimit limit{options.MemoryLimit, options.MemoryLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        }
         if (!options.WorkingFolder.empty() && chdir(options.WorkingFolder.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -87,6 +96,8 @@ void ChildProcess::Write(const std::string& text) {
 }
 
 void ChildProcess::CloseInput() { ClosePipe(InFd); }
+
+void ChildProcess::CloseOutput() { ClosePipe(OutFd); }
 
 void ChildProcess::Pump(std::chrono::milliseconds wait) {
     pollfd fds[2];

@@ -4,6 +4,7 @@
 // real shadecast binary.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct ChildOptions {
     std::vector<std::string> Unset;
     // Working folder of the child; the test's own when empty.
     std::string WorkingFolder;
+    // A file that receives the child's standard output instead of the pipe (such as /dev/full).
+    std::string OutputFile;
+    // The child's limit on its address space in bytes; none when 0.
+    std::uint64_t MemoryLimit = 0;
 };
 
 class ChildProcess {
@@ -28,6 +33,9 @@ public:
 
     void Write(const std::string& text);
     void CloseInput();
+    // Closes the reading end of the child's standard output, so that its writes there fail. The
+    // test program ignores SIGPIPE, and its children inherit that: they see the failure as EPIPE.
+    void CloseOutput();
     // The next line of standard output without its line end; nothing when the output ends or the
     // deadline passes first.
     std::optional<std::string> ReadLine(std::chrono::milliseconds deadline = std::chrono::seconds(30));

@@ -5,6 +5,7 @@
 #include "tests/Kovrin.Graphics.Shader/Decoders/GuestAssembler.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -13,6 +14,21 @@ namespace {
 
 const std::string kShadecast = FW_BIN_DIR "/shadecast";
 const std::string kUnusableKey = "ArgumentException: The job's \"key\" cannot be used as a file name.";
+
+// The address space a shadecast child may take: far above what it needs, so that a request that
+// makes it grow without bound fails instead of exhausting the machine. An address-sanitizer build
+// reserves a huge shadow space up front and runs without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kMemoryLimit = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::uint64_t kMemoryLimit = 0;
+#else
+constexpr std::uint64_t kMemoryLimit = 2ull << 30;
+#endif
+#else
+constexpr std::uint64_t kMemoryLimit = 2ull << 30;
+#endif
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -26,7 +42,7 @@ protected:
     void SetUp() override { Folder.Write("code.bin", std::string(96, '\0')); }
 
     ChildOptions InFolder(std::vector<std::string> set = {}) const {
-        return ChildOptions{std::move(set), {"ZNSH_STACK"}, Folder.Path.string()};
+        return ChildOptions{std::move(set), {"ZNSH_STACK"}, Folder.Path.string(), {}, kMemoryLimit};
     }
     RunResult Serve(const std::string& input, std::vector<std::string> set = {}) const {
         return RunProgram(kShadecast, {"--serve"}, input, InFolder(std::move(set)));
@@ -261,11 +277,139 @@ TEST_F(Shadecast, StackTextComesFirstAndOnlyForFailuresCaughtPerJob) {
                                      "fail k JsonException: The job has no \"code\" member.",
                                  }));
     EXPECT_TRUE(served.Err.starts_with(stackHead)) << served.Err;
-    EXPECT_EQ(served.Err.find("Stack", 1), std::string::npos) << "one stack text only";
+    // The frames themselves may name the stack capture (when it is not inlined), so only the
+    // heading is counted.
+    EXPECT_EQ(served.Err.find("Stack where", 1), std::string::npos) << "one stack text only";
     EXPECT_TRUE(served.Err.ends_with("\n"));
 
     EXPECT_EQ(Batch(R"([{"key": "a", "code": "missing"}])").Err,
               "【红】a：IOException: Cannot open \"missing\": No such file or directory\n");
+}
+
+// A serve request for the compute job `key` whose "code" is the JSON text `code`.
+std::string ComputeRequest(const std::string& key, const std::string& code) {
+    return R"({"job": {"key": ")" + key + R"(", "code": )" + code + R"(, "stage": "cs"}, "out": "o"})";
+}
+
+// Whether `answer` answers the job `key`, whatever the translation's outcome.
+bool AnswersKey(const std::string& answer, const std::string& key) {
+    return answer == "ok " + key || answer.starts_with("fail " + key + " ");
+}
+
+TEST_F(Shadecast, HostileRequestsFailAloneAndTheSessionGoesOn) {
+    ASSERT_EQ(mkfifo((Folder.Path / "fifo").c_str(), 0600), 0);
+    {
+        // A sparse file just over the limit on code files.
+        Folder.Write("huge.bin", "");
+        std::filesystem::resize_file(Folder.Path / "huge.bin", (64u << 20) + 1);
+    }
+    const std::string tooDeep = "fail ? JsonException: The JSON text nests arrays and objects deeper than 64 levels.";
+    // The request and its job are two levels; "tex" adds the rest.
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto withTex = [](const std::string& key, const std::string& tex) {
+        return R"({"job": {"key": ")" + key + R"(", "code": "code.bin", "stage": "cs", "tex": )" + tex + R"(}, "out": "o"})";
+    };
+    // 100,000 members in the job and as many in its "tex": read in one pass, looked up by index.
+    std::string wide = R"({"job": {"key": "wide", "code": "code.bin", "stage": "cs")";
+    for (int i = 0; i < 100000; i++) wide += ", \"m" + std::to_string(i) + "\": " + std::to_string(i);
+    wide += R"(, "tex": {)";
+    for (int i = 0; i < 100000; i++) wide += (i ? ", \"" : "\"") + std::to_string(i) + "\": \"2d\"";
+    wide += R"(}}, "out": "o"})";
+
+    struct Case {
+        std::string Request;
+        std::string Answer;  // exact, or only the key when the job itself may run
+        bool JobRuns = false;
+    };
+    const Case cases[] = {
+        {withTex("d", nested(48000)), tooDeep},
+        {withTex("d62", nested(62)), "d62", true},
+        {withTex("d63", nested(63)), tooDeep},
+        {ComputeRequest("f", R"("fifo")"), R"(fail f IOException: Cannot read "fifo": it is not a regular file)"},
+        {ComputeRequest("z", R"("/dev/zero")"), R"(fail z IOException: Cannot read "/dev/zero": it is not a regular file)"},
+        {ComputeRequest("s", R"(".")"), R"(fail s IOException: Cannot read ".": it is not a regular file)"},
+        {ComputeRequest("h", R"("huge.bin")"), R"(fail h IOException: Cannot read "huge.bin": it is larger than 67108864 bytes)"},
+        {ComputeRequest("n", R"("code.bin\u0000.txt")"), R"(fail n ArgumentException: The path "code.bin\0.txt" holds a NUL character.)"},
+        {R"({"job": {"key": "o", "code": "code.bin"}, "out": "o\u0000p"})",
+         R"(fail o ArgumentException: The path "o\0p" holds a NUL character.)"},
+        // Control characters of a path are escaped; the answer stays one line.
+        {ComputeRequest("r", R"("a\rb\u0085\u0001\u007f\t")"),
+         R"(fail r IOException: Cannot open "a\rb\u0085\u0001\u007F\t": No such file or directory)"},
+        // A byte that is not UTF-8 is replaced.
+        {"{\"job\": \"\xff\"}",
+         "fail ? JsonException: parse error at line 1, column 10: syntax error while parsing value - invalid string: "
+         "ill-formed UTF-8 byte; last read: '\"\xEF\xBF\xBD'"},
+        // A long unreadable token is quoted by its end only.
+        {"{\"job\": \"" + std::string(1 << 20, 'a'),
+         "fail ? JsonException: parse error at line 1, column 1048586: syntax error while parsing value - invalid string: "
+         "missing closing quote; last read: '..." + std::string(40, 'a') + "'"},
+        {wide, "wide", true},
+        {std::string((8u << 20) + 1, ' '), "fail ? JsonException: The request line is longer than 8388608 bytes."},
+    };
+    ChildProcess child(kShadecast, {"--serve"}, InFolder());
+    for (const Case& c : cases) {
+        std::string shown = c.Request.substr(0, 120);
+        child.Write(c.Request + "\n");
+        std::optional<std::string> answer = child.ReadLine();
+        ASSERT_TRUE(answer) << "no answer to " << shown;
+        if (c.JobRuns) {
+            EXPECT_TRUE(AnswersKey(*answer, c.Answer)) << shown << "\n  gave: " << *answer;
+        } else {
+            EXPECT_EQ(*answer, c.Answer) << shown;
+        }
+        // The session goes on: the next request is answered.
+        child.Write(ComputeRequest("next", R"("code.bin")") + "\n");
+        std::optional<std::string> next = child.ReadLine();
+        ASSERT_TRUE(next) << "no answer after " << shown;
+        EXPECT_TRUE(AnswersKey(*next, "next")) << *next;
+    }
+    EXPECT_EQ(child.Finish(), 0);
+    EXPECT_EQ(child.Out(), "");
+    EXPECT_EQ(child.Err(), "");
+}
+
+TEST_F(Shadecast, BatchJobsNamingHostileFilesFailAlone) {
+    ASSERT_EQ(mkfifo((Folder.Path / "fifo").c_str(), 0600), 0);
+    RunResult r = Batch(R"([{"key": "f", "code": "fifo"}, {"key": "z", "code": "/dev/zero"}, {"key": "r", "code": "a\rb"},
+                            {"key": "n", "code": "a\u0000b"}])");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "翻译 0 成功，4 失败\n");
+    EXPECT_EQ(Lines(r.Err), (std::vector<std::string>{
+                                R"(【红】f：IOException: Cannot read "fifo": it is not a regular file)",
+                                R"(【红】z：IOException: Cannot read "/dev/zero": it is not a regular file)",
+                                R"(【红】r：IOException: Cannot open "a\rb": No such file or directory)",
+                                R"(【红】n：ArgumentException: The path "a\0b" holds a NUL character.)",
+                            }));
+
+    // The jobs file is one JSON text: nesting beyond the limit stops the batch in order.
+    RunResult deep = Batch(R"([{"key": "d", "code": "code.bin", "tex": )" + std::string(48000, '[') +
+                           std::string(48000, ']') + "}]");
+    EXPECT_EQ(deep.ExitCode, 2);
+    EXPECT_EQ(deep.Out, "");
+    EXPECT_EQ(deep.Err,
+              "shadecast: cannot read the jobs file: JsonException: The JSON text nests arrays and objects deeper than 64 levels.\n");
+}
+
+TEST_F(Shadecast, OutputThatCannotBeWrittenEndsTheProgramWithStatus3) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ChildOptions full = InFolder();
+    full.OutputFile = "/dev/full";
+    const std::string noSpace = "shadecast: cannot write to standard output: No space left on device\n";
+    RunResult served = RunProgram(kShadecast, {"--serve"}, ComputeRequest("a", R"("code.bin")") + "\n", full);
+    EXPECT_EQ(served.ExitCode, 3);
+    EXPECT_EQ(served.Err, noSpace);
+
+    Folder.Write("jobs.json", "[]");
+    RunResult batch = RunProgram(kShadecast, {"jobs.json", "out"}, "", full);
+    EXPECT_EQ(batch.ExitCode, 3);
+    EXPECT_EQ(batch.Err, noSpace);
+
+    // A reader that went away: the serve loop stops at the first answer it cannot deliver.
+    ChildProcess child(kShadecast, {"--serve"}, InFolder());
+    child.CloseOutput();
+    child.Write(ComputeRequest("a", R"("code.bin")") + "\n");
+    EXPECT_EQ(child.Finish(), 3);
+    EXPECT_EQ(child.Err(), "shadecast: cannot write to standard output: Broken pipe\n");
 }
 
 }  // namespace

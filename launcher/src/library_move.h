@@ -1,0 +1,80 @@
+// Moving the library to another folder.
+//
+// A move runs on a thread of its own (move_library). It checks the destination, copies the saves
+// to the Desktop first (saves_backup.h), then either renames every entry of the library into the
+// destination (one file system) or copies, verifies and only then deletes (another file system,
+// or a rename the system refuses across mount points), re-points the build folders recorded in
+// library.ini, records the new place in the default data folder's library-location, and tidies
+// the old place. Every failure before the point of no return (the recording of the new place)
+// leaves the library where it was, and every refusal or failure is a headline and an explanation
+// in the LibraryMove record.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// The state of one move, shared by the mover thread and whoever watches it. While `finished` is
+// false only `done`, `total` and `named` may be read, and `from` and `to` once `named` is true;
+// the other fields are read once `finished` is true.
+struct LibraryMove {
+    bool everything = false;              // caller: the whole data folder moves (the migration)
+    std::atomic<std::int64_t> done{0};    // bytes copied so far (copies to another file system only)
+    std::atomic<std::int64_t> total{0};   // bytes to copy, set once before copying; 0 for renames
+    std::atomic<bool> finished{false};    // the mover's last write
+    std::atomic<bool> named{false};       // `from` and `to` are filled and may be read from now on
+    bool ok = false;
+    std::string from;                     // the library folder, canonical
+    std::string to;                       // where it goes (library_target), canonical
+    std::string headline;                 // on failure: what went wrong
+    std::string explain;                  // on failure: the detail
+    bool backup_saves = true;             // caller: copy the saves to the Desktop first
+    bool no_record = false;               // caller: do not write library-location
+    std::string backup;                   // the Desktop copy of the saves; empty when none was made
+    bool own_game_runs = false;           // caller: a game started by this launcher is running
+};
+
+// The names that never move with the library, and those that stay behind during the migration
+// (which carries python and app along).
+inline constexpr const char* kStay[] = {"python", "app", "library-location", "library-choice", "import", "tmp", "cache"};
+inline constexpr const char* kStayMigration[] = {"library-location", "library-choice", "import", "tmp", "cache"};
+
+// Symbolic links and "." and ".." resolved for the longest existing leading part of `p` (made
+// absolute first), the rest appended and normalised, without a trailing separator. Empty when it
+// cannot be formed.
+std::string canonical_text(const std::string& p);
+
+// Where a move to the picked folder really goes: the default data folder itself when picked; the
+// subfolder Fernwick of a folder that exists and holds something (or is a file); otherwise the
+// folder itself.
+std::string library_target(const std::string& picked);
+
+// Moves the library at `from` into `picked` with the record's flags, then sets `finished`.
+void move_library(const std::string& from, const std::string& picked, LibraryMove& m);
+// The same work without setting `finished`.
+void move_impl(const std::string& from, const std::string& picked, LibraryMove& m);
+
+// Records `to` as the library's place in the default data folder's library-location, or removes
+// that file when `to` is the default data folder. False with the reason in `err`.
+bool write_location(const std::string& to, std::string& err);
+
+// Replaces the one-line record `file` (library-location, library-choice) with `text` through the
+// safe-write helper. False with "cannot write FILE.tmp" or "cannot write FILE: reason" in `err`.
+bool write_record(const std::string& file, const std::string& text, std::string& err);
+
+// Re-points the build folders of the library.ini at `ini`: a `build` value equal to `from` or
+// below it is moved below `to`. The file is replaced whole through the safe-write helper when
+// anything changed. A missing file is nothing to do; false with the reason in `err` when the file
+// exists but cannot be read or replaced (it is then unchanged).
+bool rewrite_builds(const std::string& ini, const std::string& from, const std::string& to, std::string* err);
+
+// "%.0f MB" below 1,000,000,000 bytes, else "%.1f GB" (decimal units).
+std::string human(double bytes);
+
+// The path is a folder without entries; errors count as false.
+bool is_empty_dir(const std::string& path);
+
+// Whether a process other than this one runs a program from `dir` or works in it (its /proc
+// exe or cwd link lies below `dir`). When one does and `who` is given, it receives "process PID
+// (PROGRAM)". False where /proc does not exist.
+bool something_runs_from(const std::string& dir, std::string* who = nullptr);

@@ -1,0 +1,197 @@
+#include "launcher/src/migration.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "launcher/src/files.h"
+#include "launcher/src/manifest.h"
+#include "launcher/src/relocate.h"
+#include "launcher/src/tree_copy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists_status(const std::string& p) {
+    std::error_code ec;
+    fs::file_status st = fs::status(p, ec);
+    return !ec && st.type() != fs::file_type::not_found;
+}
+
+void remove_tree(const std::string& p) {
+    std::error_code ec;
+    fs::remove_all(p, ec);
+}
+
+}  // namespace
+
+std::string existing_ancestor(const std::string& path) {
+    fs::path p(path);
+    while (!p.empty() && !exists_status(p.string())) {
+        fs::path parent = p.parent_path();
+        if (parent == p)
+            break;
+        p = parent;
+    }
+    return p.string();
+}
+
+Migration plan_migration() {
+    Migration plan;
+    const std::string p = portable_data_dir();
+    if (p.empty() || !base_note().empty())
+        return plan;
+    const std::string from = legacy_launcher_home();
+    const std::string to = p;
+    std::error_code ec;
+    if (!fs::is_directory(from, ec) || is_empty_dir(from))
+        return plan;
+    if (fs::is_regular_file(to + "/library.ini", ec) || fs::is_directory(to + "/games", ec))
+        return plan;
+    if (canonical_text(from) == canonical_text(to))
+        return plan;
+    if (exists_status(to) && !is_empty_dir(to))
+        return plan;
+    plan.from = from;
+    plan.to = to;
+    plan.library = from;
+    if (read_pointer_line(from + "/library-choice").compare(0, 4, "keep") == 0) {
+        plan.stay = true;
+        return plan;
+    }
+    const std::string named = read_pointer_line(from + "/library-location");
+    if (!named.empty() && exists_dir(named))
+        plan.library = named;
+    struct stat a, b;
+    plan.same_drive = ::stat(from.c_str(), &a) == 0 && ::stat(existing_ancestor(to).c_str(), &b) == 0 && a.st_dev == b.st_dev;
+    plan.busy = something_runs_from(from);
+    plan.needed = true;
+    return plan;
+}
+
+bool keep_library_here(const Migration& plan, std::string& err) {
+    const std::string file = plan.from + "/library-choice";
+    const std::string line =
+        "keep (" + local_time_text("%Y-%m-%d %H:%M") + "): the library stays here; the launcher does not ask again\n";
+    return write_record(file, line, err);
+}
+
+void tidy_old_place(const std::string& from) {
+    for (const char* name : {"tmp", "cache", "import", "library-location", "library-choice"})
+        remove_tree(from + "/" + name);
+    if (is_empty_dir(from)) {
+        std::error_code ec;
+        fs::remove(from, ec);
+    }
+}
+
+void migrate_library(const Migration& plan, const std::string& picked, LibraryMove& mv) {
+    const bool to_data = picked.empty() || canonical_text(picked) == canonical_text(plan.to);
+    std::string err;
+    if (to_data) {
+        mv.everything = true;
+        move_impl(plan.from, plan.to, mv);
+        if (mv.ok) {
+            set_base_home(plan.to);
+            if (plan.library != plan.from && !write_location(plan.library, err)) {
+                mv.ok = false;
+                mv.headline = "The data folder could not record where your library is.";
+                mv.explain = err + ". Your library is still in " + plan.library + ".";
+                set_base_home(plan.from);
+            } else {
+                tidy_old_place(plan.from);
+            }
+        }
+    } else {
+        mv.no_record = true;
+        move_impl(plan.from, picked, mv);
+        if (mv.ok) {
+            LibraryMove tools;
+            tools.everything = true;
+            tools.backup_saves = false;
+            move_impl(plan.from, plan.to, tools);
+            if (tools.ok)
+                set_base_home(plan.to);
+            if (write_location(mv.to, err)) {
+                if (tools.ok)
+                    tidy_old_place(plan.from);
+            } else {
+                set_base_home(plan.from);
+                if (!write_location(mv.to, err)) {
+                    mv.ok = false;
+                    mv.headline = "Your library moved, but its new place could not be recorded.";
+                    mv.explain = "It is in " + mv.to + " now (" + err + "). Choose it with Move library on the About tab.";
+                }
+            }
+        }
+    }
+    mv.finished.store(true);
+}
+
+bool adopt_item(const std::string& src, const std::string& dst, std::string& err) {
+    auto holds_something = [](const std::string& p) {
+        std::error_code ec;
+        fs::file_status st = fs::symlink_status(p, ec);
+        return !ec && st.type() != fs::file_type::not_found && !is_empty_dir(p);
+    };
+    if (!holds_something(src))
+        return false;
+    if (holds_something(dst))
+        return false;
+    const fs::path d(dst);
+    const std::string tmp = (d.parent_path() / (d.filename().string() + ".adopting")).string();
+    remove_tree(tmp);
+    std::error_code ec;
+    fs::create_directories(d.parent_path(), ec);
+    std::atomic<std::int64_t> counter{0};
+    if (!copy_tree(src, tmp, counter, &err) || !same_tree(src, tmp, &err) || holds_something(dst)) {
+        remove_tree(tmp);
+        return false;
+    }
+    // An empty folder at `dst` is replaced; rename() does that for a folder onto an empty folder,
+    // a file onto a file needs nothing more.
+    if (fs::is_directory(dst, ec) && !fs::is_directory(tmp, ec))
+        fs::remove(dst, ec);
+    if (::rename(tmp.c_str(), dst.c_str()) != 0) {
+        err = dst + ": " + std::error_code(errno, std::generic_category()).message();
+        remove_tree(tmp);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> adopt_old_saves_from(const std::string& data, const std::string& old, const std::string& library,
+                                              std::string& problem) {
+    problem.clear();
+    std::vector<std::string> out;
+    if (data.empty() || old.empty())
+        return out;
+    const std::string to = canonical_text(library);
+    const std::string from = canonical_text(old);
+    std::error_code ec;
+    if (canonical_text(data) != to || from == to || !fs::is_directory(from + "/games", ec))
+        return out;
+    for (const std::string& id : manifest_games()) {
+        std::string got;
+        for (const char* item : {"profile", "gx9.ini"}) {
+            std::string err;
+            if (adopt_item(from + "/games/" + id + "/" + item, to + "/games/" + id + "/" + item, err)) {
+                got += (got.empty() ? "" : ", ") + std::string(item);
+            } else if (!err.empty()) {
+                problem += (problem.empty() ? "" : "; ") + id + "/" + item + ": " + err;
+            }
+        }
+        if (!got.empty())
+            out.push_back(id + ": " + got);
+    }
+    return out;
+}
+
+std::vector<std::string> adopt_old_saves(const std::string& library, std::string& problem) {
+    return adopt_old_saves_from(hearthdeck_data_dir(), beside_package_dir(), library, problem);
+}

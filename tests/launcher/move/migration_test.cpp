@@ -1,0 +1,276 @@
+// The move out of the older per-user data folder, end to end: a copy of the launcher beside a
+// prep folder (an extracted package) and an old library in HOME/.local/share/fernwick, answered
+// with --library-choice keep, here or a folder, or in the window, which asks.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+
+#include <sys/wait.h>
+
+#include "launcher/move/move_fixture.h"
+#include "launcher/window_test_util.h"
+
+namespace {
+
+using namespace move_test;
+
+class Migrate : public ::testing::Test {
+public:
+    TempDir tmp;
+    Mounts mounts;
+    std::string pkg = tmp / "pkg";
+    std::string data = pkg + "/Fernwick-data";  // the package data folder
+    std::string user = tmp / "user";
+    std::string old = user + "/.local/share/fernwick";
+    std::string desk = tmp / "desk";
+    EnvChanges env;
+    std::map<std::string, std::string> library;  // the old library's files, python and app left out
+
+    void SetUp() override {
+        make_library(old);
+        write_file(old + "/app/fernwick-launcher", "an older launcher\n");
+        write_file(old + "/tmp/scratch", "");
+        write_file(old + "/cache/c", "");
+        library = snapshot(old, {"python", "app", "tmp", "cache"});
+        env["FW_DESKTOP_DIR"] = desk;
+        env["FW_LAUNCHER_NO_UPDATE"] = "1";
+    }
+    void install_launcher() {
+        make_dir(pkg + "/prep");
+        fs::copy_file(launcher_path(), pkg + "/fernwick-launcher");
+    }
+    RunResult run(const std::vector<std::string>& args) {
+        if (!fs::exists(pkg + "/fernwick-launcher"))
+            install_launcher();
+        return run_program(pkg + "/fernwick-launcher", args, user, env);
+    }
+    std::string home_of(const RunResult& r) {
+        Json doc;
+        EXPECT_TRUE(json_parse(r.out, doc, nullptr)) << r.out << r.err;
+        return doc["home"].s();
+    }
+    std::string ini_for(const std::string& at) const {
+        return "# Fernwick launcher: your games\n# copy = ...\n\n[tvrm]\nbuild = " + at +
+               "/games/tvrm\n\n[tvff]\nbuild = " + old + "-old/games/tvff\n";
+    }
+    // The library's files at `at`, library.ini re-pointed there.
+    void expect_library_at(const std::string& at, const std::vector<std::string>& also = {}) {
+        auto want = library;
+        want["library.ini"] = ini_for(at);
+        EXPECT_EQ(snapshot(at, also), want);
+    }
+};
+
+TEST_F(Migrate, KeepRecordsTheChoiceAndIsNotAskedAgain) {
+    RunResult r = run({"--library-choice", "keep", "--status"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "launcher: your library stays in " + old + "\n");
+    EXPECT_EQ(home_of(r), old);
+    EXPECT_TRUE(std::regex_match(slurp(old + "/library-choice"),
+                                 std::regex("keep \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\): the library stays here; the "
+                                            "launcher does not ask again\n")))
+        << slurp(old + "/library-choice");
+    EXPECT_FALSE(fs::exists(data));
+
+    RunResult again = run({"--library-choice", "here", "--status"});
+    EXPECT_EQ(again.err, "launcher: --library-choice: nothing to choose (already kept where it is)\n");
+    EXPECT_EQ(home_of(again), old);
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(Migrate, HereMovesEverythingBesideTheLauncher) {
+    RunResult r = run({"--library-choice", "here", "--status"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string backup = only_entry(desk);
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(r.err, "launcher: your library moved from " + old + " to " + data +
+                         "\nlauncher: a copy of your saves is on your Desktop: " + backup + "\n");
+    EXPECT_EQ(home_of(r), data);
+    expect_library_at(data, {"python", "app", "tmp", "cache"});
+    EXPECT_EQ(slurp(data + "/python/bin/python3"), "stays\n") << "the migration carries python along";
+    EXPECT_EQ(slurp(data + "/app/fernwick-launcher"), "an older launcher\n");
+    EXPECT_FALSE(fs::exists(data + "/library-location")) << "the library is the default data folder now";
+    EXPECT_FALSE(fs::exists(old)) << "the old folder is tidied away";
+    EXPECT_EQ(slurp(backup + "/Thornvale Remaster HD/profile/slots/slot2.sav"), "save two");
+
+    RunResult next = run({"--status"});
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(home_of(next), data);
+}
+
+TEST_F(Migrate, AFolderTakesTheLibraryAndTheToolsGoBesideTheLauncher) {
+    const std::string picked = tmp / "games-library";
+    RunResult r = run({"--library-choice", picked, "--status"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines_of(r.err).at(0), "launcher: your library moved from " + old + " to " + picked);
+    EXPECT_EQ(home_of(r), picked);
+    expect_library_at(picked);
+    EXPECT_EQ(slurp(data + "/library-location"), picked + "\n");
+    EXPECT_EQ(slurp(data + "/python/bin/python3"), "stays\n");
+    EXPECT_TRUE(fs::exists(data + "/app/fernwick-launcher"));
+    EXPECT_FALSE(fs::exists(picked + "/python"));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(home_of(run({"--status"})), picked);
+}
+
+TEST_F(Migrate, AnActionWithoutAnAnswerMovesNothing) {
+    RunResult r = run({"--status"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(home_of(r), old);
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_FALSE(fs::exists(old + "/library-choice"));
+    EXPECT_EQ(snapshot(old, {"python", "app", "tmp", "cache"}), library);
+}
+
+TEST_F(Migrate, NothingToChooseSaysWhy) {
+    // A fixed data folder plans nothing.
+    RunResult fixed = run({"--home", tmp / "h", "--library-choice", "keep", "--status"});
+    EXPECT_EQ(fixed.err, "launcher: --library-choice: nothing to choose (no old library to move)\n");
+    EXPECT_FALSE(fs::exists(old + "/library-choice"));
+
+    // A program working in the old folder: it stays where it is for now.
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir((old + "/games/tvrm").c_str()) == 0)
+            execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 5000 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename() != "sleep"; ++i)
+        ::usleep(1000);
+    RunResult busy = run({"--library-choice", "here", "--status"});
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(busy.err, "launcher: --library-choice: nothing to choose (a game is running from the old place)\n");
+    EXPECT_EQ(home_of(busy), old);
+    EXPECT_FALSE(fs::exists(data));
+
+    // A package folder that already holds a library plans nothing either.
+    write_file(data + "/library.ini", "");
+    RunResult has = run({"--library-choice", "here", "--status"});
+    EXPECT_EQ(has.err, "launcher: --library-choice: nothing to choose (no old library to move)\n");
+    EXPECT_EQ(home_of(has), data);
+}
+
+TEST_F(Migrate, ALibraryKeptElsewhereStaysThereWhileTheDataMovesWithoutAQuestion) {
+    const std::string elsewhere = tmp / "elsewhere";
+    fs::rename(old, elsewhere);
+    write_file(old + "/library-location", elsewhere + "\n");
+    write_file(old + "/python/bin/python3", "stays\n");
+    RunResult r = run({"--status"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "launcher: your library moved from " + old + " to " + data + "\n");
+    EXPECT_EQ(home_of(r), elsewhere);
+    EXPECT_EQ(slurp(data + "/library-location"), elsewhere + "\n");
+    EXPECT_EQ(slurp(data + "/python/bin/python3"), "stays\n");
+    EXPECT_FALSE(fs::exists(old));
+}
+
+TEST_F(Migrate, ToAnotherDiskTheMoveReportsItsProgress) {
+    const std::string why = mounts.tmpfs(pkg, "size=512m");
+    if (!why.empty())
+        GTEST_SKIP() << "no second file system can be made here (" << why << ")";
+    write_file(old + "/games/tvrm/big.bin", std::string(4 << 20, 'b'));
+    library = snapshot(old, {"python", "app", "tmp", "cache"});
+    RunResult r = run({"--library-choice", "here", "--status"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_GE(lines.size(), 3u) << r.err;
+    for (size_t i = 0; i + 2 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex("progress [01]\\.\\d{3} moving your library to " + data)))
+            << lines[i];
+    EXPECT_EQ(lines[lines.size() - 2], "launcher: your library moved from " + old + " to " + data);
+    expect_library_at(data, {"python", "app", "tmp", "cache"});
+    EXPECT_FALSE(fs::exists(old));
+}
+
+}  // namespace
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+::testing::AssertionResult near(const PngPixel& p, Rgb c, int tol = 12) {
+    if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << p.x << "," << p.y << " is " << p.r << "," << p.g << "," << p.b
+                                         << ", expected about " << c.r << "," << c.g << "," << c.b;
+}
+
+constexpr Rgb kGold{246, 201, 69};
+constexpr Rgb kGreen{46, 112, 66};
+constexpr Rgb kBrown{70, 54, 30};
+
+class MigrateWindow : public Migrate {
+public:
+    TempDir shots;
+    RunResult window(const std::string& steps, const std::string& program = std::string()) {
+        env["SDL_VIDEO_DRIVER"] = "offscreen";
+        if (program.empty())
+            return run({"--shot-dir", shots.path(), "--auto", steps});
+        return run_program(program, {"--shot-dir", shots.path(), "--auto", steps}, user, env);
+    }
+    std::string shot(const std::string& name) const { return shots / (name + ".png"); }
+};
+
+TEST_F(MigrateWindow, TheWindowAsksAndNextToFernwickMovesTheLibrary) {
+    RunResult r = window("frames:3;shot:choose;choose:here;wait-move;frames:3;shot:moved;pad;key:a;frames:3");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "shot " + shot("choose") + " (1280x800)\nshot " + shot("moved") + " (1280x800)\n");
+    // The three answers (keep, choose a folder, next to Fernwick), "Ask me later" below them.
+    PngProbe choose = png_probe(shot("choose"), {"130,610", "490,610", "845,610", "530,690"});
+    ASSERT_TRUE(choose.ok) << choose.text;
+    EXPECT_TRUE(near(choose.pixels[0], kGreen));
+    EXPECT_TRUE(near(choose.pixels[1], kGreen));
+    EXPECT_TRUE(near(choose.pixels[2], kGold));
+    EXPECT_TRUE(near(choose.pixels[3], kBrown));
+    PngProbe moved = png_probe(shot("moved"), {"520,690", "130,610"});
+    ASSERT_TRUE(moved.ok) << moved.text;
+    EXPECT_TRUE(near(moved.pixels[0], kGold)) << "the Done button";
+    EXPECT_FALSE(near(moved.pixels[1], kGreen)) << "the question is gone";
+
+    expect_library_at(data, {"python", "app", "tmp", "cache"});
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(only_entry(desk).empty());
+    RunResult next = run({"--status"});
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(home_of(next), data);
+}
+
+TEST_F(MigrateWindow, KeepingItFromTheWindowIsRecorded) {
+    RunResult r = window("frames:3;choose:keep;frames:3");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(old + "/library-choice").rfind("keep (", 0), 0u);
+    EXPECT_FALSE(fs::exists(data));
+    RunResult next = run({"--library-choice", "here", "--status"});
+    EXPECT_EQ(next.err, "launcher: --library-choice: nothing to choose (already kept where it is)\n");
+    EXPECT_EQ(home_of(next), old);
+}
+
+TEST_F(MigrateWindow, BackMeansAskMeLater) {
+    RunResult r = window("frames:3;key:b;frames:3;shot:later");
+    ASSERT_EQ(r.code, 0) << r.err;
+    PngProbe later = png_probe(shot("later"), {"845,610"});
+    ASSERT_TRUE(later.ok) << later.text;
+    EXPECT_FALSE(near(later.pixels[0], kGold)) << "the question is gone for this run";
+    EXPECT_FALSE(fs::exists(old + "/library-choice"));
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_EQ(snapshot(old, {"python", "app", "tmp", "cache"}), library);
+}
+
+TEST_F(MigrateWindow, AMoveThatFailsShowsWhyAndChangesNothing) {
+    // A launcher outside a package: its library is the per-user folder, nothing to migrate. The
+    // move started with no folder picked fails at once.
+    RunResult r = window("move-here;wait-move;frames:3;shot:failed;pad;key:a;frames:3", launcher_path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    PngProbe failed = png_probe(shot("failed"), {"520,690"});
+    ASSERT_TRUE(failed.ok) << failed.text;
+    EXPECT_TRUE(near(failed.pixels[0], kGold)) << "the Done button";
+    EXPECT_EQ(snapshot(old, {"python", "app", "tmp", "cache"}), library);
+    EXPECT_FALSE(fs::exists(desk));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The pieces of a move in-process: the Desktop folder and the saves backup, where a picked folder
+// leads, re-pointing build folders in library.ini, byte counts for people, the busy scan, and
+// adopting saves left in an old data folder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "launcher/launcher_run.h"
+#include "launcher/move/move_fixture.h"
+#include "launcher/src/library_move.h"
+#include "launcher/src/migration.h"
+#include "launcher/src/relocate.h"
+#include "launcher/src/saves_backup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class Env {
+public:
+    ~Env() {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    void set(const std::string& name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name.c_str(), value, 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(DesktopDir, TheFirstRuleThatAppliesWins) {
+    TempDir tmp;
+    Env env;
+    const std::string home = tmp / "home";
+    make_dir(home);
+    env.set("HOME", home.c_str());
+    env.set("FW_DESKTOP_DIR", nullptr);
+    env.set("USERPROFILE", nullptr);
+    env.set("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(desktop_dir(), home) << "nothing else: HOME itself";
+    make_dir(home + "/Desktop");
+    EXPECT_EQ(desktop_dir(), home + "/Desktop");
+
+    make_dir(home + "/Schreibtisch");
+    write_file(home + "/.config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME\"\nXDG_DESKTOP_DIR=\"$HOME/Missing\"\n"
+                                                 "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch//\"\n");
+    EXPECT_EQ(desktop_dir(), home + "/Schreibtisch") << "the first existing folder named, other than HOME";
+    make_dir(tmp / "cfg");
+    write_file(tmp / "cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=" + tmp / "elsewhere" + "\n");
+    make_dir(tmp / "elsewhere");
+    env.set("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+    EXPECT_EQ(desktop_dir(), tmp / "elsewhere");
+
+    make_dir(tmp / "win/Desktop");
+    env.set("USERPROFILE", (tmp / "win").c_str());
+    EXPECT_EQ(desktop_dir(), tmp / "win/Desktop");
+    env.set("FW_DESKTOP_DIR", (tmp / "not-there").c_str());
+    EXPECT_EQ(desktop_dir(), tmp / "not-there") << "used as it is, even when missing";
+    env.set("FW_DESKTOP_DIR", "");
+    EXPECT_EQ(desktop_dir(), tmp / "win/Desktop");
+    env.set("USERPROFILE", nullptr);
+    env.set("XDG_CONFIG_HOME", nullptr);
+    env.set("HOME", "");
+    EXPECT_EQ(desktop_dir(), ".");
+}
+
+TEST(SavesBackup, OnlyGamesWithSavesOrSettingsAreCopied) {
+    TempDir tmp;
+    Env env;
+    env.set("FW_DESKTOP_DIR", (tmp / "desk/new").c_str());  // made when missing
+    const std::string lib = tmp / "lib";
+    std::string dir, err;
+    EXPECT_TRUE(backup_saves(lib, tmp / "to", dir, err)) << "no games folder";
+    EXPECT_EQ(dir, "");
+    make_dir(lib + "/games/tvrm");
+    write_file(lib + "/games/tvrm/runtime.bin", "x");
+    EXPECT_TRUE(backup_saves(lib, tmp / "to", dir, err)) << "no saves";
+    EXPECT_EQ(dir, "");
+    EXPECT_FALSE(fs::exists(tmp / "desk"));
+
+    write_file(lib + "/games/tvff/profile/a/b.sav", "frost");
+    write_file(lib + "/games/zz9/gx9.ini", "[x]\n");  // a game the launcher has no manifest for
+    ASSERT_TRUE(backup_saves(lib, tmp / "to", dir, err)) << err;
+    const std::string name = fs::path(dir).filename().string();
+    EXPECT_EQ(name.rfind("Fernwick saves backup ", 0), 0u) << name;
+    EXPECT_EQ(slurp(dir + "/Thornvale - Glacial Frostfall/profile/a/b.sav"), "frost");
+    EXPECT_EQ(slurp(dir + "/zz9/gx9.ini"), "[x]\n");
+    EXPECT_FALSE(fs::exists(dir + "/Thornvale Remaster HD"));
+
+    std::string second;
+    ASSERT_TRUE(backup_saves(lib, tmp / "to", second, err)) << err;
+    if (fs::path(second).filename().string().find(name) == 0) {  // the same minute
+        EXPECT_EQ(second, dir + " (2)");
+    }
+}
+
+TEST(SavesBackup, AFailedCopyStopsTheBackup) {
+    TempDir tmp;
+    Env env;
+    write_file(tmp / "blocker", "");
+    env.set("FW_DESKTOP_DIR", (tmp / "blocker/Desktop").c_str());
+    write_file(tmp / "lib/games/tvrm/gx9.ini", "x");
+    std::string dir = "stale", err;
+    EXPECT_FALSE(backup_saves(tmp / "lib", tmp / "to", dir, err));
+    EXPECT_EQ(dir, "");
+    EXPECT_EQ(err.rfind(tmp / "blocker/Desktop/Fernwick saves backup ", 0), 0u) << err;
+    EXPECT_NE(err.find(": Not a directory"), std::string::npos) << err;
+}
+
+TEST(LibraryTarget, APickedFolderLeadsToItselfItsFernwickSubfolderOrTheDefault) {
+    TempDir tmp;
+    const std::string def = tmp / "default";
+    set_base_home(def);
+    make_dir(def + "/tmp");
+    make_dir(tmp / "empty");
+    write_file(tmp / "full/x", "");
+    write_file(tmp / "file", "");
+    fs::create_symlink(tmp / "full", tmp / "link");
+    EXPECT_EQ(library_target(def), def);
+    EXPECT_EQ(library_target(def + "/"), def);
+    EXPECT_EQ(library_target(tmp / "empty"), tmp / "empty");
+    EXPECT_EQ(library_target(tmp / "missing/deeper/"), tmp / "missing/deeper");
+    EXPECT_EQ(library_target(tmp / "full"), tmp / "full/Fernwick");
+    EXPECT_EQ(library_target(tmp / "link"), tmp / "full/Fernwick") << "links resolved";
+    EXPECT_EQ(library_target(tmp / "empty/../full"), tmp / "full/Fernwick");
+    EXPECT_EQ(library_target(tmp / "file"), tmp / "file/Fernwick");
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(tmp.path());
+    EXPECT_EQ(library_target("empty"), tmp / "empty") << "a relative folder becomes absolute";
+    fs::current_path(cwd);
+    EXPECT_TRUE(is_empty_dir(tmp / "empty"));
+    EXPECT_FALSE(is_empty_dir(tmp / "full"));
+    EXPECT_FALSE(is_empty_dir(tmp / "file"));
+    EXPECT_FALSE(is_empty_dir(tmp / "missing"));
+}
+
+TEST(RewriteBuilds, BuildFoldersInTheOldPlaceMoveWithIt) {
+    TempDir tmp;
+    const std::string ini = tmp / "library.ini";
+    write_file(ini,
+               "# header\n[tvrm]\ncopy = /old/copy\nbuild = /old\n[tvff]\nbuild =   /old/games/tvff\n"
+               "build\t= /old/x\nbuild = /older/games\nbuilds = /old/a\nbuild=/old/b");
+    std::string err;
+    ASSERT_TRUE(rewrite_builds(ini, "/old", "/new place", &err)) << err;
+    EXPECT_EQ(slurp(ini),
+              "# header\n[tvrm]\ncopy = /old/copy\nbuild = /new place\n[tvff]\nbuild = /new place/games/tvff\n"
+              "build = /new place/x\nbuild = /older/games\nbuilds = /old/a\nbuild = /new place/b\n");
+
+    const std::string untouched = "[tvrm]\nbuild = /elsewhere\n";
+    write_file(ini, untouched);
+    {
+        move_test::Mounts mounts;
+        const std::string why = mounts.readonly(tmp.path());  // any write would fail
+        if (why.empty()) {
+            EXPECT_TRUE(rewrite_builds(ini, "/old", "/new", &err)) << "nothing to change, nothing written";
+            EXPECT_TRUE(rewrite_builds(tmp / "missing.ini", "/old", "/new", &err));
+        } else {
+            std::printf("read-only cases not run: %s\n", why.c_str());
+        }
+    }
+    write_file(ini, "build = /old/games/tvrm\n");
+    {
+        move_test::Mounts mounts;
+        if (mounts.readonly(tmp.path()).empty()) {
+            EXPECT_FALSE(rewrite_builds(ini, "/old", "/new", &err));
+            EXPECT_EQ(err, "cannot write " + ini + ": Read-only file system");
+            EXPECT_EQ(slurp(ini), "build = /old/games/tvrm\n") << "left as it was";
+        }
+    }
+    make_dir(tmp / "dir.ini");
+    EXPECT_FALSE(rewrite_builds(tmp / "dir.ini", "/old", "/new", &err)) << "a library.ini that cannot be read";
+    EXPECT_EQ(err, "cannot read " + tmp / "dir.ini");
+}
+
+TEST(MoveLibrary, NothingMovesWhileAGameOfThisLauncherRuns) {
+    TempDir tmp;
+    set_base_home(tmp / "default");
+    write_file(tmp / "lib/games/tvrm/profile/a.sav", "a");
+    LibraryMove m;
+    m.own_game_runs = true;
+    move_library(tmp / "lib", tmp / "new", m);
+    ASSERT_TRUE(m.finished.load());
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.headline, "A game is running from your library.");
+    EXPECT_EQ(m.explain, "Close the game first, then move the library. Nothing was moved; it is still in " + tmp / "lib" + ".");
+    EXPECT_FALSE(fs::exists(tmp / "new"));
+    EXPECT_EQ(slurp(tmp / "lib/games/tvrm/profile/a.sav"), "a");
+}
+
+TEST(Human, DecimalMegabytesThenGigabytes) {
+    const struct {
+        double bytes;
+        const char* text;
+    } cases[] = {{0, "0 MB"}, {400000, "0 MB"}, {2600000, "3 MB"}, {999999999, "1000 MB"},
+                 {1e9, "1.0 GB"}, {3.14e9, "3.1 GB"}, {2.5e12, "2500.0 GB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(human(c.bytes), c.text) << c.bytes;
+}
+
+TEST(SomethingRunsFrom, AProgramWorkingInTheFolderCounts) {
+    TempDir tmp;
+    make_dir(tmp / "lib/games");
+    make_dir(tmp / "other");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir((tmp / "lib/games").c_str()) == 0)
+            execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 5000 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename() != "sleep"; ++i)
+        ::usleep(1000);
+    std::string who;
+    EXPECT_TRUE(something_runs_from(tmp / "lib", &who));
+    EXPECT_EQ(who.rfind("process " + std::to_string(pid) + " (", 0), 0u) << who;
+    EXPECT_FALSE(something_runs_from(tmp / "other"));
+    EXPECT_FALSE(something_runs_from(tmp / "li"));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(something_runs_from(tmp / "lib"));
+}
+
+TEST(AdoptSaves, OnlyWhatTheLibraryLacksComesOver) {
+    TempDir tmp;
+    const std::string old = tmp / "Fernwick-data", lib = tmp / "handed";
+    write_file(old + "/games/tvrm/profile/a.sav", "old a");
+    write_file(old + "/games/tvrm/gx9.ini", "old ini");
+    write_file(old + "/games/tvff/profile/f.sav", "old f");
+    write_file(old + "/games/tvff/gx9.ini", "old ff ini");
+    make_dir(lib + "/games/tvrm/profile");                       // empty: counts as absent
+    write_file(lib + "/games/tvff/profile/mine.sav", "mine");   // the library keeps its own
+    write_file(lib + "/games/tvrm/gx9.ini.adopting", "leftover");  // an interrupted start
+
+    std::string problem = "stale";
+    EXPECT_TRUE(adopt_old_saves_from("", old, lib, problem).empty()) << "no folder handed over";
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(adopt_old_saves_from(tmp / "other", old, lib, problem).empty()) << "another folder was handed over";
+    EXPECT_TRUE(adopt_old_saves(lib, problem).empty()) << "nothing hands a folder over here";
+
+    const auto lines = adopt_old_saves_from(lib, old, lib, problem);
+    EXPECT_EQ(lines, (std::vector<std::string>{"tvrm: profile, gx9.ini", "tvff: gx9.ini"}));
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(slurp(lib + "/games/tvrm/profile/a.sav"), "old a");
+    EXPECT_EQ(slurp(lib + "/games/tvrm/gx9.ini"), "old ini");
+    EXPECT_EQ(slurp(lib + "/games/tvff/gx9.ini"), "old ff ini");
+    EXPECT_FALSE(fs::exists(lib + "/games/tvff/profile/f.sav"));
+    EXPECT_FALSE(fs::exists(lib + "/games/tvrm/gx9.ini.adopting"));
+    EXPECT_EQ(slurp(old + "/games/tvrm/gx9.ini"), "old ini") << "the old folder is only read";
+    EXPECT_TRUE(adopt_old_saves_from(lib, old, lib, problem).empty()) << "adopted once";
+}
+
+TEST(AdoptSaves, AFailureIsCollectedAndNothingPartialStays) {
+    TempDir tmp;
+    const std::string old = tmp / "old", lib = tmp / "lib";
+    write_file(old + "/games/tvrm/profile/a.sav", "a");
+    make_dir(old + "/games/tvff/profile/empty");  // a folder whose only entry is empty still counts
+    write_file(lib + "/games", "not a folder");
+    std::string problem;
+    EXPECT_TRUE(adopt_old_saves_from(lib, old, lib, problem).empty());
+    EXPECT_NE(problem.find("tvrm/profile: " + lib + "/games/tvrm/profile.adopting: "), std::string::npos) << problem;
+    EXPECT_NE(problem.find("; tvff/profile: "), std::string::npos) << problem;
+}
+
+}  // namespace
