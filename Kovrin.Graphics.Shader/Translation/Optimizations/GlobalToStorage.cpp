@@ -392,8 +392,8 @@ bool GlobalToStorage::TryGenerateMultiTargetStorageOp(GtsContext& context, Resou
         Operand* size = OperandHelper::MakeConstantBuffer(slot, wordOffset + 2);
         Operand* difference = emitter.ISubtract(addressLow, baseLow);
         Operand* borrow = emitter.ICompareLessUnsigned(addressLow, baseLow);
-        Operand* borrowWord = emitter.ConditionalSelect(borrow, Const(-1), Const(0));
-        Operand* high = emitter.IAdd(addressHigh, borrowWord);
+        // A true comparison reads as all ones: adding the borrow subtracts it.
+        Operand* high = emitter.IAdd(addressHigh, borrow);
         Operand* highMatches = emitter.ICompareEqual(high, baseHigh);
         Operand* belowSize = emitter.ICompareLessUnsigned(difference, size);
         Operand* inRange = emitter.Emit(Instruction::LogicalAnd, {belowSize, highMatches});
