@@ -69,6 +69,31 @@ bool IsAddOfConstantAndLocal(const Operation* operation, Operand*& local, Operan
     return false;
 }
 
+// The parameters of a generated access function after its `first` address parameters: the
+// compare value and the value of a compare-and-swap, the value of a store or other atomic.
+struct AccessParameters {
+    int32_t Count;
+    Operand* Compare = nullptr;
+    Operand* Value = nullptr;
+};
+
+AccessParameters MakeAccessParameters(Instruction inst, int32_t first) {
+    if (inst == Instruction::AtomicCompareAndSwap) {
+        return {first + 2, OperandHelper::MakeArgument(first), OperandHelper::MakeArgument(first + 1)};
+    }
+    if (Writes(inst)) return {first + 1, nullptr, OperandHelper::MakeArgument(first)};
+    return {first};
+}
+
+// Ends a generated access function: returns `result` when there is one.
+void EmitReturn(HelperFunctionEmitter& emitter, Operand* result) {
+    if (result != nullptr) {
+        emitter.Return(result);
+    } else {
+        emitter.Return();
+    }
+}
+
 void LogFailure(IGpuAccessor& gpuAccessor, const char* what, const Operation& operation) {
     gpuAccessor.Log(std::string(what) + " \"" + GetName(operation.Inst) + "\".");
 }
@@ -300,27 +325,19 @@ bool GlobalToStorage::TryGenerateSingleTargetStorageOp(GtsContext& context, Reso
     const uint32_t targetCbs[] = {result.TargetKey()};
     if (context.TryGetFunctionId(*operation, false, targetCbs, functionId)) return true;
 
-    // Arguments: 0 the byte offset, then the compare value and the value, or the value.
-    const Instruction inst = operation->Inst;
-    const int32_t arguments = inst == Instruction::AtomicCompareAndSwap ? 3 : Writes(inst) ? 2 : 1;
-    Operand* compare = arguments == 3 ? OperandHelper::MakeArgument(1) : nullptr;
-    Operand* value = arguments == 3 ? OperandHelper::MakeArgument(2)
-                     : arguments == 2 ? OperandHelper::MakeArgument(1)
-                                      : nullptr;
+    // Parameters: 0 the byte offset, then the compare value and the value, or the value.
+    const AccessParameters parameters = MakeAccessParameters(operation->Inst, 1);
     HelperFunctionEmitter emitter;
     Operand* resultValue;
-    if (!TryGenerateStorageOp(resourceManager, targetLanguage, emitter, inst, operation->StorageKind,
-                              OperandHelper::MakeArgument(0), compare, value, result, resultValue)) {
+    if (!TryGenerateStorageOp(resourceManager, targetLanguage, emitter, operation->Inst, operation->StorageKind,
+                              OperandHelper::MakeArgument(0), parameters.Compare, parameters.Value, result,
+                              resultValue)) {
         functionId = 0;
         return false;
     }
-    if (resultValue != nullptr) {
-        emitter.Return(resultValue);
-    } else {
-        emitter.Return();
-    }
-    IntermediateRepresentation::Function* function =
-        emitter.MakeFunction(GetFunctionName(*operation, false, targetCbs), resultValue != nullptr, arguments, 0);
+    EmitReturn(emitter, resultValue);
+    IntermediateRepresentation::Function* function = emitter.MakeFunction(
+        GetFunctionName(*operation, false, targetCbs), resultValue != nullptr, parameters.Count, 0);
     functionId = context.AddFunction(*operation, false, targetCbs, function);
     return true;
 }
@@ -370,18 +387,13 @@ bool GlobalToStorage::TryGenerateMultiTargetStorageOp(GtsContext& context, Resou
     }
     if (context.TryGetFunctionId(*operation, true, targetCbs, functionId)) return true;
 
-    // 4. Arguments: 0 and 1 the address words, then the compare value and the value, or the value.
-    const Instruction inst = operation->Inst;
-    const int32_t arguments = inst == Instruction::AtomicCompareAndSwap ? 4 : Writes(inst) ? 3 : 2;
-    Operand* compare = arguments == 4 ? OperandHelper::MakeArgument(2) : nullptr;
-    Operand* value = arguments == 4 ? OperandHelper::MakeArgument(3)
-                     : arguments == 3 ? OperandHelper::MakeArgument(2)
-                                      : nullptr;
+    // 4. Parameters: 0 and 1 the address words, then the compare value and the value, or the value.
+    const AccessParameters parameters = MakeAccessParameters(operation->Inst, 2);
     const int32_t alignment = gpuAccessor.QueryHostStorageBufferOffsetAlignment();
     HelperFunctionEmitter emitter;
     Operand* addressLow = OperandHelper::MakeArgument(0);
     Operand* addressHigh = OperandHelper::MakeArgument(1);
-    bool returnsValue = operation->Dest() != nullptr;
+    const bool returnsValue = operation->Dest() != nullptr;
 
     // 5. One range test per descriptor: the first that holds the address is accessed.
     for (const uint32_t targetCb : targetCbs) {
@@ -402,26 +414,19 @@ bool GlobalToStorage::TryGenerateMultiTargetStorageOp(GtsContext& context, Resou
         Operand* alignedBase = emitter.BitwiseAnd(baseLow, Const(-alignment));
         Operand* byteOffset = emitter.ISubtract(addressLow, alignedBase);
         Operand* resultValue;
-        if (!TryGenerateStorageOp(resourceManager, targetLanguage, emitter, inst, operation->StorageKind, byteOffset,
-                                  compare, value, SearchResult{nullptr, slot, wordOffset, 0}, resultValue)) {
+        if (!TryGenerateStorageOp(resourceManager, targetLanguage, emitter, operation->Inst, operation->StorageKind,
+                                  byteOffset, parameters.Compare, parameters.Value,
+                                  SearchResult{nullptr, slot, wordOffset, 0}, resultValue)) {
             functionId = 0;
             return false;
         }
-        if (resultValue != nullptr) {
-            emitter.Return(resultValue);
-        } else {
-            emitter.Return();
-        }
+        EmitReturn(emitter, resultValue);
         emitter.MarkLabel(next);
     }
     // 6. No descriptor holds the address.
-    if (returnsValue) {
-        emitter.Return(Const(0));
-    } else {
-        emitter.Return();
-    }
+    EmitReturn(emitter, returnsValue ? Const(0) : nullptr);
     IntermediateRepresentation::Function* function =
-        emitter.MakeFunction(GetFunctionName(*operation, true, targetCbs), returnsValue, arguments, 0);
+        emitter.MakeFunction(GetFunctionName(*operation, true, targetCbs), returnsValue, parameters.Count, 0);
     functionId = context.AddFunction(*operation, true, targetCbs, function);
     return true;
 }

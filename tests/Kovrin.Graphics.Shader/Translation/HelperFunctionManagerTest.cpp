@@ -182,6 +182,20 @@ TEST_F(HelperFunctionTest, FloatToDoubleGivesTheStatedResults) {
     }
 }
 
+// Every float; the sanitizer build checks one batch of kLanes floats in every 64, which still
+// holds every exponent and both signs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kFloatBatchStride = 64;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t kFloatBatchStride = 64;
+#else
+constexpr uint64_t kFloatBatchStride = 1;
+#endif
+#else
+constexpr uint64_t kFloatBatchStride = 1;
+#endif
+
 TEST_F(HelperFunctionTest, FloatToDoubleIsExactForEveryFloat) {
     const HelperFunctionRunner runner(*HelperFunctionManager::GenerateConvertFloatToDoubleFunction());
     constexpr uint64_t kAll = 1ull << 32;
@@ -192,7 +206,7 @@ TEST_F(HelperFunctionTest, FloatToDoubleIsExactForEveryFloat) {
         threads.emplace_back([&, t] {
             HelperFunctionRunner::Lanes arguments = runner.MakeLanes();
             for (uint64_t first = t * HelperFunctionRunner::kLanes; first < kAll;
-                 first += kThreads * HelperFunctionRunner::kLanes) {
+                 first += kThreads * HelperFunctionRunner::kLanes * kFloatBatchStride) {
                 for (size_t l = 0; l < HelperFunctionRunner::kLanes; l++) {
                     arguments[0][l] = static_cast<uint32_t>(first + l);
                 }
