@@ -1,8 +1,7 @@
 #!/bin/bash
 # Installs everything the build and the tests need on Debian 12 (run as root).
 #  - Debian 12 packages: compilers, CMake/Ninja, GoogleTest, libcurl, nlohmann-json, the Khronos
-#    SPIR-V headers and tools, glslang, Xvfb, the Roboto font, clang for the fuzz target, the Vulkan
-#    loader and Mesa's CPU Vulkan driver (translated compute modules run on it in the tests).
+#    SPIR-V headers and tools, glslang, Xvfb, the Roboto font, clang for the fuzz target.
 #  - SDL3 (shared) and Dear ImGui (static, SDL3 + SDL_Renderer3 backends), built from Debian *source*
 #    packages of trixie/sid (deb-src only: no trixie/sid binary is ever installed), cached in
 #    $FERNWICK_DEPS_ROOT (default /opt/fernwick-deps) keyed by version and flags, so a second run
@@ -15,7 +14,7 @@ SDL_PIN=${SDL_PIN:-3.2.10+ds-1} SDL_MIN=3.2.0 IMGUI_PIN=${IMGUI_PIN:-1.92.2b+ds-
 PROJECT_PKGS="build-essential cmake ninja-build pkgconf git python3 libgtest-dev libgmock-dev libbenchmark-dev
  libcurl4-openssl-dev libssl3 nlohmann-json3-dev spirv-headers spirv-tools glslang-tools clang
  libclang-rt-14-dev xvfb xauth fonts-roboto-unhinted libstb-dev libgl1-mesa-dri libegl-mesa0
- mesa-vulkan-drivers libvulkan-dev"
+ libvulkan-dev mesa-vulkan-drivers"
 BUILD_PKGS="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
  libgl-dev libegl-dev libudev-dev libdbus-1-dev libusb-1.0-0-dev"
 SDL_FLAGS="-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
+
 namespace Kovrin::Graphics::Shader::Instructions {
 
 namespace {
@@ -12,14 +14,14 @@ using Decoders::InstEmitterId;
 // (`&InstEmit::FaddR`); until then the form decodes normally but has no emitter to call.
 constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitters = {
     nullptr,  // None
-    nullptr,  // Al2p
-    nullptr,  // Ald
-    nullptr,  // Ast
+    &InstEmit::Al2p,
+    &InstEmit::Ald,
+    &InstEmit::Ast,
     nullptr,  // Atom
-    nullptr,  // AtomCas
+    &InstEmit::AtomCas,
     nullptr,  // Atoms
-    nullptr,  // AtomsCas
-    nullptr,  // B2r
+    &InstEmit::AtomsCas,
+    &InstEmit::B2r,
     nullptr,  // Bar
     nullptr,  // BfeR
     nullptr,  // BfeI
@@ -28,18 +30,18 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // BfiI
     nullptr,  // BfiC
     nullptr,  // BfiRc
-    nullptr,  // Bpt
-    nullptr,  // Bra
-    nullptr,  // Brk
-    nullptr,  // Brx
-    nullptr,  // Cal
-    nullptr,  // Cctl
-    nullptr,  // Cctll
-    nullptr,  // Cctlt
-    nullptr,  // Cont
+    &InstEmit::Bpt,
+    &InstEmit::Bra,
+    &InstEmit::Brk,
+    &InstEmit::Brx,
+    &InstEmit::Cal,
+    &InstEmit::Cctl,
+    &InstEmit::Cctll,
+    &InstEmit::Cctlt,
+    &InstEmit::Cont,
     nullptr,  // Cset
     nullptr,  // Csetp
-    nullptr,  // Cs2r
+    &InstEmit::Cs2r,
     nullptr,  // DaddR
     nullptr,  // DaddI
     nullptr,  // DaddC
@@ -60,7 +62,7 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // DsetpR
     nullptr,  // DsetpI
     nullptr,  // DsetpC
-    nullptr,  // Exit
+    &InstEmit::Exit,
     nullptr,  // F2fR
     nullptr,  // F2fI
     nullptr,  // F2fC
@@ -71,9 +73,9 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // FaddI
     nullptr,  // FaddC
     nullptr,  // Fadd32i
-    nullptr,  // FchkR
-    nullptr,  // FchkI
-    nullptr,  // FchkC
+    &InstEmit::FchkR,
+    &InstEmit::FchkI,
+    &InstEmit::FchkC,
     nullptr,  // FcmpR
     nullptr,  // FcmpI
     nullptr,  // FcmpC
@@ -100,8 +102,8 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // FsetpI
     nullptr,  // FsetpC
     nullptr,  // Fswzadd
-    nullptr,  // Getcrsptr
-    nullptr,  // Getlmembase
+    &InstEmit::Getcrsptr,
+    &InstEmit::Getlmembase,
     nullptr,  // Hadd2R
     nullptr,  // Hadd2I
     nullptr,  // Hadd2C
@@ -138,18 +140,18 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // IcmpI
     nullptr,  // IcmpC
     nullptr,  // IcmpRc
-    nullptr,  // Ide
-    nullptr,  // IdpR
-    nullptr,  // IdpC
+    &InstEmit::Ide,
+    &InstEmit::IdpR,
+    &InstEmit::IdpC,
     nullptr,  // ImadR
     nullptr,  // ImadI
     nullptr,  // ImadC
     nullptr,  // ImadRc
     nullptr,  // Imad32i
-    nullptr,  // ImadspR
-    nullptr,  // ImadspI
-    nullptr,  // ImadspC
-    nullptr,  // ImadspRc
+    &InstEmit::ImadspR,
+    &InstEmit::ImadspI,
+    &InstEmit::ImadspC,
+    &InstEmit::ImadspRc,
     nullptr,  // ImnmxR
     nullptr,  // ImnmxI
     nullptr,  // ImnmxC
@@ -157,8 +159,8 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // ImulI
     nullptr,  // ImulC
     nullptr,  // Imul32i
-    nullptr,  // Ipa
-    nullptr,  // Isberd
+    &InstEmit::Ipa,
+    &InstEmit::Isberd,
     nullptr,  // IscaddR
     nullptr,  // IscaddI
     nullptr,  // IscaddC
@@ -169,11 +171,11 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // IsetpR
     nullptr,  // IsetpI
     nullptr,  // IsetpC
-    nullptr,  // Jcal
-    nullptr,  // Jmp
-    nullptr,  // Jmx
-    nullptr,  // Kil
-    nullptr,  // Ld
+    &InstEmit::Jcal,
+    &InstEmit::Jmp,
+    &InstEmit::Jmx,
+    &InstEmit::Kil,
+    &InstEmit::Ld,
     nullptr,  // Ldc
     nullptr,  // Ldg
     nullptr,  // Ldl
@@ -183,8 +185,8 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // LeaC
     nullptr,  // LeaHiR
     nullptr,  // LeaHiC
-    nullptr,  // Lepc
-    nullptr,  // Longjmp
+    &InstEmit::Lepc,
+    &InstEmit::Longjmp,
     nullptr,  // LopR
     nullptr,  // LopI
     nullptr,  // LopC
@@ -193,51 +195,51 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // Lop3C
     nullptr,  // Lop32i
     nullptr,  // Membar
-    nullptr,  // MovR
-    nullptr,  // MovI
-    nullptr,  // MovC
-    nullptr,  // Mov32i
+    &InstEmit::MovR,
+    &InstEmit::MovI,
+    &InstEmit::MovC,
+    &InstEmit::Mov32i,
     nullptr,  // Mufu
-    nullptr,  // Nop
-    nullptr,  // OutR
-    nullptr,  // OutI
-    nullptr,  // OutC
+    &InstEmit::Nop,
+    &InstEmit::OutR,
+    &InstEmit::OutI,
+    &InstEmit::OutC,
     nullptr,  // P2rR
     nullptr,  // P2rI
     nullptr,  // P2rC
-    nullptr,  // Pbk
-    nullptr,  // Pcnt
-    nullptr,  // Pexit
-    nullptr,  // Pixld
-    nullptr,  // Plongjmp
+    &InstEmit::Pbk,
+    &InstEmit::Pcnt,
+    &InstEmit::Pexit,
+    &InstEmit::Pixld,
+    &InstEmit::Plongjmp,
     nullptr,  // PopcR
     nullptr,  // PopcI
     nullptr,  // PopcC
-    nullptr,  // Pret
-    nullptr,  // PrmtR
-    nullptr,  // PrmtI
-    nullptr,  // PrmtC
-    nullptr,  // PrmtRc
+    &InstEmit::Pret,
+    &InstEmit::PrmtR,
+    &InstEmit::PrmtI,
+    &InstEmit::PrmtC,
+    &InstEmit::PrmtRc,
     nullptr,  // Pset
     nullptr,  // Psetp
-    nullptr,  // R2b
+    &InstEmit::R2b,
     nullptr,  // R2pR
     nullptr,  // R2pI
     nullptr,  // R2pC
-    nullptr,  // Ram
+    &InstEmit::Ram,
     nullptr,  // Red
-    nullptr,  // Ret
+    &InstEmit::Ret,
     nullptr,  // RroR
     nullptr,  // RroI
     nullptr,  // RroC
-    nullptr,  // Rtt
-    nullptr,  // S2r
-    nullptr,  // Sam
+    &InstEmit::Rtt,
+    &InstEmit::S2r,
+    &InstEmit::Sam,
     nullptr,  // SelR
     nullptr,  // SelI
     nullptr,  // SelC
-    nullptr,  // Setcrsptr
-    nullptr,  // Setlmembase
+    &InstEmit::Setcrsptr,
+    &InstEmit::Setlmembase,
     nullptr,  // ShfLR
     nullptr,  // ShfRR
     nullptr,  // ShfLI
@@ -249,11 +251,11 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // ShrR
     nullptr,  // ShrI
     nullptr,  // ShrC
-    nullptr,  // Ssy
-    nullptr,  // St
+    &InstEmit::Ssy,
+    &InstEmit::St,
     nullptr,  // Stg
     nullptr,  // Stl
-    nullptr,  // Stp
+    &InstEmit::Stp,
     nullptr,  // Sts
     nullptr,  // SuatomB
     nullptr,  // Suatom
@@ -270,7 +272,7 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // SustD
     nullptr,  // SustB
     nullptr,  // Sust
-    nullptr,  // Sync
+    &InstEmit::Sync,
     nullptr,  // Tex
     nullptr,  // TexB
     nullptr,  // Texs
@@ -285,22 +287,22 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // Tld4sF16
     nullptr,  // Tmml
     nullptr,  // TmmlB
-    nullptr,  // Txa
+    &InstEmit::Txa,
     nullptr,  // Txd
     nullptr,  // TxdB
     nullptr,  // Txq
     nullptr,  // TxqB
-    nullptr,  // Vabsdiff
-    nullptr,  // Vabsdiff4
-    nullptr,  // Vadd
+    &InstEmit::Vabsdiff,
+    &InstEmit::Vabsdiff4,
+    &InstEmit::Vadd,
     nullptr,  // Vmad
     nullptr,  // Vmnmx
     nullptr,  // Vote
-    nullptr,  // Votevtg
-    nullptr,  // Vset
+    &InstEmit::Votevtg,
+    &InstEmit::Vset,
     nullptr,  // Vsetp
-    nullptr,  // Vshl
-    nullptr,  // Vshr
+    &InstEmit::Vshl,
+    &InstEmit::Vshr,
     nullptr,  // XmadR
     nullptr,  // XmadI
     nullptr,  // XmadC

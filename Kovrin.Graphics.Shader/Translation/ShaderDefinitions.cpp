@@ -1,6 +1,7 @@
 #include "Kovrin.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 
 namespace Kovrin::Graphics::Shader::Translation {
 
@@ -56,9 +57,29 @@ ShaderDefinitions::ShaderDefinitions(ShaderStage stage, const GpuGraphicsState& 
         MaxOutputVertices = InputTopologyExtensions::get_InputVertexCountNoAdjacency(graphicsState.Topology);
     }
     if (!transformFeedbackOutputs.empty()) {
-        // Keying the outputs by variable needs the attribute map's offset lookup.
-        (void)transformFeedbackVecMap;
-        throw NotImplementedException("Transform feedback outputs are not supported in this build.");
+        TransformFeedbackEnabled = true;
+        TransformFeedbackOutputs.assign(transformFeedbackOutputs.begin(), transformFeedbackOutputs.end());
+        FillTransformFeedbackMap(transformFeedbackVecMap);
+    }
+}
+
+void ShaderDefinitions::FillTransformFeedbackMap(std::uint64_t locationMask) {
+    for (int l = 0; l < 64; l++) {
+        if ((locationMask >> l & 1) == 0) continue;
+        for (int c = 0; c < 4; c++) {
+            const int i = 4 * l + c;
+            if (static_cast<std::size_t>(i) >= TransformFeedbackOutputs.size()) {
+                throw IndexOutOfRangeException("Transform feedback output " + std::to_string(i) + " does not exist.");
+            }
+            const TransformFeedbackOutput& output = TransformFeedbackOutputs[i];
+            if (!output.Valid) continue;
+            int location = 0;
+            const IoVariable variable = Instructions::AttributeMap::GetIoVariable(*this, 4 * i, location);
+            const bool perComponent = variable == IoVariable::UserDefined && HasTransformFeedbackOutputs(true) &&
+                                      GetTransformFeedbackOutputComponents(location, c) == 1;
+            TransformFeedbackOutputsByVariable.Set(TransformFeedbackVariable{variable, location, perComponent ? c : 0},
+                                                   output);
+        }
     }
 }
 

@@ -51,8 +51,9 @@ public:
     // Graphics definitions. `gpPassthrough` counts only for a Geometry stage; a passthrough
     // geometry shader's `MaxOutputVertices` is the input vertex count without adjacency of the
     // state's topology. Transform feedback is enabled when `transformFeedbackOutputs` is not
-    // empty; the outputs are then keyed by variable through the attribute map, which this build
-    // does not have yet, so giving outputs raises NotImplementedException (the driver never does).
+    // empty; the outputs of the locations set in `transformFeedbackVecMap` are then keyed by the
+    // variable, location and component of their attribute offset (IndexOutOfRangeException when a
+    // location's outputs lie past the table).
     ShaderDefinitions(ShaderStage stage, const GpuGraphicsState& graphicsState, bool gpPassthrough,
                       int threadsPerInputPrimitive, Shader::OutputTopology outputTopology, int maxOutputVertices,
                       const std::array<ImapPixelType, 32>& imapTypes, int omapTargets, bool omapSampleMask,
@@ -118,6 +119,7 @@ public:
 
 private:
     AttributeType VertexAttributeType(int location) const;
+    void FillTransformFeedbackMap(std::uint64_t locationMask);
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation

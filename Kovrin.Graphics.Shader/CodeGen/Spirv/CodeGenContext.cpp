@@ -128,6 +128,11 @@ std::vector<SpvInstruction*> CodeGenContext::GetMainInterface() const {
 SpvInstruction* CodeGenContext::Get(AggregateType type, IAstNode* node) {
     if (AstOperation* operation = StructuredIr::As<AstOperation>(node)) {
         const OperationResult result = Instructions::Generate(*this, operation);
+        if (result.Value == nullptr) {
+            // A statement (a store, a call of a function without a value) read as a value.
+            throw InvalidOperationException("Operation " + IntermediateRepresentation::GetName(operation->Inst) +
+                                            " has no value.");
+        }
         return BitcastIfNeeded(type, result.Type, result.Value);
     }
     if (const AstOperand* operand = StructuredIr::As<AstOperand>(node)) {

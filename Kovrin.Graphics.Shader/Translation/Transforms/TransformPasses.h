@@ -6,23 +6,41 @@
 
 namespace Kovrin::Graphics::Shader::Translation::Transforms {
 
-// Runs one transform over every operation of a function. A transform T offers
-//   static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags used);
-//   static INode* RunPass(TransformContext context, INode* node);
-// `RunPass` may rewrite the node's operation, insert operations around it or replace it, and
-// gives the node after which the walk goes on: nodes it inserted before that one are not seen by
-// the same transform, nodes after it are. Phi nodes are never handed to a transform.
+// The transforms, run by the driver in this order.
+class DrawParametersReplace;
+class ForcePreciseEnable;
+class VectorComponentSelect;
+class TexturePass;
+class SharedStoreSmallIntCas;
+class SharedAtomicSignedCas;
+class ShufflePass;
+class VertexToCompute;
+class GeometryToCompute;
+
+// A transform that is part of the program: declared above and defined in a header of its own.
+template <typename T>
+concept DefinedTransform = requires { sizeof(T); };
+
 struct TransformPasses {
+    // Runs transform T over every operation of the function when T is enabled for it. T offers
+    //   static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags used);
+    //   static INode* RunPass(TransformContext context, INode* node);
+    // `RunPass` may rewrite the node's operation, insert operations around it or replace it, and
+    // gives the node after which the walk goes on: nodes it inserted before that one are not seen by
+    // the same transform, nodes after it are. Phi nodes are never handed to a transform. A
+    // transform that is only declared (not yet part of the program) leaves the function as it is.
     template <typename T>
-    static void RunPass(const TransformContext& context) {
-        if (!T::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
-            return;
-        }
-        for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
-            for (IntermediateRepresentation::INode* node = block->Nodes.First(); node != nullptr;
-                 node = node->ListNext()) {
-                if (IntermediateRepresentation::Operation::Is(node)) {
-                    node = T::RunPass(context, node);
+    static void RunPass(TransformContext& context) {
+        if constexpr (DefinedTransform<T>) {
+            if (!T::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
+                return;
+            }
+            for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
+                for (IntermediateRepresentation::INode* node = block->Nodes.First(); node != nullptr;
+                     node = node->ListNext()) {
+                    if (IntermediateRepresentation::Operation::Is(node)) {
+                        node = T::RunPass(context, node);
+                    }
                 }
             }
         }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
@@ -338,6 +340,30 @@ TEST(SpirvRandomProgramsTest, EveryStructuredProgramValidates) {
                                                    << AstDump::Program(h.Info);
             }
         }
+    }
+}
+
+// The bytes depend only on the program: two runs, and runs on several threads at once (each with
+// its own borrowed pools), give the same module.
+TEST(SpirvRandomProgramsTest, GenerationIsDeterministicAcrossRunsAndThreads) {
+    auto generate = [] {
+        SpirvHarness h;
+        RandomProgram(h.B, 7).Structured(40);
+        return h.Generate({StructuringHarness::MakeFunction(h.B.Ops(), "fun0", false, 0, 0, true)});
+    };
+    const std::vector<uint8_t> first = generate();
+    ASSERT_TRUE(IsValidModule(first));
+    EXPECT_EQ(generate(), first);
+    std::vector<std::vector<uint8_t>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&result, &generate] { result = generate(); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result, first);
     }
 }
 

@@ -24,6 +24,13 @@ using StructuredIr::AstDump;
 
 bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
+// Every needle occurs in `text`.
+void ExpectContains(const std::string& text, std::initializer_list<const char*> needles) {
+    for (const char* needle : needles) {
+        EXPECT_TRUE(Has(text, needle)) << "no " << needle << " in\n" << text;
+    }
+}
+
 // The lines of `text` that contain `needle`.
 std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
     std::vector<std::string> lines;
@@ -192,11 +199,11 @@ TEST(SpirvStageDeclarationsTest, FragmentShaderInterpolatesAndWritesColorAndDept
     }
     p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputDepth), z});
     const std::string text = p.Module();
-    EXPECT_TRUE(Has(text, "OpEntryPoint Fragment"));
-    EXPECT_TRUE(Has(text, "OriginUpperLeft"));
-    EXPECT_TRUE(Has(text, "DepthReplacing"));
-    EXPECT_TRUE(Has(text, "BuiltIn FragCoord"));
-    EXPECT_TRUE(Has(text, "BuiltIn FragDepth"));
+    ExpectContains(text, {"OpEntryPoint Fragment",
+                          "OriginUpperLeft",
+                          "DepthReplacing",
+                          "BuiltIn FragCoord",
+                          "BuiltIn FragDepth"});
     EXPECT_FALSE(Has(text, "Flat"));  // perspective-correct input, float built-ins
     EXPECT_FALSE(Has(text, "OpCapability Geometry"));
     EXPECT_FALSE(Has(text, "gl_PerVertex"));
@@ -209,6 +216,38 @@ TEST(SpirvStageDeclarationsTest, FragmentShaderReadingPrimitiveIdNeedsGeometry) 
     const std::string text = p.Module();
     EXPECT_TRUE(Has(text, "OpCapability Geometry"));
     EXPECT_TRUE(Has(text, "Flat"));  // an integer built-in input
+}
+
+// With dual-source blending, colour outputs 0 and 1 are the two sources of location 0.
+TEST(SpirvStageDeclarationsTest, DualSourceBlendColorsShareLocationZero) {
+    GpuGraphicsState state = JobGraphicsState();
+    state.DualSourceBlendEnable = true;
+    StageProgram p(GraphicsDefinitions(ShaderStage::Fragment, state));
+    for (int location = 0; location < 3; ++location) {
+        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(location), p.C(0), p.F(0.5f)});
+    }
+    const std::string text = p.Module();
+    EXPECT_EQ(LinesWith(text, "Location 0").size(), 2u) << text;
+    EXPECT_EQ(LinesWith(text, "Location 2").size(), 1u) << text;
+    ExpectContains(text, {"Index 0", "Index 1"});
+}
+
+// A fragment shader that indexes its user inputs at run time reads them through one private
+// array, filled from the used locations (a null vector elsewhere) at the start of main.
+TEST(SpirvStageDeclarationsTest, DynamicallyIndexedFragmentInputs) {
+    Translation::ShaderDefinitions definitions = GraphicsDefinitions(ShaderStage::Fragment);
+    definitions.DynamicInputIndexing = true;
+    definitions.ImapTypes.fill(Translation::ImapPixelType());
+    definitions.ImapTypes[1] = Translation::ImapPixelType(0x01);  // flat
+    definitions.ImapTypes[4] = Translation::ImapPixelType(0x03);  // no perspective
+    StageProgram p(std::move(definitions));
+    Operand* index = p.Load(StorageKind::Input, {p.V(IoVariable::PrimitiveId)});
+    Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), index, p.C(2)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), value});
+    const std::string text = p.Module();
+    ExpectContains(text, {"Private", "Location 1", "Location 4", "Flat", "NoPerspective", "OpConstantNull"});
+    EXPECT_FALSE(Has(text, "Location 2\n")) << text;
+    EXPECT_GE(LinesWith(text, "OpStore").size(), 16u) << text;
 }
 
 // Reading ViewportIndex in a fragment shader, or writing it in a geometry shader, needs the
@@ -266,15 +305,15 @@ TEST(SpirvStageDeclarationsTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) 
     p.b().Op(Instruction::AtomicAdd, old, {p.C(storage), p.C(0), x, sum})->StorageKind = StorageKind::StorageBuffer;
     p.Store(StorageKind::StorageBuffer, {p.C(storage), p.C(0), p.C(0), old});
     const std::string text = p.Module();
-    EXPECT_TRUE(Has(text, "LocalSize 8 4 2"));
-    EXPECT_TRUE(Has(text, "BuiltIn LocalInvocationId"));
-    EXPECT_TRUE(Has(text, "BuiltIn WorkgroupId"));
-    EXPECT_TRUE(Has(text, "Workgroup"));
-    EXPECT_TRUE(Has(text, "Private"));
-    EXPECT_TRUE(Has(text, "OpAtomicIAdd"));
-    EXPECT_TRUE(Has(text, "\"cp_c3\""));
-    EXPECT_TRUE(Has(text, "Block"));
-    EXPECT_TRUE(Has(text, "BufferBlock"));
+    ExpectContains(text, {"LocalSize 8 4 2",
+                          "BuiltIn LocalInvocationId",
+                          "BuiltIn WorkgroupId",
+                          "Workgroup",
+                          "Private",
+                          "OpAtomicIAdd",
+                          "\"cp_c3\"",
+                          "Block",
+                          "BufferBlock"});
 }
 
 TEST(SpirvStageDeclarationsTest, GeometryPassthroughOfATriangle) {
@@ -294,14 +333,14 @@ TEST(SpirvStageDeclarationsTest, GeometryPassthroughOfATriangle) {
     }
     p.b().Op(Instruction::EndPrimitive, nullptr);
     const std::string text = p.Module();
-    EXPECT_TRUE(Has(text, "OpCapability Geometry"));
-    EXPECT_TRUE(Has(text, "\"gl_in\""));
-    EXPECT_TRUE(Has(text, "Triangles"));
-    EXPECT_TRUE(Has(text, "Invocations 1"));
-    EXPECT_TRUE(Has(text, "OutputTriangleStrip"));
-    EXPECT_TRUE(Has(text, "OutputVertices 3"));
-    EXPECT_TRUE(Has(text, "OpEmitVertex"));
-    EXPECT_TRUE(Has(text, "OpEndPrimitive"));
+    ExpectContains(text, {"OpCapability Geometry",
+                          "\"gl_in\"",
+                          "Triangles",
+                          "Invocations 1",
+                          "OutputTriangleStrip",
+                          "OutputVertices 3",
+                          "OpEmitVertex",
+                          "OpEndPrimitive"});
 }
 
 TEST(SpirvStageDeclarationsTest, TessellationControlWritesPerVertexAndPerPatchOutputs) {
@@ -314,10 +353,10 @@ TEST(SpirvStageDeclarationsTest, TessellationControlWritesPerVertexAndPerPatchOu
     p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelOuter), p.C(0), p.F(1.0f)});
     p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelInner), p.C(0), p.F(1.0f)});
     const std::string text = p.Module();
-    EXPECT_TRUE(Has(text, "OpCapability Tessellation"));
-    EXPECT_TRUE(Has(text, "OutputVertices 4"));
-    EXPECT_TRUE(Has(text, "BuiltIn TessLevelOuter"));
-    EXPECT_TRUE(Has(text, "Patch"));
+    ExpectContains(text, {"OpCapability Tessellation",
+                          "OutputVertices 4",
+                          "BuiltIn TessLevelOuter",
+                          "Patch"});
 }
 
 TEST(SpirvStageDeclarationsTest, TessellationEvaluationModesAndWinding) {
@@ -330,9 +369,9 @@ TEST(SpirvStageDeclarationsTest, TessellationEvaluationModesAndWinding) {
         p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), u});
         p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(1), position});
         const std::string text = p.Module();
-        EXPECT_TRUE(Has(text, "OpEntryPoint TessellationEvaluation"));
-        EXPECT_TRUE(Has(text, "Triangles"));
-        EXPECT_TRUE(Has(text, "SpacingEqual"));
+        ExpectContains(text, {"OpEntryPoint TessellationEvaluation",
+                              "Triangles",
+                              "SpacingEqual"});
         // The host's winding is the guest's, inverted.
         EXPECT_TRUE(Has(text, clockwise ? "VertexOrderCcw" : "VertexOrderCw")) << clockwise;
     }

@@ -192,6 +192,11 @@ TEST(SpirvInstructionRowsTest, DispatchFailures) {
     TreeProgram past;
     past.Main->Add(TreeProgram::Op(Instruction::Count));
     EXPECT_THROW(past.Generate(), IndexOutOfRangeException);
+
+    // A statement read as a value.
+    TreeProgram statement;
+    statement.Main->Add(TreeProgram::Assign(statement.Local(AggregateType::S32), TreeProgram::Op(Instruction::Comment)));
+    EXPECT_THROW(statement.Generate(), InvalidOperationException);
 }
 
 // The operand fetch on a bare context: constants are read in the wanted type without conversion,

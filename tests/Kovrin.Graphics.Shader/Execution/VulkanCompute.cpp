@@ -412,4 +412,23 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
     return true;
 }
 
+bool VulkanCompute::RunBindings(const std::vector<std::uint8_t>& module, std::uint32_t groupsX,
+                                std::map<int, std::vector<std::uint32_t>>& storageBuffers, std::string& error) {
+    // Each buffer gets an address of its own and a descriptor in a constant buffer that is not bound.
+    ComputeJob job;
+    job.Module = module;
+    job.Groups = {groupsX, 1, 1};
+    int index = 0;
+    for (auto& [binding, words] : storageBuffers) {
+        job.Memory.push_back({static_cast<std::uint64_t>(index + 1) << 32, words});
+        job.SetDescriptor(0, 4 * index, job.Memory.back());
+        job.StorageBuffers.push_back({0, binding, 0, 0, static_cast<std::uint16_t>(4 * index), 1});
+        index++;
+    }
+    if (!Run(job, error)) return false;
+    index = 0;
+    for (auto& [binding, words] : storageBuffers) words = job.Memory[index++].Words;
+    return true;
+}
+
 }  // namespace Kovrin::Graphics::Shader::Testing

@@ -70,6 +70,11 @@ public:
     // or a Vulkan call fails.
     bool Run(ComputeJob& job, std::string& error);
 
+    // Runs `module` over `groupsX` workgroups with `storageBuffers` (binding to words) bound as the
+    // storage buffers of set 0, for modules that read no descriptors; the buffers come back.
+    bool RunBindings(const std::vector<std::uint8_t>& module, std::uint32_t groupsX,
+                     std::map<int, std::vector<std::uint32_t>>& storageBuffers, std::string& error);
+
 private:
     VulkanCompute();
 

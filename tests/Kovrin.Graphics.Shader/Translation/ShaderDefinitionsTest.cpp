@@ -168,8 +168,36 @@ TEST(ShaderDefinitionsTest, TransformFeedbackComponentsCountContiguousValidOutpu
 
     TransformFeedbackOutput outputs[4] = {};
     EXPECT_THROW(ShaderDefinitions(ShaderStage::Vertex, {}, false, 1, OutputTopology::PointList, 0, {}, 0, false,
-                                   false, true, 1, outputs),
-                 NotImplementedException);
+                                   false, true, 1 << 8, outputs),
+                 IndexOutOfRangeException);
+}
+
+TEST(ShaderDefinitionsTest, TransformFeedbackOutputsAreKeyedByTheirVariables) {
+    using Variable = ShaderDefinitions::TransformFeedbackVariable;
+    std::vector<TransformFeedbackOutput> outputs(128);
+    // Position x (output 28), user attribute 0 as a vector of two (32, 33) and user attribute 1's
+    // component 2 alone (38).
+    outputs[28] = {true, 0, 0, 64};
+    outputs[32] = {true, 0, 16, 64};
+    outputs[33] = {true, 0, 20, 64};
+    outputs[38] = {true, 1, 8, 16};
+    const uint64_t locations = 1u << 7 | 1u << 8 | 1u << 9;
+    ShaderDefinitions d(ShaderStage::Vertex, {}, false, 1, OutputTopology::PointList, 0, {}, 0, false, false, true,
+                        locations, outputs);
+    EXPECT_TRUE(d.TransformFeedbackEnabled);
+    EXPECT_TRUE(d.HasTransformFeedbackOutputs(true));
+    std::vector<std::string> keys;
+    for (const auto& entry : d.TransformFeedbackOutputsByVariable) {
+        keys.push_back(entry.Key.ToString() + "=" + std::to_string(entry.Value.Offset));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Position.0.0=0", "UserDefined.0.0=20", "UserDefined.1.2=8"}));
+    EXPECT_EQ(d.TransformFeedbackOutputsByVariable.Find(Variable{IoVariable::UserDefined, 0, 1}), nullptr);
+
+    // A fragment stage writes no outputs: its words map to no variable.
+    ShaderDefinitions fragment(ShaderStage::Fragment, {}, false, 1, OutputTopology::PointList, 0, {}, 0, false, false,
+                               true, 1u << 8, outputs);
+    ASSERT_EQ(fragment.TransformFeedbackOutputsByVariable.Count(), 1);
+    EXPECT_EQ(fragment.TransformFeedbackOutputsByVariable.begin()->Key.ToString(), "Invalid.0.0");
 }
 
 TEST(ShaderDefinitionsTest, TransformFeedbackVariableIdentity) {

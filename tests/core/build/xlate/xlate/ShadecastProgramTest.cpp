@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace TvshXlateTests {
@@ -219,7 +221,7 @@ TEST_F(Shadecast, CommandLine) {
     EXPECT_TRUE(std::filesystem::is_directory(Folder.Path / "a/b/c"));
 }
 
-TEST_F(Shadecast, JobsReachTheEmittersOrFailOnTheirHeaderOrCode) {
+TEST_F(Shadecast, JobsTranslateOrFailOnTheirHeaderOrCode) {
     using Kovrin::Graphics::Shader::Testing::Exit;
     std::string fragment(80, '\0');
     fragment[1] = 0x14;  // word 0 bits 10-13: stage 5
@@ -232,10 +234,9 @@ TEST_F(Shadecast, JobsReachTheEmittersOrFailOnTheirHeaderOrCode) {
     Folder.Write("bad-stage.bin", badStage);
     Folder.Write("short.bin", std::string(79, '\0'));
     Folder.Write("compute-exit.bin", fragmentExit.substr(80));
-    const std::string noEmitters = "NotImplementedException: The guest instruction emitters are not part of this program yet.";
     const std::pair<std::string, std::string> cases[] = {
-        {R"({"key": "f", "code": "fragment-exit.bin"})", "fail f " + noEmitters},
-        {R"({"key": "c", "code": "compute-exit.bin", "stage": "cs", "local": [64, 2]})", "fail c " + noEmitters},
+        {R"({"key": "f", "code": "fragment-exit.bin"})", "ok f"},
+        {R"({"key": "c", "code": "compute-exit.bin", "stage": "cs", "local": [64, 2]})", "ok c"},
         {R"({"key": "e", "code": "fragment.bin"})",
          "fail e IndexOutOfRangeException: The shader holds no code after its program header."},
         {R"({"key": "v", "code": "code.bin", "stage": "vs"})",
@@ -257,7 +258,13 @@ TEST_F(Shadecast, JobsReachTheEmittersOrFailOnTheirHeaderOrCode) {
     std::vector<std::string> answers = Lines(Serve(input).Out);
     ASSERT_EQ(answers.size(), std::size(cases));
     for (std::size_t i = 0; i < answers.size(); i++) EXPECT_EQ(answers[i], cases[i].second) << cases[i].first;
-    EXPECT_TRUE(std::filesystem::is_empty(Folder.Path / "o"));
+    // Only the two jobs that translated wrote their module and report.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Path / "o")) {
+        written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"c.res.json", "c.spv", "f.res.json", "f.spv"}));
 }
 
 TEST_F(Shadecast, StackTextComesFirstAndOnlyForFailuresCaughtPerJob) {

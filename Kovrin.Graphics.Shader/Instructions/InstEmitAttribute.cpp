@@ -1,0 +1,292 @@
+#include <bit>
+#include <cstdio>
+#include <string>
+
+#include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
+#include "Kovrin.Graphics.Shader/InputTopology.h"
+#include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
+
+namespace Kovrin::Graphics::Shader::Instructions {
+
+using IntermediateRepresentation::Instruction;
+using IntermediateRepresentation::IoVariable;
+using IntermediateRepresentation::Operand;
+using IntermediateRepresentation::OperandHelper;
+using IntermediateRepresentation::StorageKind;
+using E = Translation::EmitterContextInsts;
+using H = InstEmitHelper;
+
+namespace {
+
+constexpr int PrimitiveIdOffset = 0x060;
+constexpr int PositionXOffset = 0x070;
+constexpr int PositionYOffset = 0x074;
+constexpr int UserAttributeBase = 0x080;
+constexpr int UserAttributeEnd = 0x280;
+constexpr int TessCoordXOffset = 0x2F0;
+constexpr int TessCoordYOffset = 0x2F4;
+constexpr int InstanceIdOffset = 0x2F8;
+constexpr int VertexIdOffset = 0x2FC;
+
+Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
+
+// The user attribute that a register address names: Load(kind, UserDefined, [vertex,] location,
+// component) with a = address - 0x80, location = a >> 4, component = (a >> 2) & 3.
+struct RegisterAddress {
+    Operand* Location;
+    Operand* Component;
+};
+
+RegisterAddress UserAttributeAt(InstEmit::Context& context, uint32_t srcA) {
+    Operand* offset = E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
+    Operand* location = E::ShiftRightU32(context, offset, Const(4));
+    Operand* component = E::BitwiseAnd(context, E::ShiftRightU32(context, offset, Const(2)), Const(3));
+    return {location, component};
+}
+
+// The vertex attribute type of a scaled input converts the loaded integer to float.
+Operand* ConvertScaledVertexInput(InstEmit::Context& context, Operand* value, int offset) {
+    const AttributeType type =
+        context.Definitions().GraphicsState.AttributeTypes.at(static_cast<size_t>((offset - UserAttributeBase) >> 4));
+    switch (static_cast<int>(type)) {
+        case 3: return E::IConvertS32ToFP32(context, value);
+        case 4: return E::IConvertU32ToFP32(context, value);
+        default: return value;
+    }
+}
+
+}  // namespace
+
+void InstEmit::Al2p(Context& context) {
+    const Decoders::InstAl2p op = context.GetOp<Decoders::InstAl2p>();
+    Operand* sum = E::IAdd(context, H::GetRegisterSource(op.SrcA()), Const(static_cast<int32_t>(op.Imm11())));
+    E::Copy(context, H::GetRegisterSource(op.Dest()), sum);
+}
+
+void InstEmit::Ald(Context& context) {
+    const Decoders::InstAld op = context.GetOp<Decoders::InstAld>();
+    const Translation::ShaderDefinitions& definitions = context.Definitions();
+    const bool hasImmediate = op.P() || op.Imm11() != 0 || op.SrcA() == 255;
+    const int imm = static_cast<int>(op.Imm11());
+
+    Operand* vertex = nullptr;
+    if (AttributeMap::HasPrimitiveVertex(definitions.Stage, op.O()) && !op.P() &&
+        (!hasImmediate || HasPrimitiveVertex(imm))) {
+        vertex = E::Copy(context, H::GetRegisterSource(op.SrcB()));
+    }
+
+    Operand* inRange = nullptr;
+    if (definitions.Stage == ShaderStage::Geometry && vertex != nullptr) {
+        const int count = InputTopologyExtensions::get_InputVertexCount(definitions.InputTopology());
+        inRange = E::ICompareLessUnsigned(context, vertex, Const(count));
+        const int mask = static_cast<int>(std::bit_ceil(static_cast<uint32_t>(count))) - 1;
+        vertex = E::BitwiseAnd(context, vertex, Const(mask));
+    }
+
+    for (uint32_t i = 0; i <= op.Size(); i++) {
+        const uint32_t rd = op.Dest() + i;
+        if (rd == 255) break;
+        Operand* value = nullptr;
+        bool rebasedId = false;
+        if (hasImmediate) {
+            const int offset = FixedFuncToUserAttribute(*context.TranslatorContext, imm + 4 * static_cast<int>(i), op.O());
+            const bool isOutput = op.O() && offset != TessCoordXOffset && offset != TessCoordYOffset;
+            if (op.SrcB() == 255 || op.P()) {
+                if (!isOutput && !op.P() && TryConvertIdToIndexForVulkan(context, offset, value)) {
+                    rebasedId = true;
+                } else {
+                    value = AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, op.P());
+                    if ((!definitions.SupportsScaledVertexFormats || context.VertexAsCompute) &&
+                        definitions.Stage == ShaderStage::Vertex && !op.O() && offset >= UserAttributeBase &&
+                        offset < UserAttributeEnd) {
+                        value = ConvertScaledVertexInput(context, value, offset);
+                    }
+                    if (offset == PrimitiveIdOffset && definitions.GraphicsState.HalvePrimitiveId) {
+                        value = E::ShiftRightS32(context, value, Const(1));
+                    }
+                }
+            } else {
+                value = AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, false);
+            }
+        } else {
+            const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+            const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
+            value = vertex != nullptr
+                        ? E::Load(context, kind, IoVariable::UserDefined, vertex, address.Location, address.Component)
+                        : E::Load(context, kind, IoVariable::UserDefined, address.Location, address.Component);
+        }
+        if (inRange != nullptr && !rebasedId) value = E::ConditionalSelect(context, inRange, value, Const(0));
+        E::Copy(context, H::GetRegisterSource(rd), value);
+    }
+}
+
+void InstEmit::Ast(Context& context) {
+    const Decoders::InstAst op = context.GetOp<Decoders::InstAst>();
+    const Translation::ShaderDefinitions& definitions = context.Definitions();
+    const bool hasImmediate = op.P() || op.Imm11() != 0 || op.SrcA() == 255;
+    const Translation::AttributeUsage& usage = context.Program->AttributeUsage;
+
+    for (uint32_t i = 0; i <= op.Size(); i++) {
+        const uint32_t rs = op.Dest() + i;
+        if (rs > 255) break;
+        Operand* value = H::GetRegisterSource(rs);
+        if (hasImmediate) {
+            const int offset = static_cast<int>(op.Imm11()) + 4 * static_cast<int>(i);
+            if (!usage.IsUsedOutputAttribute(offset)) return;
+            AttributeMap::GenerateAttributeStore(context, FixedFuncToUserAttribute(*context.TranslatorContext, offset, true),
+                                                 op.P(), value);
+        } else {
+            const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+            if (definitions.Stage == ShaderStage::TessellationControl) {
+                Operand* invocation = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
+                E::Store(context, StorageKind::Output, IoVariable::UserDefined, invocation, address.Location,
+                         address.Component, value);
+            } else {
+                E::Store(context, StorageKind::Output, IoVariable::UserDefined, address.Location, address.Component,
+                         value);
+            }
+        }
+    }
+}
+
+void InstEmit::Ipa(Context& context) {
+    const Decoders::InstIpa op = context.GetOp<Decoders::InstIpa>();
+    const Translation::ShaderDefinitions& definitions = context.Definitions();
+    const int imm = static_cast<int>(op.Imm10());
+    Operand* value = nullptr;
+    bool fixed = false;
+
+    if (op.Idx()) {
+        const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+        value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
+        Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
+        value = E::FPMultiply(context, value, w, Instruction::FP32);
+    } else {
+        fixed = TryFixedFuncToUserAttributeIpa(context, imm, value);
+        if (imm >= UserAttributeBase && imm < UserAttributeEnd) {
+            const auto type = definitions.ImapTypes.at(static_cast<size_t>((imm - UserAttributeBase) / 16));
+            if (static_cast<int>(type.GetFirstUsedType()) == 2) {
+                Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
+                value = E::FPMultiply(context, value, w, Instruction::FP32);
+            }
+        } else if (imm == PrimitiveIdOffset) {
+            if (definitions.GraphicsState.HalvePrimitiveId) value = E::ShiftRightS32(context, value, Const(1));
+        } else if (imm == PositionXOffset || imm == PositionYOffset) {
+            Operand* scale = E::Load(context, StorageKind::ConstantBuffer, 0, Const(5), Const(0));
+            value = E::FPDivide(context, value, scale, Instruction::FP32);
+            if (imm == PositionYOffset && context.TranslatorContext->Options.HostApi != Translation::HostApi::OpenGl &&
+                definitions.GraphicsState.YNegateEnabled) {
+                Operand* height = E::Load(context, StorageKind::ConstantBuffer, 0, Const(3), Const(1));
+                value = E::FPSubtract(context, height, value, Instruction::FP32);
+            }
+        }
+    }
+
+    if (op.IpaOp() == 1 && !fixed) {
+        value = E::FPMultiply(context, value, H::GetRegisterSource(op.SrcB()), Instruction::FP32);
+    }
+    if (op.Sat()) value = E::FPSaturate(context, value, Instruction::FP32);
+    E::Copy(context, H::GetRegisterSource(op.Dest()), value);
+}
+
+void InstEmit::Isberd(Context& context) {
+    const Decoders::InstIsberd op = context.GetOp<Decoders::InstIsberd>();
+    E::Copy(context, H::GetRegisterSource(op.Dest()), H::GetRegisterSource(op.SrcA()));
+}
+
+void InstEmit::OutR(Context& context) {
+    const int type = static_cast<int>(context.GetOp<Decoders::InstOutR>().OutType());
+    EmitOut(context, (type & 1) != 0, (type & 2) != 0);
+}
+
+void InstEmit::OutI(Context& context) {
+    const int type = static_cast<int>(context.GetOp<Decoders::InstOutI>().OutType());
+    EmitOut(context, (type & 1) != 0, (type & 2) != 0);
+}
+
+void InstEmit::OutC(Context& context) {
+    const int type = static_cast<int>(context.GetOp<Decoders::InstOutC>().OutType());
+    EmitOut(context, (type & 1) != 0, (type & 2) != 0);
+}
+
+bool InstEmit::HasPrimitiveVertex(int attr) {
+    return attr != PrimitiveIdOffset && attr != TessCoordXOffset && attr != TessCoordYOffset;
+}
+
+int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
+                                       bool isOutput) {
+    if (attr == 0x2E8) return FixedFuncToUserAttribute(translatorContext, attr, 0x2E8, 0, isOutput);
+    if (attr >= 0x280 && attr < 0x2C0) return FixedFuncToUserAttribute(translatorContext, attr, 0x280, 1, isOutput);
+    if (attr >= 0x300 && attr < 0x3A0) return FixedFuncToUserAttribute(translatorContext, attr, 0x300, 5, isOutput);
+    return attr;
+}
+
+int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
+                                       int baseAttr, int baseIndex, bool isOutput) {
+    const int index = baseIndex + ((attr - baseAttr) >> 4);
+    const int userAttribute = translatorContext.Program.AttributeUsage.GetFreeUserAttribute(isOutput, index);
+    if (userAttribute >= 0 && userAttribute < 16) {
+        return UserAttributeBase + userAttribute * 16 + (attr & 0xF);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(attr));
+    translatorContext.GpuAccessor.Log(std::string("No enough user attributes for fixed attribute offset 0x") + text +
+                                      ".");
+    return attr;
+}
+
+bool InstEmit::TryFixedFuncToUserAttributeIpa(Context& context, int attr, Operand*& selectedAttr) {
+    if ((attr >= 0x280 && attr < 0x2A0) || attr == 0x2E8 || (attr >= 0x300 && attr < 0x3A0)) {
+        const int offset = FixedFuncToUserAttribute(*context.TranslatorContext, attr, false);
+        selectedAttr = AttributeMap::GenerateAttributeLoad(context, nullptr, offset, false, false);
+        return true;
+    }
+    if (attr >= 0x2A0 && attr < 0x2C0) {
+        // The back colours are not interpolated on the host: opaque black.
+        selectedAttr = OperandHelper::MakeFloatConstant((attr & 0xC) == 0xC ? 1.0f : 0.0f);
+        return true;
+    }
+    selectedAttr = AttributeMap::GenerateAttributeLoad(context, nullptr, attr, false, false);
+    return false;
+}
+
+bool InstEmit::TryConvertIdToIndexForVulkan(Context& context, int attr, Operand*& value) {
+    if (context.TranslatorContext->Options.HostApi != Translation::HostApi::Vulkan) return false;
+    if (attr == InstanceIdOffset) {
+        Operand* index = E::Load(context, StorageKind::Input, IoVariable::InstanceIndex);
+        Operand* base = E::Load(context, StorageKind::Input, IoVariable::BaseInstance);
+        value = E::ISubtract(context, index, base);
+        return true;
+    }
+    if (attr == VertexIdOffset) {
+        value = E::Load(context, StorageKind::Input, IoVariable::VertexIndex);
+        return true;
+    }
+    return false;
+}
+
+void InstEmit::EmitOut(Context& context, bool emit, bool cut) {
+    if (emit) {
+        if (context.Definitions().PreFragmentStage) {
+            Operand* oldX = nullptr;
+            Operand* oldY = nullptr;
+            Operand* oldZ = nullptr;
+            context.PrepareForVertexReturn(oldX, oldY, oldZ);
+            context.AppendBare(Instruction::EmitVertex);
+            Operand* saved[] = {oldX, oldY, oldZ};
+            for (int component = 0; component < 3; component++) {
+                if (saved[component] == nullptr) continue;
+                E::Store(context, StorageKind::Output, IoVariable::Position, Const(component), saved[component]);
+            }
+        } else {
+            context.AppendBare(Instruction::EmitVertex);
+        }
+    }
+    if (cut) context.AppendBare(Instruction::EndPrimitive);
+}
+
+}  // namespace Kovrin::Graphics::Shader::Instructions

@@ -1,0 +1,174 @@
+#include "Kovrin.Graphics.Shader/Translation/TranslatorContext.h"
+
+#include <bit>
+#include <string>
+
+#include "Kovrin.Common/EnumFlags.h"
+#include "Kovrin.Graphics.Shader/CodeGen/CodeGenParameters.h"
+#include "Kovrin.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
+#include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
+#include "Kovrin.Graphics.Shader/Translation/Dominance.h"
+#include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/Optimizer.h"
+#include "Kovrin.Graphics.Shader/Translation/RegisterUsage.h"
+#include "Kovrin.Graphics.Shader/Translation/Ssa.h"
+#include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/TransformPasses.h"
+#include "Kovrin.Graphics.Shader/Translation/Translator.h"
+
+namespace Kovrin::Graphics::Shader::Translation {
+
+using IntermediateRepresentation::Function;
+using IntermediateRepresentation::Operation;
+using Kovrin::Common::HasFlag;
+
+TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor& gpuAccessor, uint64_t address,
+                                     int32_t localMemorySize, int32_t codeSize, Decoders::DecodedProgram program,
+                                     TranslationOptions options)
+    : Definitions(std::move(definitions)),
+      GpuAccessor(gpuAccessor),
+      Address(address),
+      LocalMemorySize(localMemorySize),
+      CodeSize(codeSize),
+      Program(std::move(program)),
+      Options(options) {}
+
+int TranslatorContext::GetDepthRegister() const {
+    return std::popcount(static_cast<uint32_t>(Definitions.OmapTargets)) + 1;
+}
+
+ShaderDefinitions TranslatorContext::GetDefinitions(bool vertexAsCompute) const {
+    if (vertexAsCompute) return ShaderDefinitions(ShaderStage::Compute, 32, 32, 1);
+    return Definitions;
+}
+
+ResourceReservations TranslatorContext::GetResourceReservations() const {
+    IoUsage usage = Program.GetIoUsage();
+    if (Definitions.GpPassthrough) usage = usage.Combine(VertexOutputUsage);
+    ResourceReservations reservations(IsTransformFeedbackEmulated(), true);
+    reservations.InputWordsPerVertex =
+        reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Input, VertexOutputUsage);
+    reservations.OutputWordsPerVertex =
+        reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Output, usage);
+    return reservations;
+}
+
+void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourceManager) const {
+    // Running a vertex or geometry stage as compute is never asked of this program: the storage
+    // and texture declarations it needs are left to the host that asks for it.
+    (void)resourceManager;
+    throw NotImplementedException("Vertex and geometry stages run as compute programs are not supported.");
+}
+
+ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
+    ResourceManager resourceManager(Definitions.Stage, GpuAccessor, GetResourceReservations());
+    if (vertexAsCompute) DeclareVertexAsComputeResources(resourceManager);
+
+    resourceManager.SetCurrentLocalMemory(LocalMemorySize, HasFlag(Program.UsedFeatures, FeatureFlags::LocalMemory));
+    if (Definitions.Stage == ShaderStage::Compute) {
+        resourceManager.SetCurrentSharedMemory(GpuAccessor.QueryComputeSharedMemorySize(),
+                                               HasFlag(Program.UsedFeatures, FeatureFlags::SharedMemory));
+    }
+
+    std::vector<std::vector<Operation*>> code =
+        Translator::EmitShader(*this, resourceManager, Program, vertexAsCompute, true);
+    return TranslateFunctions(code, resourceManager, Program.UsedFeatures, Program.ClipDistancesWritten,
+                              vertexAsCompute);
+}
+
+ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<Operation*>> code,
+                                                    ResourceManager& resourceManager, FeatureFlags usedFeatures,
+                                                    uint8_t clipDistancesWritten, bool vertexAsCompute) {
+    if (vertexAsCompute) usedFeatures |= FeatureFlags::VtgAsCompute;
+
+    const size_t count = code.size();
+    std::vector<ControlFlowGraph> graphs;
+    std::vector<RegisterUsage::FunctionRegisterUsage> usages(count);
+    graphs.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        graphs.push_back(ControlFlowGraph::Create(code[i]));
+        if (i > 0) usages[i] = RegisterUsage::RunPass(graphs[i]);
+    }
+
+    // Guest function i is stored at index i; generated helpers are appended behind them.
+    std::vector<Function*> functions(count, nullptr);
+    HelperFunctionManager hfm(functions, Definitions.Stage);
+    for (size_t i = 0; i < count; i++) {
+        ControlFlowGraph& cfg = graphs[i];
+        if (!cfg.Blocks.empty()) {
+            RegisterUsage::FixupCalls(cfg.Blocks, usages);
+            Dominance::FindDominators(cfg);
+            Dominance::FindDominanceFrontiers(cfg.Blocks);
+            Ssa::Rename(cfg.Blocks);
+
+            TransformContext context{&hfm,             cfg.Blocks,          Definitions,
+                                     resourceManager,  GpuAccessor,         usedFeatures,
+                                     Options.HostApi,  Options.TargetLanguage, Definitions.Stage};
+            // Passes and transforms that are not part of the program yet leave the function as it is.
+            Optimizations::Optimizer::RunPass(context);
+            using namespace Transforms;
+            TransformPasses::RunPass<DrawParametersReplace>(context);
+            TransformPasses::RunPass<ForcePreciseEnable>(context);
+            TransformPasses::RunPass<VectorComponentSelect>(context);
+            TransformPasses::RunPass<TexturePass>(context);
+            TransformPasses::RunPass<SharedStoreSmallIntCas>(context);
+            TransformPasses::RunPass<SharedAtomicSignedCas>(context);
+            TransformPasses::RunPass<ShufflePass>(context);
+            TransformPasses::RunPass<VertexToCompute>(context);
+            TransformPasses::RunPass<GeometryToCompute>(context);
+        }
+        const int32_t inCount = static_cast<int32_t>(usages[i].InRegisters.size());
+        const int32_t outCount = static_cast<int32_t>(usages[i].OutRegisters.size());
+        functions[i] = Function::New(cfg.Blocks, "fun" + std::to_string(i), false, inCount, outCount);
+    }
+
+    const ShaderDefinitions definitions = GetDefinitions(vertexAsCompute);
+    return Generate(functions, definitions, resourceManager, usedFeatures, clipDistancesWritten);
+}
+
+ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, const ShaderDefinitions& definitions,
+                                          ResourceManager& resourceManager, FeatureFlags usedFeatures,
+                                          uint8_t clipDistancesWritten) {
+    const bool debugMode = HasFlag(Options.Flags, TranslationFlags::DebugMode);
+    StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
+        functions, Program.AttributeUsage, definitions, resourceManager, Options.TargetLanguage, debugMode);
+
+    ShaderProgram program;
+    ShaderProgramInfo& info = program.Info;
+    info.CBuffers = resourceManager.GetConstantBufferDescriptors();
+    info.SBuffers = resourceManager.GetStorageBufferDescriptors();
+    info.Textures = ResourceManager::GetDescriptors(resourceManager.UsedTextures, true);
+    info.Images = ResourceManager::GetDescriptors(resourceManager.UsedImages, true);
+    info.Stage = Definitions.Stage;
+    info.GeometryVerticesPerPrimitive = Definitions.OutputTopology == OutputTopology::LineStrip       ? 2
+                                        : Definitions.OutputTopology == OutputTopology::TriangleStrip ? 3
+                                                                                                      : 1;
+    info.GeometryMaxOutputVertices = Definitions.MaxOutputVertices;
+    info.ThreadsPerInputPrimitive = Definitions.ThreadsPerInputPrimitive;
+    info.FragmentOutputMap = Definitions.OmapTargets;
+    info.UsesFragCoord = HasFlag(usedFeatures, FeatureFlags::FragCoordXY);
+    info.UsesInstanceId = HasFlag(usedFeatures, FeatureFlags::InstanceId);
+    info.UsesDrawParameters = HasFlag(usedFeatures, FeatureFlags::DrawParameters);
+    info.UsesRtLayer = HasFlag(usedFeatures, FeatureFlags::RtLayer);
+    info.ClipDistancesWritten = clipDistancesWritten;
+
+    HostCapabilities hostCapabilities;
+    hostCapabilities.ReducedPrecision = GpuAccessor.QueryHostReducedPrecision();
+    hostCapabilities.SupportsShaderFloat64 = GpuAccessor.QueryHostSupportsShaderFloat64();
+
+    CodeGen::CodeGenParameters parameters{Program.AttributeUsage, definitions, resourceManager.Properties,
+                                          hostCapabilities, &GpuAccessor, static_cast<int32_t>(Options.HostApi)};
+
+    switch (Options.TargetLanguage) {
+        case TargetLanguage::Spirv:
+            program.Language = TargetLanguage::Spirv;
+            program.ModuleBytes = CodeGen::Spirv::SpirvGenerator::Generate(structured, parameters);
+            return program;
+        default:
+            throw NotImplementedException(Options.TargetLanguage == TargetLanguage::Glsl ? "Glsl" : "Arb");
+    }
+}
+
+}  // namespace Kovrin::Graphics::Shader::Translation
