@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Kovrin.Graphics.Shader/ShaderStage.h"
-#include "Kovrin.Graphics.Shader/Translation/HelperFunctionEmitter.h"
+#include "Kovrin.Graphics.Shader/Translation/EmitterContext.h"
 #include "Kovrin.Graphics.Shader/Translation/HelperFunctionName.h"
 
 namespace Kovrin::Graphics::Shader::Translation {
@@ -37,8 +38,12 @@ public:
     // A name that another function of the list already has gets "_1", "_2"... (the first free one).
     int32_t AddFunction(Function* function);
 
+    // The function made of the operations `context` holds, cut into blocks.
+    static Function* MakeFunction(const EmitterContext& context, std::string name, bool returnsValue,
+                                  int32_t inArgCount, int32_t outArgCount);
+
     // Emits (byte offset & 3) << 3, the bit position of the addressed byte within its word.
-    static Operand* GetBitOffset(HelperFunctionEmitter& context, Operand* byteOffset);
+    static Operand* GetBitOffset(EmitterContext& context, Operand* byteOffset);
 
     // Each generator gives the finished function of one helper (exposed for tests).
     static Function* GenerateConvertDoubleToFloatFunction();
@@ -59,7 +64,7 @@ private:
     Function* GenerateFunction(HelperFunctionName name) const;
     static Function* GenerateFunction(HelperFunctionName name, int32_t id);
     static Function* GenerateShuffleFunction(HelperFunctionName name, int32_t subgroupSize);
-    Operand* GetScaleIndex(HelperFunctionEmitter& context, Operand* scaleIndex) const;
+    Operand* GetScaleIndex(EmitterContext& context, Operand* scaleIndex) const;
 
     std::vector<Function*>& functions_;
     std::unordered_map<uint32_t, int32_t> functionIds_;

@@ -8,11 +8,13 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/NodeList.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/Utils.h"
 
 namespace Kovrin::Graphics::Shader::Translation::Optimizations {
 
 using namespace IntermediateRepresentation;
+using E = EmitterContextInsts;
 
 namespace {
 
@@ -85,12 +87,19 @@ AccessParameters MakeAccessParameters(Instruction inst, int32_t first) {
     return {first};
 }
 
+// Appends `inst` of `kind` with a new local destination; gives the destination.
+Operand* Emit(EmitterContext& context, Instruction inst, StorageKind kind, OperandSpan sources) {
+    Operand* dest = OperandHelper::MakeLocal();
+    context.Append(Operation::New(inst, kind, dest, sources));
+    return dest;
+}
+
 // Ends a generated access function: returns `result` when there is one.
-void EmitReturn(HelperFunctionEmitter& emitter, Operand* result) {
+void EmitReturn(EmitterContext& emitter, Operand* result) {
     if (result != nullptr) {
-        emitter.Return(result);
+        E::Return(emitter, result);
     } else {
-        emitter.Return();
+        emitter.AppendBare(Instruction::Return);
     }
 }
 
@@ -327,7 +336,7 @@ bool GlobalToStorage::TryGenerateSingleTargetStorageOp(GtsContext& context, Reso
 
     // Parameters: 0 the byte offset, then the compare value and the value, or the value.
     const AccessParameters parameters = MakeAccessParameters(operation->Inst, 1);
-    HelperFunctionEmitter emitter;
+    EmitterContext emitter;
     Operand* resultValue;
     if (!TryGenerateStorageOp(resourceManager, targetLanguage, emitter, operation->Inst, operation->StorageKind,
                               OperandHelper::MakeArgument(0), parameters.Compare, parameters.Value, result,
@@ -336,7 +345,7 @@ bool GlobalToStorage::TryGenerateSingleTargetStorageOp(GtsContext& context, Reso
         return false;
     }
     EmitReturn(emitter, resultValue);
-    IntermediateRepresentation::Function* function = emitter.MakeFunction(
+    IntermediateRepresentation::Function* function = HelperFunctionManager::MakeFunction(emitter, 
         GetFunctionName(*operation, false, targetCbs), resultValue != nullptr, parameters.Count, 0);
     functionId = context.AddFunction(*operation, false, targetCbs, function);
     return true;
@@ -390,7 +399,7 @@ bool GlobalToStorage::TryGenerateMultiTargetStorageOp(GtsContext& context, Resou
     // 4. Parameters: 0 and 1 the address words, then the compare value and the value, or the value.
     const AccessParameters parameters = MakeAccessParameters(operation->Inst, 2);
     const int32_t alignment = gpuAccessor.QueryHostStorageBufferOffsetAlignment();
-    HelperFunctionEmitter emitter;
+    EmitterContext emitter;
     Operand* addressLow = OperandHelper::MakeArgument(0);
     Operand* addressHigh = OperandHelper::MakeArgument(1);
     const bool returnsValue = operation->Dest() != nullptr;
@@ -402,17 +411,17 @@ bool GlobalToStorage::TryGenerateMultiTargetStorageOp(GtsContext& context, Resou
         Operand* baseLow = OperandHelper::MakeConstantBuffer(slot, wordOffset);
         Operand* baseHigh = OperandHelper::MakeConstantBuffer(slot, wordOffset + 1);
         Operand* size = OperandHelper::MakeConstantBuffer(slot, wordOffset + 2);
-        Operand* difference = emitter.ISubtract(addressLow, baseLow);
-        Operand* borrow = emitter.ICompareLessUnsigned(addressLow, baseLow);
+        Operand* difference = E::ISubtract(emitter, addressLow, baseLow);
+        Operand* borrow = E::ICompareLessUnsigned(emitter, addressLow, baseLow);
         // A true comparison reads as all ones: adding the borrow subtracts it.
-        Operand* high = emitter.IAdd(addressHigh, borrow);
-        Operand* highMatches = emitter.ICompareEqual(high, baseHigh);
-        Operand* belowSize = emitter.ICompareLessUnsigned(difference, size);
-        Operand* inRange = emitter.Emit(Instruction::LogicalAnd, {belowSize, highMatches});
+        Operand* high = E::IAdd(emitter, addressHigh, borrow);
+        Operand* highMatches = E::ICompareEqual(emitter, high, baseHigh);
+        Operand* belowSize = E::ICompareLessUnsigned(emitter, difference, size);
+        Operand* inRange = Emit(emitter, Instruction::LogicalAnd, StorageKind::None, {belowSize, highMatches});
         Operand* next = OperandHelper::MakeLabel();
-        emitter.BranchIfFalse(next, inRange);
-        Operand* alignedBase = emitter.BitwiseAnd(baseLow, Const(-alignment));
-        Operand* byteOffset = emitter.ISubtract(addressLow, alignedBase);
+        E::BranchIfFalse(emitter, next, inRange);
+        Operand* alignedBase = E::BitwiseAnd(emitter, baseLow, Const(-alignment));
+        Operand* byteOffset = E::ISubtract(emitter, addressLow, alignedBase);
         Operand* resultValue;
         if (!TryGenerateStorageOp(resourceManager, targetLanguage, emitter, operation->Inst, operation->StorageKind,
                                   byteOffset, parameters.Compare, parameters.Value,
@@ -426,27 +435,27 @@ bool GlobalToStorage::TryGenerateMultiTargetStorageOp(GtsContext& context, Resou
     // 6. No descriptor holds the address.
     EmitReturn(emitter, returnsValue ? Const(0) : nullptr);
     IntermediateRepresentation::Function* function =
-        emitter.MakeFunction(GetFunctionName(*operation, true, targetCbs), returnsValue, parameters.Count, 0);
+        HelperFunctionManager::MakeFunction(emitter, GetFunctionName(*operation, true, targetCbs), returnsValue, parameters.Count, 0);
     functionId = context.AddFunction(*operation, true, targetCbs, function);
     return true;
 }
 
 template <typename Apply>
-Operand* GlobalToStorage::GenerateAtomicCasLoop(HelperFunctionEmitter& context, Operand* wordOffset, int32_t binding,
+Operand* GlobalToStorage::GenerateAtomicCasLoop(EmitterContext& context, Operand* wordOffset, int32_t binding,
                                                 Apply operation) {
     Operand* loop = OperandHelper::MakeLabel();
     context.MarkLabel(loop);
-    Operand* old = context.Load(StorageKind::StorageBuffer, binding, {Const(0), wordOffset});
+    Operand* old = E::Load(context, StorageKind::StorageBuffer, binding, Const(0), wordOffset);
     Operand* value = operation(old);
-    Operand* swapped = context.Atomic(Instruction::AtomicCompareAndSwap, StorageKind::StorageBuffer, binding,
-                                      {Const(0), wordOffset}, {old, value});
-    Operand* changed = context.ICompareNotEqual(swapped, old);
-    context.BranchIfTrue(loop, changed);
+    Operand* swapped =
+        E::AtomicCompareAndSwap(context, StorageKind::StorageBuffer, binding, Const(0), wordOffset, old, value);
+    Operand* changed = E::ICompareNotEqual(context, swapped, old);
+    E::BranchIfTrue(context, loop, changed);
     return old;
 }
 
 bool GlobalToStorage::TryGenerateStorageOp(ResourceManager& resourceManager, TargetLanguage targetLanguage,
-                                           HelperFunctionEmitter& context, Instruction inst, StorageKind storageKind,
+                                           EmitterContext& context, Instruction inst, StorageKind storageKind,
                                            Operand* byteOffset, Operand* compare, Operand* value,
                                            const SearchResult& result, Operand*& resultValue) {
     resultValue = nullptr;
@@ -455,7 +464,7 @@ bool GlobalToStorage::TryGenerateStorageOp(ResourceManager& resourceManager, Tar
                                                     binding)) {
         return false;
     }
-    Operand* word = context.ShiftRightU32(byteOffset, Const(2));
+    Operand* word = E::ShiftRightU32(context, byteOffset, Const(2));
 
     if (IsAtomic(inst)) {
         if (IsSmallKind(storageKind)) {
@@ -465,12 +474,13 @@ bool GlobalToStorage::TryGenerateStorageOp(ResourceManager& resourceManager, Tar
             targetLanguage != TargetLanguage::Spirv) {
             const bool isMax = inst == Instruction::AtomicMaxS32;
             resultValue = GenerateAtomicCasLoop(context, word, binding, [&](Operand* old) {
-                return isMax ? context.IMaximumS32(old, value) : context.IMinimumS32(old, value);
+                return isMax ? E::IMaximumS32(context, old, value) : E::IMinimumS32(context, old, value);
             });
         } else if (inst == Instruction::AtomicCompareAndSwap) {
-            resultValue = context.Atomic(inst, StorageKind::StorageBuffer, binding, {Const(0), word}, {compare, value});
+            resultValue =
+                E::AtomicCompareAndSwap(context, StorageKind::StorageBuffer, binding, Const(0), word, compare, value);
         } else {
-            resultValue = context.Atomic(inst, StorageKind::StorageBuffer, binding, {Const(0), word}, {value});
+            resultValue = Emit(context, inst, StorageKind::StorageBuffer, {Const(binding), Const(0), word, value});
         }
         return true;
     }
@@ -480,28 +490,28 @@ bool GlobalToStorage::TryGenerateStorageOp(ResourceManager& resourceManager, Tar
             Operand* bit = HelperFunctionManager::GetBitOffset(context, byteOffset);
             const int32_t width = SmallKindBits(storageKind);
             GenerateAtomicCasLoop(context, word, binding, [&](Operand* old) {
-                return context.BitfieldInsert(old, value, bit, Const(width));
+                return E::BitfieldInsert(context, old, value, bit, Const(width));
             });
         } else {
-            context.Store(StorageKind::StorageBuffer, binding, {Const(0), word}, value);
+            E::Store(context, StorageKind::StorageBuffer, binding, Const(0), word, value);
         }
         return true;
     }
 
-    Operand* loaded = context.Load(StorageKind::StorageBuffer, binding, {Const(0), word});
+    Operand* loaded = E::Load(context, StorageKind::StorageBuffer, binding, Const(0), word);
     switch (storageKind) {
         case StorageKind::GlobalMemoryS8:
         case StorageKind::GlobalMemoryS16: {
             Operand* bit = HelperFunctionManager::GetBitOffset(context, byteOffset);
-            Operand* shifted = context.ShiftRightS32(loaded, bit);
-            resultValue = context.BitfieldExtractS32(shifted, Const(0), Const(SmallKindBits(storageKind)));
+            Operand* shifted = E::ShiftRightS32(context, loaded, bit);
+            resultValue = E::BitfieldExtractS32(context, shifted, Const(0), Const(SmallKindBits(storageKind)));
             break;
         }
         case StorageKind::GlobalMemoryU8:
         case StorageKind::GlobalMemoryU16: {
             Operand* bit = HelperFunctionManager::GetBitOffset(context, byteOffset);
-            Operand* shifted = context.ShiftRightU32(loaded, bit);
-            resultValue = context.BitwiseAnd(shifted, Const(SmallKindBits(storageKind) == 8 ? 0xFF : 0xFFFF));
+            Operand* shifted = E::ShiftRightU32(context, loaded, bit);
+            resultValue = E::BitwiseAnd(context, shifted, Const(SmallKindBits(storageKind) == 8 ? 0xFF : 0xFFFF));
             break;
         }
         default: resultValue = loaded; break;

@@ -89,11 +89,11 @@ private:
                                                 IGpuAccessor& gpuAccessor, TargetLanguage targetLanguage,
                                                 BasicBlock* block, Operation* operation, int32_t& functionId);
     static bool TryGenerateStorageOp(ResourceManager& resourceManager, TargetLanguage targetLanguage,
-                                     HelperFunctionEmitter& context, Instruction inst, StorageKind storageKind,
+                                     EmitterContext& context, Instruction inst, StorageKind storageKind,
                                      Operand* byteOffset, Operand* compare, Operand* value,
                                      const SearchResult& result, Operand*& resultValue);
     template <typename Apply>
-    static Operand* GenerateAtomicCasLoop(HelperFunctionEmitter& context, Operand* wordOffset, int32_t binding,
+    static Operand* GenerateAtomicCasLoop(EmitterContext& context, Operand* wordOffset, int32_t binding,
                                           Apply operation);
     static SearchResult FindUniqueBaseAddressCb(GtsContext& context, BasicBlock* block, Operand* address,
                                                 bool offsetRequired);

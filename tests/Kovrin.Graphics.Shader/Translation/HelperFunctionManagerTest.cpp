@@ -11,6 +11,7 @@
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/IrDump.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
@@ -86,9 +87,9 @@ TEST_F(HelperFunctionTest, ANameAskedOfTheWrongOperationIsAnInvalidArgument) {
 }
 
 TEST_F(HelperFunctionTest, BitOffsetIsTheBytesPositionInItsWord) {
-    Translation::HelperFunctionEmitter context;
+    Translation::EmitterContext context;
     HelperFunctionManager::GetBitOffset(context, IntermediateRepresentation::OperandHelper::MakeArgument(0));
-    EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(context.Operations()),
+    EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(context.Operations),
               "%0 = BitwiseAnd arg0, 3\n"
               "%1 = ShiftLeft %0, 3\n");
 }
