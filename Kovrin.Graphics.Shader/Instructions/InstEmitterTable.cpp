@@ -17,9 +17,9 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Al2p,
     &InstEmit::Ald,
     &InstEmit::Ast,
-    nullptr,  // Atom
+    &InstEmit::Atom,
     &InstEmit::AtomCas,
-    nullptr,  // Atoms
+    &InstEmit::Atoms,
     &InstEmit::AtomsCas,
     &InstEmit::B2r,
     nullptr,  // Bar
@@ -176,10 +176,10 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Jmx,
     &InstEmit::Kil,
     &InstEmit::Ld,
-    nullptr,  // Ldc
-    nullptr,  // Ldg
-    nullptr,  // Ldl
-    nullptr,  // Lds
+    &InstEmit::Ldc,
+    &InstEmit::Ldg,
+    &InstEmit::Ldl,
+    &InstEmit::Lds,
     nullptr,  // LeaR
     nullptr,  // LeaI
     nullptr,  // LeaC
@@ -227,7 +227,7 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // R2pI
     nullptr,  // R2pC
     &InstEmit::Ram,
-    nullptr,  // Red
+    &InstEmit::Red,
     &InstEmit::Ret,
     nullptr,  // RroR
     nullptr,  // RroI
@@ -253,10 +253,10 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // ShrC
     &InstEmit::Ssy,
     &InstEmit::St,
-    nullptr,  // Stg
-    nullptr,  // Stl
+    &InstEmit::Stg,
+    &InstEmit::Stl,
     &InstEmit::Stp,
-    nullptr,  // Sts
+    &InstEmit::Sts,
     nullptr,  // SuatomB
     nullptr,  // Suatom
     nullptr,  // SuatomB2

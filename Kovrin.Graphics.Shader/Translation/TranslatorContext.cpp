@@ -10,6 +10,7 @@
 #include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
 #include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Kovrin.Graphics.Shader/Translation/Dominance.h"
+#include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/Optimizer.h"
 #include "Kovrin.Graphics.Shader/Translation/RegisterUsage.h"
 #include "Kovrin.Graphics.Shader/Translation/Ssa.h"
@@ -91,7 +92,9 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
         if (i > 0) usages[i] = RegisterUsage::RunPass(graphs[i]);
     }
 
+    // Guest function i is stored at index i; generated helpers are appended behind them.
     std::vector<Function*> functions(count, nullptr);
+    HelperFunctionManager hfm(functions, Definitions.Stage);
     for (size_t i = 0; i < count; i++) {
         ControlFlowGraph& cfg = graphs[i];
         if (!cfg.Blocks.empty()) {
@@ -100,11 +103,10 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
             Dominance::FindDominanceFrontiers(cfg.Blocks);
             Ssa::Rename(cfg.Blocks);
 
-            TransformContext context{nullptr,          cfg.Blocks,          Definitions,
+            TransformContext context{&hfm,             cfg.Blocks,          Definitions,
                                      resourceManager,  GpuAccessor,         usedFeatures,
                                      Options.HostApi,  Options.TargetLanguage, Definitions.Stage};
-            // The optimiser and the transforms pass the function through unchanged until they are
-            // part of the program.
+            // Passes and transforms that are not part of the program yet leave the function as it is.
             Optimizations::Optimizer::RunPass(context);
             using namespace Transforms;
             TransformPasses::RunPass<DrawParametersReplace>(context);

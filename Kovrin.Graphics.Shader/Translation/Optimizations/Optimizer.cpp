@@ -8,8 +8,11 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/NodeList.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/ConstantFolding.h"
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/DoubleToFloat.h"
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/GlobalToStorage.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/Simplification.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/XmadOptimizer.h"
@@ -237,9 +240,21 @@ void Optimizer::RunPass(TransformContext context) {
         XmadOptimizer::RunPass(block);
     }
     RunOptimizationPasses(context.Blocks, context.ResourceManager);
-    if (context.Stage == ShaderStage::Fragment) {
-        for (BasicBlock* block : context.Blocks) {
+    // The passes that generate helper functions need the translation's manager; a context made
+    // without one (the optimiser's own tests) skips them.
+    HelperFunctionManager* hfm = context.HelperFunctionManager;
+    if (hfm) {
+        GlobalToStorage::RunPass(*hfm, context.Blocks, context.ResourceManager, context.GpuAccessor,
+                                 context.TargetLanguage);
+    }
+    const bool lowerDoubles = hfm && !context.GpuAccessor.QueryHostSupportsShaderFloat64();
+    for (BasicBlock* block : context.Blocks) {
+        // The bindless passes join here, before the fragment-coordinate clean-up.
+        if (context.Stage == ShaderStage::Fragment) {
             EliminateMultiplyByFragmentCoordW(block);
+        }
+        if (lowerDoubles) {
+            DoubleToFloat::RunPass(*hfm, block);
         }
     }
     RunOptimizationPasses(context.Blocks, context.ResourceManager);

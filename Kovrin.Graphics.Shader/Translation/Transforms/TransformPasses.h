@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
 
 namespace Kovrin::Graphics::Shader::Translation::Transforms {
@@ -15,12 +17,33 @@ class ShufflePass;
 class VertexToCompute;
 class GeometryToCompute;
 
+// A transform that is part of the program: declared above and defined in a header of its own.
+template <typename T>
+concept DefinedTransform = requires { sizeof(T); };
+
 struct TransformPasses {
-    // Runs transform T over every operation of the function when T is enabled for it. The
-    // transforms are not part of this program yet: the function is left as it is.
+    // Runs transform T over every operation of the function when T is enabled for it. T offers
+    //   static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags used);
+    //   static INode* RunPass(TransformContext context, INode* node);
+    // `RunPass` may rewrite the node's operation, insert operations around it or replace it, and
+    // gives the node after which the walk goes on: nodes it inserted before that one are not seen by
+    // the same transform, nodes after it are. Phi nodes are never handed to a transform. A
+    // transform that is only declared (not yet part of the program) leaves the function as it is.
     template <typename T>
     static void RunPass(TransformContext& context) {
-        (void)context;
+        if constexpr (DefinedTransform<T>) {
+            if (!T::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
+                return;
+            }
+            for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
+                for (IntermediateRepresentation::INode* node = block->Nodes.First(); node != nullptr;
+                     node = node->ListNext()) {
+                    if (IntermediateRepresentation::Operation::Is(node)) {
+                        node = T::RunPass(context, node);
+                    }
+                }
+            }
+        }
     }
 };
 

@@ -9,7 +9,7 @@
 
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
-#include "tests/Kovrin.Graphics.Shader/CodeGen/VulkanCompute.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
@@ -36,9 +36,7 @@ uint32_t Expected(uint32_t x) {
 class SpirvComputeRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!vulkan.Ready()) {
-            GTEST_SKIP() << "no CPU Vulkan driver";
-        }
+        FW_REQUIRE_VULKAN();
         ASSERT_TRUE(h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding));
     }
 
@@ -48,11 +46,10 @@ protected:
         EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
         std::map<int, std::vector<uint32_t>> buffers{{binding, std::vector<uint32_t>(kThreads, 0xDEADBEEF)}};
         std::string error;
-        EXPECT_TRUE(vulkan.Run(module, 1, buffers, error)) << error;
+        EXPECT_TRUE(VulkanCompute::Shared().RunBindings(module, 1, buffers, error)) << error;
         return buffers[binding];
     }
 
-    VulkanCompute vulkan;
     SpirvHarness h{Translation::ShaderDefinitions(ShaderStage::Compute, kThreads, 1, 1)};
     int binding = 0;
 };

@@ -199,11 +199,18 @@ TEST_F(FlowEmitters, IndirectBranchesChainOrCompareTheirTargets) {
     // Each target has one predecessor and lies after the branch: the chain form.
     EXPECT_EQ(IndirectBranchIr(host, 2, {Exit(), Exit(), Exit()}),
               "MarkLabel L0\n"
-              "%0 = Add R3, 48\n"
+              "%0 = Add R2, 16\n"  // the LDC that reads the table entry
+              "%1 = ShiftRightU32 %0, 2\n"
+              "%2 = Add %1, 0\n"
+              "%3 = ShiftRightU32 %2, 2\n"
+              "%4 = BitwiseAnd %2, 3\n"
+              "%5 = Load{storage=ConstantBuffer} 1, 0, %3, %4\n"
+              "R3 = Copy %5\n"
+              "%6 = Add R3, 48\n"
               "Branch L1\n"
               "MarkLabel L1\n"
-              "%1 = CompareEqual %0, 48\n"
-              "BranchIfFalse L2, %1\n"
+              "%7 = CompareEqual %6, 48\n"
+              "BranchIfFalse L2, %7\n"
               "Return\n"
               "MarkLabel L2\n"  // 0x38 is reached by nothing, so it is no block
               "Return\n");
@@ -213,11 +220,18 @@ TEST_F(FlowEmitters, IndirectBranchesChainOrCompareTheirTargets) {
     host.Cb1Words = {0, 0, 0, 0, 0, 0x8, 0x18};  // targets 0x30, 0x38 and 0x48
     EXPECT_EQ(IndirectBranchIr(host, 2, {Mov32i(0, 1), Exit(), Exit()}),
               "MarkLabel L0\n"
-              "%0 = Add R3, 48\n"
-              "%1 = CompareEqual %0, 72\n"
-              "BranchIfTrue L1, %1\n"
-              "%2 = CompareEqual %0, 56\n"
-              "BranchIfTrue L2, %2\n"
+              "%0 = Add R2, 16\n"  // the LDC that reads the table entry
+              "%1 = ShiftRightU32 %0, 2\n"
+              "%2 = Add %1, 0\n"
+              "%3 = ShiftRightU32 %2, 2\n"
+              "%4 = BitwiseAnd %2, 3\n"
+              "%5 = Load{storage=ConstantBuffer} 2, 0, %3, %4\n"
+              "R3 = Copy %5\n"
+              "%6 = Add R3, 48\n"
+              "%7 = CompareEqual %6, 72\n"
+              "BranchIfTrue L1, %7\n"
+              "%8 = CompareEqual %6, 56\n"
+              "BranchIfTrue L2, %8\n"
               "Branch L3\n"
               "MarkLabel L3\n"
               "R0 = Copy 1\n"
