@@ -21,6 +21,7 @@
 
 #include <signal.h>
 
+#include "launcher/src/art_layers.h"
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
 #include "launcher/src/import_build.h"
@@ -357,6 +358,12 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
 
     auto ui = std::make_unique<Ui>(library);
     ui->set_scripted(!auto_steps.empty());
+    // The artwork's still layers are painted once per size; FW_LAUNCHER_NO_ART_CACHE draws all
+    // of it as geometry every frame (for comparing the two).
+    auto layers = std::make_unique<SdlStillLayers>(renderer);
+    if (!env_has("FW_LAUNCHER_NO_ART_CACHE")) ui->layers = layers.get();
+    FrameStats stats;
+    const bool count_frames = env_has("FW_LAUNCHER_FRAME_STATS");
     if (migrate) ui->ask_migration(*migrate);
     if (!notice.empty()) ui->notice(notice);
     ui->start_update_check();
@@ -371,6 +378,16 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     long frames = 0;
     bool running = true;
     while (running) {
+        // Nothing of a minimized or hidden window can be seen: it waits for events, draws nothing.
+        if (!sc.pending() && frames >= 3 &&
+            (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED))) {
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, 250)) {
+                ImGui_ImplSDL3_ProcessEvent(&ev);
+                if (ev.type == SDL_EVENT_QUIT) running = false;
+            }
+            continue;
+        }
         if (!sc.pending() && !ui->busy() && frames >= 3) {
             SDL_Event ev;
             if (SDL_WaitEventTimeout(&ev, 50)) {
@@ -400,15 +417,25 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         run_steps(sc, *ui, shot_dir, pw, ph);
         const bool waiting = sc.wait > 0;
 
+        const Uint64 build0 = SDL_GetTicksNS();
         ImGui_ImplSDLRenderer3_NewFrame();
         ImGui_ImplSDL3_NewFrame();
         ImGui::NewFrame();
-        const float t = (float)((double)(SDL_GetTicksNS() - t0) / 1e9);
+        const float t = (float)((double)(build0 - t0) / 1e9);
         ui->frame(scale, t);
         ImGui::Render();
+        const double painted = layers->paint_pending();
+        const Uint64 submit0 = SDL_GetTicksNS();
         SDL_SetRenderDrawColor(renderer, 6, 22, 14, 255);
         SDL_RenderClear(renderer);
         ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+        if (count_frames) {
+            ++stats.frames;
+            stats.build_ns += (double)(submit0 - build0);
+            stats.submit_ns += (double)(SDL_GetTicksNS() - submit0);
+            stats.fill += painted + draw_data_fill(ImGui::GetDrawData());
+            stats.area += (double)pw * ph;
+        }
 
         if (!sc.shot.empty()) {
             if (save_shot(renderer, sc.shot.c_str())) {
@@ -430,6 +457,9 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         ++frames;
     }
 
+    if (count_frames) stats.print();
+    ui->layers = nullptr;
+    layers.reset();
     ImGui_ImplSDLRenderer3_Shutdown();
     ImGui_ImplSDL3_Shutdown();
     ImGui::DestroyContext();
