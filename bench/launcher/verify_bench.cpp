@@ -1,9 +1,12 @@
 // The deep copy check's throughput on a synthetic copy of about 2 GB (six 256 MiB and 2000
 // 256 KiB romfs files), through the test launcher (fernwick-launcher-synthetic, which compiles in
 // that copy's manifest), with libcrypto and with the built-in SHA-256, next to sha256sum over the
-// same romfs files in the same run. The copy is written below the temporary folder and removed.
+// same romfs files in the same run, and beside four times one core's libcrypto SHA-256 over a
+// buffer in memory (the most four workers can do). Each figure is the median of three runs. The
+// copy is written below the temporary folder and removed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +15,7 @@
 
 #include "launcher/src/json.h"
 #include "launcher/src/proc.h"
+#include "launcher/src/sha256.h"
 #include "launcher/src/verify.h"
 #include "tests/fixtures/synthetic_copy.h"
 
@@ -45,6 +49,25 @@ CheckRun deep_check(const std::string& home, const std::string& root, const std:
     return r;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One core's SHA-256 through libcrypto over a 64 MB buffer in memory, in MB/s; 0 without libcrypto.
+double one_core_libcrypto() {
+    std::vector<unsigned char> data(64u * 1000 * 1000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+    Sha256* s = sha256_new();
+    const bool library = s && s->evp;
+    auto t0 = Clock::now();
+    sha256_update(s, data.data(), data.size());
+    unsigned char digest[32];
+    sha256_final(s, digest);
+    return library ? data.size() / since(t0) / 1e6 : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -73,22 +96,33 @@ int main() {
 
     std::string ignored;
     proc_run(sums, "", {}, ignored, 0);  // brings every file into the page cache
-    t0 = Clock::now();
-    proc_run(sums, "", {}, ignored, 0);
-    const double sum_seconds = since(t0);
-    const double sum_rate = romfs_bytes / sum_seconds / 1e6;
-
     const std::string home = (dir / "home").string();
-    const CheckRun lib = deep_check(home, root.string(), {});
-    const CheckRun builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
-
-    std::printf("sha256sum (one process):        %8.1f MB/s  (%.2f s)\n", sum_rate, sum_seconds);
-    for (const auto& [name, r] : {std::pair<const char*, const CheckRun&>{"deep check, libcrypto:        ", lib},
-                                  std::pair<const char*, const CheckRun&>{"deep check, built-in SHA-256: ", builtin}}) {
-        const double rate = r.seconds > 0 ? r.bytes / r.seconds / 1e6 : 0;
-        std::printf("%s %8.1f MB/s  (%.2f s in the check, %.2f s wall; result %s)  %.2fx sha256sum\n", name,
-                    rate, r.seconds, r.wall, r.result.c_str(), rate / sum_rate);
+    std::vector<double> sum_rates, core_rates, lib_rates, builtin_rates;
+    CheckRun lib, builtin;
+    for (int round = 0; round < 3; ++round) {
+        t0 = Clock::now();
+        proc_run(sums, "", {}, ignored, 0);
+        sum_rates.push_back(romfs_bytes / since(t0) / 1e6);
+        core_rates.push_back(one_core_libcrypto());
+        lib = deep_check(home, root.string(), {});
+        lib_rates.push_back(lib.seconds > 0 ? lib.bytes / lib.seconds / 1e6 : 0);
+        builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
+        builtin_rates.push_back(builtin.seconds > 0 ? builtin.bytes / builtin.seconds / 1e6 : 0);
     }
+    const double sum_rate = median(sum_rates), core = median(core_rates);
+    const double lib_rate = median(lib_rates), builtin_rate = median(builtin_rates);
+    std::printf("medians of 3 runs\n");
+    std::printf("sha256sum (one process):            %8.1f MB/s\n", sum_rate);
+    std::printf("libcrypto, one core, in memory:     %8.1f MB/s (4 cores: %.1f MB/s)\n", core, 4 * core);
+    std::printf("deep check, libcrypto:              %8.1f MB/s (result %s)  %.2fx sha256sum\n", lib_rate,
+                lib.result.c_str(), lib_rate / sum_rate);
+    std::printf("deep check, built-in SHA-256:       %8.1f MB/s (result %s)  %.2fx sha256sum\n", builtin_rate,
+                builtin.result.c_str(), builtin_rate / sum_rate);
+    if (core > 0)
+        std::printf("deep check with libcrypto: %.0f%% of 4x one core's libcrypto (target >= 85%%: %s)\n",
+                    100 * lib_rate / (4 * core), lib_rate >= 0.85 * 4 * core ? "met" : "NOT met");
+    else
+        std::printf("libcrypto is not available: no four-core figure\n");
 
     std::error_code ec;
     fs::remove_all(dir, ec);
