@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 
-SdlStillLayers::~SdlStillLayers() {
+SdlStillLayers::~SdlStillLayers() { clear(); }
+
+void SdlStillLayers::clear() {
     for (Layer& l : layers_)
         SDL_DestroyTexture(l.tex);
+    layers_.clear();
 }
 
 ImTextureID SdlStillLayers::image(const char* key, ImVec2 min, ImVec2 max, float s,
@@ -171,6 +174,6 @@ void FrameStats::print() const {
     const double n = (double)frames;
     std::fprintf(stderr,
                  "launcher: frame stats: %ld frames, fill %.0f px per frame (%.2fx the window), build %.3f ms and "
-                 "submit %.3f ms per frame\n",
-                 frames, fill / n, area > 0 ? fill / area : 0.0, build_ns / n / 1e6, submit_ns / n / 1e6);
+                 "submit %.3f ms per frame, layers painted in %.1f ms\n",
+                 frames, fill / n, area > 0 ? fill / area : 0.0, build_ns / n / 1e6, submit_ns / n / 1e6, paint_ns / 1e6);
 }

@@ -30,6 +30,9 @@ public:
     // brought up to date first). Gives the pixels the painting filled.
     double paint_pending();
 
+    // Drops every image (their pixels were lost): each is painted again when next asked for.
+    void clear();
+
     // Images kept now.
     size_t size() const { return layers_.size(); }
 
@@ -57,10 +60,11 @@ double draw_data_fill(const ImDrawData* dd);
 struct FrameStats {
     long frames = 0;
     double fill = 0;        // pixels filled, layer painting included
-    double build_ns = 0;    // from the new frame to the end of layer painting
+    double build_ns = 0;    // from the new frame to the end of Dear ImGui's render
+    double paint_ns = 0;    // painting still layers (their first frame, a new size)
     double submit_ns = 0;   // handing the draw data to the renderer
     double area = 0;        // window pixels, summed over the frames
     // One line on standard error: frames, fill per frame and per window area, build and submit
-    // time per frame.
+    // time per frame, and the time spent painting layers in all.
     void print() const;
 };

@@ -377,29 +377,26 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     float scale = -1;
     long frames = 0;
     bool running = true;
+    auto take = [&](SDL_Event& ev) {
+        ImGui_ImplSDL3_ProcessEvent(&ev);
+        if (ev.type == SDL_EVENT_QUIT) running = false;
+        // Textures drawn into by the renderer may have lost their pixels: the layers are painted anew.
+        if (ev.type == SDL_EVENT_RENDER_TARGETS_RESET || ev.type == SDL_EVENT_RENDER_DEVICE_RESET) layers->clear();
+    };
     while (running) {
         // Nothing of a minimized or hidden window can be seen: it waits for events, draws nothing.
         if (!sc.pending() && frames >= 3 &&
             (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED))) {
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, 250)) {
-                ImGui_ImplSDL3_ProcessEvent(&ev);
-                if (ev.type == SDL_EVENT_QUIT) running = false;
-            }
+            if (SDL_WaitEventTimeout(&ev, 250)) take(ev);
             continue;
         }
         if (!sc.pending() && !ui->busy() && frames >= 3) {
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, 50)) {
-                ImGui_ImplSDL3_ProcessEvent(&ev);
-                if (ev.type == SDL_EVENT_QUIT) running = false;
-            }
+            if (SDL_WaitEventTimeout(&ev, 50)) take(ev);
         }
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            ImGui_ImplSDL3_ProcessEvent(&ev);
-            if (ev.type == SDL_EVENT_QUIT) running = false;
-        }
+        while (SDL_PollEvent(&ev)) take(ev);
 
         int pw = 0, ph = 0;
         SDL_GetWindowSizeInPixels(window, &pw, &ph);
@@ -424,6 +421,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         const float t = (float)((double)(build0 - t0) / 1e9);
         ui->frame(scale, t);
         ImGui::Render();
+        const Uint64 paint0 = SDL_GetTicksNS();
         const double painted = layers->paint_pending();
         const Uint64 submit0 = SDL_GetTicksNS();
         SDL_SetRenderDrawColor(renderer, 6, 22, 14, 255);
@@ -431,7 +429,8 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
         if (count_frames) {
             ++stats.frames;
-            stats.build_ns += (double)(submit0 - build0);
+            stats.build_ns += (double)(paint0 - build0);
+            stats.paint_ns += (double)(submit0 - paint0);
             stats.submit_ns += (double)(SDL_GetTicksNS() - submit0);
             stats.fill += painted + draw_data_fill(ImGui::GetDrawData());
             stats.area += (double)pw * ph;
