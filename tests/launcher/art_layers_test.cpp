@@ -124,8 +124,10 @@ TEST(ArtLayers, CachedFramesMatchTheGeometryPixelForPixelAndFillFarLess) {
         EXPECT_LE(d.pixels, kW * kH / 1000) << "t " << times[i];
         // Painting the layers costs about one frame drawn all as geometry; a frame that shows
         // them fills less than half of that.
-        if (i == 1) EXPECT_LT(cached[i].fill, plain.fill / 2);
-        if (i == 1) EXPECT_GT(cached[0].fill, cached[1].fill);
+        if (i == 1) {
+            EXPECT_LT(cached[i].fill, plain.fill / 2);
+            EXPECT_GT(cached[0].fill, cached[1].fill);
+        }
     }
     // A frame drawn all as geometry asks for no image: the images are dropped.
     EXPECT_EQ(canvas.layers().size(), 0u);
