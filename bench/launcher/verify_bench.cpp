@@ -4,6 +4,7 @@
 // same romfs files in the same run, and beside four times one core's libcrypto SHA-256 over a
 // buffer in memory (the most four workers can do). Each figure is the median of three runs. The
 // copy is written below the temporary folder and removed.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,14 +31,25 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 struct CheckRun {
     std::string result;
     double bytes = 0, seconds = 0, wall = 0;
+    double user = 0, sys = 0;  // processor time of the launcher, in seconds
 };
+
+double children_seconds(bool user) {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const timeval& t = user ? u.ru_utime : u.ru_stime;
+    return (double)t.tv_sec + (double)t.tv_usec / 1e6;
+}
 
 CheckRun deep_check(const std::string& home, const std::string& root, const std::vector<std::string>& env) {
     std::string out;
+    const double user0 = children_seconds(true), sys0 = children_seconds(false);
     auto t0 = Clock::now();
     proc_run({FW_BIN_DIR "/fernwick-launcher-synthetic", "--home", home, "--verify", "tvff", root}, "", env, out, 0);
     CheckRun r;
     r.wall = since(t0);
+    r.user = children_seconds(true) - user0;
+    r.sys = children_seconds(false) - sys0;
     Json j;
     if (!json_parse(out, j)) {
         r.result = "unreadable report";
@@ -97,7 +109,7 @@ int main() {
     std::string ignored;
     proc_run(sums, "", {}, ignored, 0);  // brings every file into the page cache
     const std::string home = (dir / "home").string();
-    std::vector<double> sum_rates, core_rates, lib_rates, builtin_rates;
+    std::vector<double> sum_rates, core_rates, lib_rates, builtin_rates, lib_user, lib_sys;
     CheckRun lib, builtin;
     for (int round = 0; round < 3; ++round) {
         t0 = Clock::now();
@@ -106,6 +118,8 @@ int main() {
         core_rates.push_back(one_core_libcrypto());
         lib = deep_check(home, root.string(), {});
         lib_rates.push_back(lib.seconds > 0 ? lib.bytes / lib.seconds / 1e6 : 0);
+        lib_user.push_back(lib.user);
+        lib_sys.push_back(lib.sys);
         builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
         builtin_rates.push_back(builtin.seconds > 0 ? builtin.bytes / builtin.seconds / 1e6 : 0);
     }
@@ -118,6 +132,13 @@ int main() {
                 lib.result.c_str(), lib_rate / sum_rate);
     std::printf("deep check, built-in SHA-256:       %8.1f MB/s (result %s)  %.2fx sha256sum\n", builtin_rate,
                 builtin.result.c_str(), builtin_rate / sum_rate);
+    // Where the time goes: the processor time of the whole launcher run (hashing in user mode;
+    // the kernel's copies out of the page cache, opening the files, in system mode).
+    const double user = median(lib_user), sys = median(lib_sys);
+    std::printf("deep check, libcrypto, processor time: %.2f s user + %.2f s system for %.0f MB: %.1f MB per "
+                "processor-second (%.0f%% of one core's libcrypto), %.0f%% of it in the kernel\n",
+                user, sys, lib.bytes / 1e6, lib.bytes / (user + sys) / 1e6,
+                core > 0 ? 100 * lib.bytes / (user + sys) / 1e6 / core : 0.0, 100 * sys / (user + sys));
     if (core > 0)
         std::printf("deep check with libcrypto: %.0f%% of 4x one core's libcrypto (target >= 85%%: %s)\n",
                     100 * lib_rate / (4 * core), lib_rate >= 0.85 * 4 * core ? "met" : "NOT met");
