@@ -66,18 +66,29 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// One core's SHA-256 through libcrypto over a 64 MB buffer in memory, in MB/s; 0 without libcrypto.
+// One core's SHA-256 through libcrypto over a 64 MB buffer in memory, the best of five passes
+// (the least disturbed by the rest of the machine), in MB/s; 0 without libcrypto.
 double one_core_libcrypto() {
     std::vector<unsigned char> data(64u * 1000 * 1000);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
-    Sha256* s = sha256_new();
-    const bool library = s && s->evp;
-    auto t0 = Clock::now();
-    sha256_update(s, data.data(), data.size());
-    unsigned char digest[32];
-    sha256_final(s, digest);
-    return library ? data.size() / since(t0) / 1e6 : 0;
+    double best = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        Sha256* s = sha256_new();
+        if (!s || !s->evp) {
+            if (s) {
+                unsigned char ignored[32];
+                sha256_final(s, ignored);
+            }
+            return 0;
+        }
+        auto t0 = Clock::now();
+        sha256_update(s, data.data(), data.size());
+        unsigned char digest[32];
+        sha256_final(s, digest);
+        best = std::max(best, data.size() / since(t0) / 1e6);
+    }
+    return best;
 }
 
 }  // namespace
@@ -127,7 +138,7 @@ int main() {
     const double lib_rate = median(lib_rates), builtin_rate = median(builtin_rates);
     std::printf("medians of 3 runs\n");
     std::printf("sha256sum (one process):            %8.1f MB/s\n", sum_rate);
-    std::printf("libcrypto, one core, in memory:     %8.1f MB/s (4 cores: %.1f MB/s)\n", core, 4 * core);
+    std::printf("libcrypto, one core, in memory:     %8.1f MB/s (best of 5; 4 cores: %.1f MB/s)\n", core, 4 * core);
     std::printf("deep check, libcrypto:              %8.1f MB/s (result %s)  %.2fx sha256sum\n", lib_rate,
                 lib.result.c_str(), lib_rate / sum_rate);
     std::printf("deep check, built-in SHA-256:       %8.1f MB/s (result %s)  %.2fx sha256sum\n", builtin_rate,

@@ -37,10 +37,10 @@ struct Frame {
 }  // namespace
 
 void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
-                 const std::function<void(ImDrawList*)>& paint) {
+                 const std::function<void(ImDrawList*)>& paint, bool opaque) {
     ImVec2 at, to;
     if (layers) {
-        if (const ImTextureID id = layers->image(key, min, max, s, paint, &at, &to)) {
+        if (const ImTextureID id = layers->image(key, min, max, s, paint, opaque, &at, &to)) {
             dl->AddImage(ImTextureRef(id), at, to);
             return;
         }
@@ -115,7 +115,7 @@ void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillL
         vgradient(d, min.x, min.y + 0.5f * h, max.x, max.y, rgba(14, 44, 28), rgba(6, 22, 14));
         for (int k = 10; k >= 1; --k)
             d->AddCircleFilled(ImVec2(min.x + 0.5f * w, min.y + 0.05f * h), k * 0.08f * h, rgba(255, 214, 120, 5), 64);
-    });
+    }, true);
     // Light rays.
     for (int i = 0; i < 5; ++i) {
         const float x = min.x + (0.12f + 0.19f * i) * w + 10 * s * std::sin(0.15f * t + i);

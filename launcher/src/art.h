@@ -38,18 +38,20 @@ inline constexpr float kPi = 3.1415927f;
 // (min, max), or 0 when it has none (the caller then draws the geometry itself); the image is to
 // be shown 1:1 over the whole-pixel rectangle (*at, *to), which holds (min, max), where it gives
 // the same pixels over what lies below it as the geometry drawn there. `key` names the layer; its
-// image is painted again only when the layer's rectangle or the UI scale `s` changes.
+// image is painted again only when the layer's rectangle or the UI scale `s` changes. `opaque`:
+// the picture covers every pixel of (min, max) without any translucency, so its image may
+// replace what lies below instead of being blended over it.
 class StillLayers {
 public:
     virtual ~StillLayers() = default;
     virtual ImTextureID image(const char* key, ImVec2 min, ImVec2 max, float s,
-                              const std::function<void(ImDrawList*)>& paint, ImVec2* at, ImVec2* to) = 0;
+                              const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at, ImVec2* to) = 0;
 };
 
 // Draws `paint` as the image of the still layer `key` over (min, max) when `layers` has one, else
 // as geometry.
 void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
-                 const std::function<void(ImDrawList*)>& paint);
+                 const std::function<void(ImDrawList*)>& paint, bool opaque = false);
 
 // a + (b - a) * t on all four channels, each rounded to nearest and clamped to 0..255.
 ImU32 mix(ImU32 a, ImU32 b, float t);

@@ -15,7 +15,8 @@ void SdlStillLayers::clear() {
 }
 
 ImTextureID SdlStillLayers::image(const char* key, ImVec2 min, ImVec2 max, float s,
-                                  const std::function<void(ImDrawList*)>& paint, ImVec2* at, ImVec2* to) {
+                                  const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at,
+                                  ImVec2* to) {
     if (!(min.x < max.x && min.y < max.y) || !std::isfinite(min.x + min.y + max.x + max.y))
         return 0;
     Layer* found = nullptr;
@@ -40,7 +41,10 @@ ImTextureID SdlStillLayers::image(const char* key, ImVec2 min, ImVec2 max, float
         SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!tex)
             return 0;
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+        // Copying is exact only where the image holds nothing but the picture's own pixels.
+        const bool copy = opaque && origin.x == min.x && origin.y == min.y && std::floor(max.x) == max.x &&
+                          std::floor(max.y) == max.y;
+        SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
         SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
         layers_.push_back(Layer{key, min, max, s, origin, w, h, tex, std::move(dl), true});
         found = &layers_.back();

@@ -13,7 +13,8 @@
 
 // Still layers painted into render-target textures of `renderer`. An image is premultiplied (it
 // is painted with ordinary blending onto transparent black) and shown with premultiplied
-// blending, so that it composes over what lies below exactly as the geometry would. Main thread
+// blending, so that it composes over what lies below exactly as the geometry would; an opaque
+// layer whose image covers exactly its whole-pixel rectangle is copied without blending. Main thread
 // only; must be destroyed before the renderer.
 class SdlStillLayers : public art::StillLayers {
 public:
@@ -23,7 +24,7 @@ public:
     SdlStillLayers& operator=(const SdlStillLayers&) = delete;
 
     ImTextureID image(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
-                      ImVec2* at, ImVec2* to) override;
+                      bool opaque, ImVec2* at, ImVec2* to) override;
 
     // Once per frame, after ImGui::Render and before the frame's draw data is rendered: drops the
     // images that this frame did not ask for and paints the new ones (with Dear ImGui's textures
