@@ -384,12 +384,15 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         if (ev.type == SDL_EVENT_RENDER_TARGETS_RESET || ev.type == SDL_EVENT_RENDER_DEVICE_RESET) layers->clear();
     };
     while (running) {
-        // Nothing of a minimized or hidden window can be seen: it waits for events, draws nothing.
-        if (!sc.pending() && frames >= 3 &&
-            (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED))) {
+        // Nothing of a minimized or hidden window can be seen: it waits for events and draws
+        // nothing. While something runs, its frames are still built (a few a second) so that
+        // finished jobs are taken and recorded as usual.
+        const SDL_WindowFlags kUnseen = SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
+        const bool unseen = !sc.pending() && sc.wait <= 0 && frames >= 3 && (SDL_GetWindowFlags(window) & kUnseen);
+        if (unseen) {
             SDL_Event ev;
             if (SDL_WaitEventTimeout(&ev, 250)) take(ev);
-            continue;
+            if (!ui->busy()) continue;
         }
         if (!sc.pending() && !ui->busy() && frames >= 3) {
             SDL_Event ev;
@@ -421,6 +424,10 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         const float t = (float)((double)(build0 - t0) / 1e9);
         ui->frame(scale, t);
         ImGui::Render();
+        if (unseen) {
+            if (ui->wants_quit()) running = false;
+            continue;
+        }
         const Uint64 paint0 = SDL_GetTicksNS();
         const double painted = layers->paint_pending();
         const Uint64 submit0 = SDL_GetTicksNS();
