@@ -107,28 +107,6 @@ void palm(ImDrawList* dl, ImVec2 foot, float height, float lean, ImU32 trunk, Im
     dl->AddCircleFilled(top + ImVec2(r, r), r, mix(nut, kBlack, 0.2f));
 }
 
-void slanted_quad(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col) {
-    constexpr float kBand = 40;
-    const float h = d.y - a.y;
-    if (!(h > 0) || d.x < a.x || c.x < b.x) {
-        dl->AddQuadFilled(a, b, c, d, col);
-        return;
-    }
-    // Anti-aliasing reaches half a pixel beyond every edge, further across a slanted one and at
-    // the corners: two pixels more than a side edge's widening cover it.
-    const float slope = std::max(d.x - a.x, c.x - b.x) / h;
-    const float margin = 2 + std::sqrt(1 + slope * slope);
-    for (float y0 = std::floor(a.y) - 2; y0 < d.y + 2; y0 += kBand) {
-        const float u0 = std::clamp((y0 - a.y) / h, 0.0f, 1.0f), u1 = std::clamp((y0 + kBand - a.y) / h, 0.0f, 1.0f);
-        // Both edges run right as y grows.
-        const float left = std::floor(a.x + (d.x - a.x) * u0 - margin);
-        const float right = std::ceil(b.x + (c.x - b.x) * u1 + margin);
-        dl->PushClipRect(ImVec2(left, y0), ImVec2(right, y0 + kBand), true);
-        dl->AddQuadFilled(a, b, c, d, col);
-        dl->PopClipRect();
-    }
-}
-
 void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillLayers* layers) {
     const float w = max.x - min.x, h = max.y - min.y;
     // Sky, and the glow at the top centre.
@@ -142,8 +120,8 @@ void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillL
     for (int i = 0; i < 5; ++i) {
         const float x = min.x + (0.12f + 0.19f * i) * w + 10 * s * std::sin(0.15f * t + i);
         const float rw = (0.025f + 0.012f * (i % 3)) * w;
-        slanted_quad(dl, ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
-                     ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7));
+        dl->AddQuadFilled(ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
+                          ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7));
     }
     // Bushes along the bottom: the largest reach 0.158 h above it, anti-aliased edges a pixel more.
     still_layer(dl, layers, "bushes", ImVec2(min.x, max.y - 0.16f * h - 2), max, s, [=](ImDrawList* d) {

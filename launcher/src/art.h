@@ -63,12 +63,6 @@ ImU32 alpha(ImU32 c, float a);
 void frond(ImDrawList* dl, ImVec2 base, float angle, float length, float width, float droop, ImU32 col);
 // A palm standing on `foot`, `height` tall, its top moved sideways by lean * height.
 void palm(ImDrawList* dl, ImVec2 foot, float height, float lean, ImU32 trunk, ImU32 leaves);
-// The filled quad a, b, c, d whose top edge a-b and bottom edge d-c are level and whose side
-// edges a-d and b-c both run right going down (the backdrop's light rays): drawn once per band of
-// 40 pixel rows, each clipped to the part of the band the quad crosses. The pixels are those of
-// one AddQuadFilled, but a renderer that blends each triangle through its whole bounding box
-// (SDL's software one) touches only a small part of them.
-void slanted_quad(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col);
 // The window backdrop over (min, max); `s` is the UI scale, `t` the time. With `layers`, the sky
 // with its glow and the bushes are shown as images of still layers.
 void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillLayers* layers = nullptr);

@@ -50,20 +50,13 @@ public:
     // One frame of the backdrop and two card scenes at time t (their corners off the pixel grid,
     // as the layout puts them at most scales), moved right by `shift` pixels.
     Frame draw(float t, bool cached, float shift = 0) {
-        art::StillLayers* l = cached ? layers_.get() : nullptr;
-        return draw_with([&](ImDrawList* dl) {
-            art::background(dl, ImVec2(0, 0), ImVec2(kW, kH), 1.0f, t, l);
-            art::card_scene(dl, ImVec2(170.4f + shift, 254.6f), ImVec2(602.4f + shift, 450.6f), "tvrm", 1.0f, t, l);
-            art::card_scene(dl, ImVec2(678.4f + shift, 254.6f), ImVec2(1110.4f + shift, 450.6f), "tvff", 1.0f, t, l);
-        });
-    }
-
-    // One frame of whatever `paint` draws on the background draw list.
-    template <class Paint>
-    Frame draw_with(Paint paint) {
         ImGui::GetIO().DeltaTime = 1.0f / 60;
         ImGui::NewFrame();
-        paint(ImGui::GetBackgroundDrawList());
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        art::StillLayers* l = cached ? layers_.get() : nullptr;
+        art::background(dl, ImVec2(0, 0), ImVec2(kW, kH), 1.0f, t, l);
+        art::card_scene(dl, ImVec2(170.4f + shift, 254.6f), ImVec2(602.4f + shift, 450.6f), "tvrm", 1.0f, t, l);
+        art::card_scene(dl, ImVec2(678.4f + shift, 254.6f), ImVec2(1110.4f + shift, 450.6f), "tvff", 1.0f, t, l);
         ImGui::Render();
         Frame f;
         f.fill = layers_->paint_pending() + draw_data_fill(ImGui::GetDrawData());
@@ -138,38 +131,6 @@ TEST(ArtLayers, CachedFramesMatchTheGeometryPixelForPixelAndFillFarLess) {
     }
     // A frame drawn all as geometry asks for no image: the images are dropped.
     EXPECT_EQ(canvas.layers().size(), 0u);
-}
-
-// Quads drawn band by band, each band clipped to where the quad crosses it, give the pixels of
-// the whole quad drawn at once: steep and shallow slants, a faint and a strong colour, corners off
-// the pixel grid, and a quad reaching past the window's edges.
-TEST(ArtLayers, SlantedQuadsInBandsGiveThePixelsOfTheWholeQuad) {
-    Canvas canvas;
-    ASSERT_TRUE(canvas.ok()) << SDL_GetError();
-    struct Quad {
-        ImVec2 a, b, c, d;
-        ImU32 col;
-    };
-    const Quad quads[] = {
-        {{153.6f, 0}, {185.6f, 0}, {578.1f, 800}, {466.1f, 800}, IM_COL32(255, 240, 190, 7)},
-        {{400.3f, 10.5f}, {462.9f, 10.5f}, {1200.2f, 771.4f}, {980.7f, 771.4f}, IM_COL32(255, 240, 190, 160)},
-        {{1100, -30}, {1180, -30}, {1500, 830}, {1300, 830}, IM_COL32(90, 200, 255, 90)},
-        {{20.5f, 300.25f}, {30.5f, 300.25f}, {40.5f, 340.75f}, {25.5f, 340.75f}, IM_COL32(255, 255, 255, 255)},
-    };
-    auto paint = [&](bool banded) {
-        return canvas.draw_with([&](ImDrawList* dl) {
-            dl->AddRectFilled(ImVec2(0, 0), ImVec2(kW, kH), IM_COL32(30, 60, 40, 255));
-            for (const Quad& q : quads) {
-                if (banded)
-                    art::slanted_quad(dl, q.a, q.b, q.c, q.d, q.col);
-                else
-                    dl->AddQuadFilled(q.a, q.b, q.c, q.d, q.col);
-            }
-        });
-    };
-    const Frame banded = paint(true), whole = paint(false);
-    ASSERT_EQ(banded.rgba.size(), (size_t)kW * kH * 4);
-    EXPECT_EQ(compare(banded, whole).most, 0);
 }
 
 TEST(ArtLayers, FillCountsTrianglesClippedToTheirRectangles) {
