@@ -66,10 +66,13 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// One core's SHA-256 through libcrypto over a 64 MB buffer in memory, the best of five passes
-// (the least disturbed by the rest of the machine), in MB/s; 0 without libcrypto.
-double one_core_libcrypto() {
-    std::vector<unsigned char> data(64u * 1000 * 1000);
+// One core's SHA-256 through libcrypto over 64 MB in memory, the best of five passes (the least
+// disturbed by the rest of the machine), in MB/s; 0 without libcrypto. `chunk` is the size of the
+// buffer fed over and over: the whole 64 MB (streamed from memory), or a piece that stays in the
+// core's cache (the hashing alone).
+double one_core_libcrypto(std::size_t chunk) {
+    constexpr std::size_t kTotal = 64u * 1000 * 1000;
+    std::vector<unsigned char> data(std::min(chunk, kTotal));
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
     double best = 0;
@@ -83,10 +86,12 @@ double one_core_libcrypto() {
             return 0;
         }
         auto t0 = Clock::now();
-        sha256_update(s, data.data(), data.size());
+        std::size_t fed = 0;
+        for (; fed + data.size() <= kTotal; fed += data.size())
+            sha256_update(s, data.data(), data.size());
         unsigned char digest[32];
         sha256_final(s, digest);
-        best = std::max(best, data.size() / since(t0) / 1e6);
+        best = std::max(best, fed / since(t0) / 1e6);
     }
     return best;
 }
@@ -120,13 +125,14 @@ int main() {
     std::string ignored;
     proc_run(sums, "", {}, ignored, 0);  // brings every file into the page cache
     const std::string home = (dir / "home").string();
-    std::vector<double> sum_rates, core_rates, lib_rates, builtin_rates, lib_user, lib_sys;
+    std::vector<double> sum_rates, core_rates, cached_rates, lib_rates, builtin_rates, lib_user, lib_sys;
     CheckRun lib, builtin;
     for (int round = 0; round < 3; ++round) {
         t0 = Clock::now();
         proc_run(sums, "", {}, ignored, 0);
         sum_rates.push_back(romfs_bytes / since(t0) / 1e6);
-        core_rates.push_back(one_core_libcrypto());
+        core_rates.push_back(one_core_libcrypto(64u * 1000 * 1000));
+        cached_rates.push_back(one_core_libcrypto(256u * 1024));
         lib = deep_check(home, root.string(), {});
         lib_rates.push_back(lib.seconds > 0 ? lib.bytes / lib.seconds / 1e6 : 0);
         lib_user.push_back(lib.user);
@@ -134,11 +140,13 @@ int main() {
         builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
         builtin_rates.push_back(builtin.seconds > 0 ? builtin.bytes / builtin.seconds / 1e6 : 0);
     }
-    const double sum_rate = median(sum_rates), core = median(core_rates);
+    const double sum_rate = median(sum_rates), core = median(core_rates), core_cached = median(cached_rates);
     const double lib_rate = median(lib_rates), builtin_rate = median(builtin_rates);
     std::printf("medians of 3 runs\n");
     std::printf("sha256sum (one process):            %8.1f MB/s\n", sum_rate);
     std::printf("libcrypto, one core, in memory:     %8.1f MB/s (best of 5; 4 cores: %.1f MB/s)\n", core, 4 * core);
+    std::printf("libcrypto, one core, 256 KiB pieces: %7.1f MB/s (hashing alone; 4 cores: %.1f MB/s)\n", core_cached,
+                4 * core_cached);
     std::printf("deep check, libcrypto:              %8.1f MB/s (result %s)  %.2fx sha256sum\n", lib_rate,
                 lib.result.c_str(), lib_rate / sum_rate);
     std::printf("deep check, built-in SHA-256:       %8.1f MB/s (result %s)  %.2fx sha256sum\n", builtin_rate,
@@ -150,9 +158,11 @@ int main() {
                 "processor-second (%.0f%% of one core's libcrypto), %.0f%% of it in the kernel\n",
                 user, sys, lib.bytes / 1e6, lib.bytes / (user + sys) / 1e6,
                 core > 0 ? 100 * lib.bytes / (user + sys) / 1e6 / core : 0.0, 100 * sys / (user + sys));
-    if (core > 0)
+    if (core > 0) {
         std::printf("deep check with libcrypto: %.0f%% of 4x one core's libcrypto (target >= 85%%: %s)\n",
                     100 * lib_rate / (4 * core), lib_rate >= 0.85 * 4 * core ? "met" : "NOT met");
+        std::printf("deep check with libcrypto: %.0f%% of 4x one core's hashing alone\n", 100 * lib_rate / (4 * core_cached));
+    }
     else
         std::printf("libcrypto is not available: no four-core figure\n");
 
