@@ -1,9 +1,13 @@
 // The deep copy check's throughput on a synthetic copy of about 2 GB (six 256 MiB and 2000
 // 256 KiB romfs files), through the test launcher (fernwick-launcher-synthetic, which compiles in
 // that copy's manifest), with libcrypto and with the built-in SHA-256, next to sha256sum over the
-// same romfs files in the same run. The copy is written below the temporary folder and removed.
+// same romfs files in the same run, and beside four times one core's libcrypto SHA-256 over a
+// buffer in memory (the most four workers can do). Each figure is the median of three runs. The
+// copy is written below the temporary folder and removed.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +16,7 @@
 
 #include "launcher/src/json.h"
 #include "launcher/src/proc.h"
+#include "launcher/src/sha256.h"
 #include "launcher/src/verify.h"
 #include "tests/fixtures/synthetic_copy.h"
 
@@ -26,14 +31,25 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 struct CheckRun {
     std::string result;
     double bytes = 0, seconds = 0, wall = 0;
+    double user = 0, sys = 0;  // processor time of the launcher, in seconds
 };
+
+double children_seconds(bool user) {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const timeval& t = user ? u.ru_utime : u.ru_stime;
+    return (double)t.tv_sec + (double)t.tv_usec / 1e6;
+}
 
 CheckRun deep_check(const std::string& home, const std::string& root, const std::vector<std::string>& env) {
     std::string out;
+    const double user0 = children_seconds(true), sys0 = children_seconds(false);
     auto t0 = Clock::now();
     proc_run({FW_BIN_DIR "/fernwick-launcher-synthetic", "--home", home, "--verify", "tvff", root}, "", env, out, 0);
     CheckRun r;
     r.wall = since(t0);
+    r.user = children_seconds(true) - user0;
+    r.sys = children_seconds(false) - sys0;
     Json j;
     if (!json_parse(out, j)) {
         r.result = "unreadable report";
@@ -43,6 +59,41 @@ CheckRun deep_check(const std::string& home, const std::string& root, const std:
     r.bytes = j["bytes_hashed"].n();
     r.seconds = j["seconds"].n();
     return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One core's SHA-256 through libcrypto over 64 MB in memory, the best of five passes (the least
+// disturbed by the rest of the machine), in MB/s; 0 without libcrypto. `chunk` is the size of the
+// buffer fed over and over: the whole 64 MB (streamed from memory), or a piece that stays in the
+// core's cache (the hashing alone).
+double one_core_libcrypto(std::size_t chunk) {
+    constexpr std::size_t kTotal = 64u * 1000 * 1000;
+    std::vector<unsigned char> data(std::min(chunk, kTotal));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+    double best = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        Sha256* s = sha256_new();
+        if (!s || !s->evp) {
+            if (s) {
+                unsigned char ignored[32];
+                sha256_final(s, ignored);
+            }
+            return 0;
+        }
+        auto t0 = Clock::now();
+        std::size_t fed = 0;
+        for (; fed + data.size() <= kTotal; fed += data.size())
+            sha256_update(s, data.data(), data.size());
+        unsigned char digest[32];
+        sha256_final(s, digest);
+        best = std::max(best, fed / since(t0) / 1e6);
+    }
+    return best;
 }
 
 }  // namespace
@@ -73,22 +124,47 @@ int main() {
 
     std::string ignored;
     proc_run(sums, "", {}, ignored, 0);  // brings every file into the page cache
-    t0 = Clock::now();
-    proc_run(sums, "", {}, ignored, 0);
-    const double sum_seconds = since(t0);
-    const double sum_rate = romfs_bytes / sum_seconds / 1e6;
-
     const std::string home = (dir / "home").string();
-    const CheckRun lib = deep_check(home, root.string(), {});
-    const CheckRun builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
-
-    std::printf("sha256sum (one process):        %8.1f MB/s  (%.2f s)\n", sum_rate, sum_seconds);
-    for (const auto& [name, r] : {std::pair<const char*, const CheckRun&>{"deep check, libcrypto:        ", lib},
-                                  std::pair<const char*, const CheckRun&>{"deep check, built-in SHA-256: ", builtin}}) {
-        const double rate = r.seconds > 0 ? r.bytes / r.seconds / 1e6 : 0;
-        std::printf("%s %8.1f MB/s  (%.2f s in the check, %.2f s wall; result %s)  %.2fx sha256sum\n", name,
-                    rate, r.seconds, r.wall, r.result.c_str(), rate / sum_rate);
+    std::vector<double> sum_rates, core_rates, cached_rates, lib_rates, builtin_rates, lib_user, lib_sys;
+    CheckRun lib, builtin;
+    for (int round = 0; round < 3; ++round) {
+        t0 = Clock::now();
+        proc_run(sums, "", {}, ignored, 0);
+        sum_rates.push_back(romfs_bytes / since(t0) / 1e6);
+        core_rates.push_back(one_core_libcrypto(64u * 1000 * 1000));
+        cached_rates.push_back(one_core_libcrypto(256u * 1024));
+        lib = deep_check(home, root.string(), {});
+        lib_rates.push_back(lib.seconds > 0 ? lib.bytes / lib.seconds / 1e6 : 0);
+        lib_user.push_back(lib.user);
+        lib_sys.push_back(lib.sys);
+        builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
+        builtin_rates.push_back(builtin.seconds > 0 ? builtin.bytes / builtin.seconds / 1e6 : 0);
     }
+    const double sum_rate = median(sum_rates), core = median(core_rates), core_cached = median(cached_rates);
+    const double lib_rate = median(lib_rates), builtin_rate = median(builtin_rates);
+    std::printf("medians of 3 runs\n");
+    std::printf("sha256sum (one process):            %8.1f MB/s\n", sum_rate);
+    std::printf("libcrypto, one core, in memory:     %8.1f MB/s (best of 5; 4 cores: %.1f MB/s)\n", core, 4 * core);
+    std::printf("libcrypto, one core, 256 KiB pieces: %7.1f MB/s (hashing alone; 4 cores: %.1f MB/s)\n", core_cached,
+                4 * core_cached);
+    std::printf("deep check, libcrypto:              %8.1f MB/s (result %s)  %.2fx sha256sum\n", lib_rate,
+                lib.result.c_str(), lib_rate / sum_rate);
+    std::printf("deep check, built-in SHA-256:       %8.1f MB/s (result %s)  %.2fx sha256sum\n", builtin_rate,
+                builtin.result.c_str(), builtin_rate / sum_rate);
+    // Where the time goes: the processor time of the whole launcher run (hashing in user mode;
+    // the kernel's copies out of the page cache, opening the files, in system mode).
+    const double user = median(lib_user), sys = median(lib_sys);
+    std::printf("deep check, libcrypto, processor time: %.2f s user + %.2f s system for %.0f MB: %.1f MB per "
+                "processor-second (%.0f%% of one core's libcrypto), %.0f%% of it in the kernel\n",
+                user, sys, lib.bytes / 1e6, lib.bytes / (user + sys) / 1e6,
+                core > 0 ? 100 * lib.bytes / (user + sys) / 1e6 / core : 0.0, 100 * sys / (user + sys));
+    if (core > 0) {
+        std::printf("deep check with libcrypto: %.0f%% of 4x one core's libcrypto (target >= 85%%: %s)\n",
+                    100 * lib_rate / (4 * core), lib_rate >= 0.85 * 4 * core ? "met" : "NOT met");
+        std::printf("deep check with libcrypto: %.0f%% of 4x one core's hashing alone\n", 100 * lib_rate / (4 * core_cached));
+    }
+    else
+        std::printf("libcrypto is not available: no four-core figure\n");
 
     std::error_code ec;
     fs::remove_all(dir, ec);

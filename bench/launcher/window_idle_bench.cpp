@@ -1,7 +1,10 @@
 // Idle cost of the launcher window: starts the real launcher with an empty data folder and no
 // script, lets it settle, then reports the processor time it used over 5 s of idling (as a share
-// of one core) and its peak resident memory. Runs under the display in DISPLAY, or with SDL's
-// offscreen video driver when there is none.
+// of one core), its peak resident memory, and the window's own figures per frame (pixels filled
+// against the window's area, build and submit time). Each renderer (SDL's offscreen video driver
+// with its default renderer, and the dummy driver with the software renderer) runs once with the
+// artwork's still layers and once with all of it drawn as geometry, the peer. Under an X display
+// (e.g. xvfb-run -a) a last run marks the window minimized as a window manager does.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,24 +50,51 @@ long long status_kb(pid_t pid, const std::string& key) {
     return -1;
 }
 
-}  // namespace
+struct Run {
+    double cpu = -1;      // share of one core, in percent
+    double rss_mb = 0;
+    std::string stats;    // the launcher's frame-stats line
+    double fill = 0;      // pixels filled per frame against the window's area
+    long frames = 0;      // frames drawn over the whole run (about 7 s)
+    double cpu_ms_per_frame() const { return frames > 0 && cpu >= 0 ? cpu / 100 * 7.0 / frames * 1000 : 0; }
+};
 
-int main() {
-    char home[] = "/tmp/fw-idle-bench-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    setenv("FW_LAUNCHER_HOME", home, 1);
-    setenv("FW_LAUNCHER_NO_UPDATE", "1", 1);
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-
+// Starts the launcher with `env` added, lets it settle, optionally runs `after_settle`, then
+// measures 5 s of idling.
+Run measure(const std::string& home, const std::vector<std::string>& env, const char* after_settle = nullptr) {
+    Run r;
+    const std::string err = home + "/stderr.txt";
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("SDL_VIDEO_DRIVER=", 0) != 0 && v.rfind("SDL_RENDER_DRIVER=", 0) != 0 &&
+            v.rfind("FW_LAUNCHER_NO_ART_CACHE=", 0) != 0)
+            vars.push_back(v);
+    }
+    vars.insert(vars.end(), env.begin(), env.end());
+    vars.push_back("FW_LAUNCHER_HOME=" + home);
+    vars.push_back("FW_LAUNCHER_NO_UPDATE=1");
+    vars.push_back("FW_LAUNCHER_FRAME_STATS=1");
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     std::string bin = FW_BIN_DIR "/fernwick-launcher";
     std::vector<char*> argv = {bin.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    const int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
         std::fprintf(stderr, "window_idle_bench: cannot start %s\n", bin.c_str());
-        return 1;
+        return r;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up and the first frames
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up, the first frames, the layers
+    if (after_settle) {
+        if (std::system(after_settle) != 0) std::fprintf(stderr, "window_idle_bench: '%s' failed\n", after_settle);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     const long long t0 = cpu_ticks(pid);
     const auto w0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -72,16 +104,81 @@ int main() {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (t0 >= 0 && t1 >= 0) r.cpu = 100.0 * (double)(t1 - t0) / (double)sysconf(_SC_CLK_TCK) / wall;
+    r.rss_mb = hwm / 1024.0;
+    std::ifstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("frame stats: ");
+        if (at != std::string::npos) r.stats = line.substr(at + 13);
+    }
+    r.frames = std::atol(r.stats.c_str());
+    const size_t x = r.stats.find("x the window");
+    if (x != std::string::npos) {
+        const size_t open = r.stats.rfind('(', x);
+        r.fill = std::atof(r.stats.c_str() + open + 1);
+    }
+    return r;
+}
+
+void show(const char* name, const Run& r) {
+    std::printf("  %-24s %6.2f%% of one core, peak RSS %5.1f MB; %s\n", name, r.cpu, r.rss_mb,
+                r.stats.empty() ? "no frame figures" : r.stats.c_str());
+}
+
+}  // namespace
+
+int main() {
+    char home[] = "/tmp/fw-idle-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    bool met = true;
+    struct Renderer {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Renderer renderers[] = {
+        {"offscreen driver, default renderer", {"SDL_VIDEO_DRIVER=offscreen"}},
+        {"dummy driver, software renderer", {"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software"}},
+    };
+    for (const Renderer& rd : renderers) {
+        const Run cached = measure(home, rd.env);
+        std::vector<std::string> plain_env = rd.env;
+        plain_env.push_back("FW_LAUNCHER_NO_ART_CACHE=1");
+        const Run plain = measure(home, plain_env);
+        std::printf("%s (1280 x 800 window, idle):\n", rd.name);
+        show("still layers:", cached);
+        show("all geometry (peer):", plain);
+        const double ratio = plain.cpu > 0 ? cached.cpu / plain.cpu : 0;
+        // A frame that costs more also makes the idle loop draw fewer frames a second: the cost of
+        // one frame is compared too, estimated as the idle share over the run's 7 s divided by
+        // the frames the whole run drew.
+        std::printf("  processor time per frame: %.1f ms with still layers, %.1f ms all geometry (%.2fx)\n",
+                    cached.cpu_ms_per_frame(), plain.cpu_ms_per_frame(),
+                    plain.cpu_ms_per_frame() > 0 ? cached.cpu_ms_per_frame() / plain.cpu_ms_per_frame() : 0.0);
+        const bool fill_ok = cached.fill > 0 && cached.fill <= 2.5, cpu_ok = cached.cpu >= 0 && ratio <= 0.5,
+                   rss_ok = cached.rss_mb <= 120;
+        std::printf("  fill %.2fx the window (target <= 2.5x: %s), CPU %.2fx the peer's (target <= 0.5x: %s), "
+                    "peak RSS %.1f MB (target <= 120 MB: %s)\n",
+                    cached.fill, fill_ok ? "met" : "NOT met", ratio, cpu_ok ? "met" : "NOT met", cached.rss_mb,
+                    rss_ok ? "met" : "NOT met");
+        met = met && fill_ok && cpu_ok && rss_ok;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        // What a window manager does when it minimizes a window: the window is marked hidden.
+        const Run minimized = measure(home, {},
+                                      "xprop -name Fernwick -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN");
+        std::printf("X display %s:\n", display);
+        show("minimized:", minimized);
+        const bool ok = minimized.cpu >= 0 && minimized.cpu < 1.0;
+        std::printf("  minimized window %.2f%% of one core (target < 1%%: %s)\n", minimized.cpu, ok ? "met" : "NOT met");
+        met = met && ok;
+    } else {
+        std::printf("minimized window: not measured (needs an X display: run under xvfb-run -a)\n");
+    }
     std::string rm = std::string("rm -rf ") + home;
     if (std::system(rm.c_str()) != 0) {
     }
-    if (t0 < 0 || t1 < 0) {
-        std::fprintf(stderr, "window_idle_bench: the launcher ended early (status %d)\n", status);
-        return 1;
-    }
-    const double cpu = (double)(t1 - t0) / (double)sysconf(_SC_CLK_TCK);
-    std::printf("window idle: %.2f%% of one core over %.1f s (%s), peak RSS %.1f MB, exit %d\n", 100.0 * cpu / wall, wall,
-                display && *display ? "X display" : "offscreen driver", hwm / 1024.0,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("targets: %s\n", met ? "all met" : "not all met");
     return 0;
 }

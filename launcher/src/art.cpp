@@ -36,6 +36,18 @@ struct Frame {
 
 }  // namespace
 
+void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
+                 const std::function<void(ImDrawList*)>& paint, bool opaque) {
+    ImVec2 at, to;
+    if (layers) {
+        if (const ImTextureID id = layers->image(key, min, max, s, paint, opaque, &at, &to)) {
+            dl->AddImage(ImTextureRef(id), at, to);
+            return;
+        }
+    }
+    paint(dl);
+}
+
 ImU32 mix(ImU32 a, ImU32 b, float t) {
     const ImVec4 x = ImGui::ColorConvertU32ToFloat4(a), y = ImGui::ColorConvertU32ToFloat4(b);
     return ImGui::ColorConvertFloat4ToU32(ImVec4(x.x + (y.x - x.x) * t, x.y + (y.y - x.y) * t,
@@ -95,13 +107,15 @@ void palm(ImDrawList* dl, ImVec2 foot, float height, float lean, ImU32 trunk, Im
     dl->AddCircleFilled(top + ImVec2(r, r), r, mix(nut, kBlack, 0.2f));
 }
 
-void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t) {
+void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillLayers* layers) {
     const float w = max.x - min.x, h = max.y - min.y;
-    // Sky.
-    vgradient(dl, min.x, min.y, max.x, min.y + 0.5f * h, rgba(22, 64, 40), rgba(14, 44, 28));
-    vgradient(dl, min.x, min.y + 0.5f * h, max.x, max.y, rgba(14, 44, 28), rgba(6, 22, 14));
-    // Glow at the top centre.
-    for (int k = 10; k >= 1; --k) dl->AddCircleFilled(ImVec2(min.x + 0.5f * w, min.y + 0.05f * h), k * 0.08f * h, rgba(255, 214, 120, 5), 64);
+    // Sky, and the glow at the top centre.
+    still_layer(dl, layers, "sky", min, max, s, [=](ImDrawList* d) {
+        vgradient(d, min.x, min.y, max.x, min.y + 0.5f * h, rgba(22, 64, 40), rgba(14, 44, 28));
+        vgradient(d, min.x, min.y + 0.5f * h, max.x, max.y, rgba(14, 44, 28), rgba(6, 22, 14));
+        for (int k = 10; k >= 1; --k)
+            d->AddCircleFilled(ImVec2(min.x + 0.5f * w, min.y + 0.05f * h), k * 0.08f * h, rgba(255, 214, 120, 5), 64);
+    }, true);
     // Light rays.
     for (int i = 0; i < 5; ++i) {
         const float x = min.x + (0.12f + 0.19f * i) * w + 10 * s * std::sin(0.15f * t + i);
@@ -109,15 +123,17 @@ void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t) {
         dl->AddQuadFilled(ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
                           ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7));
     }
-    // Bushes.
-    for (int i = 0; i <= 16; ++i) {
-        const float r = (0.07f + 0.03f * ((3 * i) % 4)) * h;
-        dl->AddCircleFilled(ImVec2(min.x + i * w / 16, max.y - 0.07f * h + 0.45f * r), r, rgba(12, 40, 24), 40);
-    }
-    for (int i = 0; i <= 16; ++i) {
-        const float r = (0.07f + 0.03f * ((3 * i + 3) % 4)) * h;
-        dl->AddCircleFilled(ImVec2(min.x + i * w / 16 + w / 32, max.y - 0.02f * h + 0.45f * r), r, rgba(8, 30, 18), 40);
-    }
+    // Bushes along the bottom: the largest reach 0.158 h above it, anti-aliased edges a pixel more.
+    still_layer(dl, layers, "bushes", ImVec2(min.x, max.y - 0.16f * h - 2), max, s, [=](ImDrawList* d) {
+        for (int i = 0; i <= 16; ++i) {
+            const float r = (0.07f + 0.03f * ((3 * i) % 4)) * h;
+            d->AddCircleFilled(ImVec2(min.x + i * w / 16, max.y - 0.07f * h + 0.45f * r), r, rgba(12, 40, 24), 40);
+        }
+        for (int i = 0; i <= 16; ++i) {
+            const float r = (0.07f + 0.03f * ((3 * i + 3) % 4)) * h;
+            d->AddCircleFilled(ImVec2(min.x + i * w / 16 + w / 32, max.y - 0.02f * h + 0.45f * r), r, rgba(8, 30, 18), 40);
+        }
+    });
     // Hanging fronds from the top corners.
     struct Hang {
         float x, y, angle, length, droop;
@@ -245,7 +261,17 @@ void banana(ImDrawList* dl, ImVec2 c, float size, float angle) {
 
 namespace {
 
-void icy_scene(ImDrawList* dl, const Frame& f, float t) {
+// A scene's still layer `paint`, clipped to the scene as card_scene clips the whole picture.
+std::function<void(ImDrawList*)> clipped(const Frame& f, void (*paint)(ImDrawList*, const Frame&)) {
+    return [f, paint](ImDrawList* d) {
+        d->PushClipRect(f.min, f.at(1, 1), true);
+        paint(d, f);
+        d->PopClipRect();
+    };
+}
+
+// The icy scene without its snow.
+void icy_still(ImDrawList* dl, const Frame& f) {
     const float w = f.w, h = f.h;
     vgradient(dl, f.min.x, f.min.y, f.min.x + w, f.min.y + 0.66f * h, rgba(120, 190, 232), rgba(214, 238, 252));
     auto mountain = [&](float x0, float x1, ImVec2 peak, ImU32 col) {
@@ -269,6 +295,11 @@ void icy_scene(ImDrawList* dl, const Frame& f, float t) {
     dl->AddRectFilled(b0, b1, rgba(200, 236, 255, 110), 0.025f * h);
     dl->AddRect(b0, b1, rgba(240, 252, 255, 220), 0.025f * h, 0, lw);
     dl->AddLine(b0 + ImVec2(0.02f * h, 0.05f * h), b0 + ImVec2(0.05f * h, 0.02f * h), rgba(255, 255, 255, 230), lw);
+}
+
+void icy_scene(ImDrawList* dl, const Frame& f, float s, float t, StillLayers* layers, bool under_drawn) {
+    const float h = f.h;
+    if (!under_drawn) still_layer(dl, layers, "icy", f.min, f.at(1, 1), s, clipped(f, icy_still));
     // Falling snow.
     for (int i = 0; i < 14; ++i) {
         const float x = std::fmod(0.05f + 0.259f * i, 1.0f);
@@ -283,7 +314,8 @@ void icy_scene(ImDrawList* dl, const Frame& f, float t) {
     }
 }
 
-void jungle_scene(ImDrawList* dl, const Frame& f, float t) {
+// The jungle's sky, sun and sea: everything below the glitter.
+void jungle_back(ImDrawList* dl, const Frame& f) {
     const float w = f.w, h = f.h;
     vgradient(dl, f.min.x, f.min.y, f.min.x + w, f.min.y + 0.4f * h, rgba(236, 96, 66), rgba(250, 170, 76));
     vgradient(dl, f.min.x, f.min.y + 0.4f * h, f.min.x + w, f.min.y + 0.66f * h, rgba(250, 170, 76), rgba(255, 214, 120));
@@ -291,11 +323,11 @@ void jungle_scene(ImDrawList* dl, const Frame& f, float t) {
     for (float r : {0.36f, 0.31f, 0.26f, 0.21f}) dl->AddCircleFilled(sun, r * h, rgba(255, 236, 170, 22), 48);
     dl->AddCircleFilled(sun, 0.16f * h, rgba(255, 238, 176), 48);
     vgradient(dl, f.min.x, f.min.y + 0.66f * h, f.min.x + w, f.min.y + h, rgba(40, 110, 128), rgba(18, 60, 78));
-    for (int i = 0; i < 6; ++i) {
-        const ImVec2 p = f.at(0.66f, 0.69f + 0.045f * i) + ImVec2(0.01f * w * std::sin(0.8f * t + i), 0);
-        const float half = (0.12f - 0.012f * i) * w;
-        dl->AddLine(p - ImVec2(half, 0), p + ImVec2(half, 0), rgba(255, 220, 150, 120 - 15 * i), std::max(0.012f * h, 1.0f));
-    }
+}
+
+// The island, its palm and the bananas: everything above the glitter.
+void jungle_front(ImDrawList* dl, const Frame& f) {
+    const float w = f.w, h = f.h;
     dl->AddEllipseFilled(f.at(0.22f, 0.95f), ImVec2(0.42f * w, 0.2f * w), rgba(222, 184, 120));
     dl->AddEllipseFilled(f.at(0.16f, 0.99f), ImVec2(0.36f * w, 0.17f * w), rgba(30, 90, 50));
     palm(dl, f.at(0.24f, 0.84f), 0.62f * h, 0.18f, rgba(110, 70, 36), rgba(34, 110, 52));
@@ -303,16 +335,39 @@ void jungle_scene(ImDrawList* dl, const Frame& f, float t) {
     banana(dl, f.at(0.6f, 0.84f), 0.2f * w, -0.1f);
 }
 
+void jungle_scene(ImDrawList* dl, const Frame& f, float s, float t, StillLayers* layers, bool under_drawn) {
+    const float w = f.w, h = f.h;
+    if (!under_drawn) still_layer(dl, layers, "jungle-back", f.min, f.at(1, 1), s, clipped(f, jungle_back));
+    for (int i = 0; i < 6; ++i) {
+        const ImVec2 p = f.at(0.66f, 0.69f + 0.045f * i) + ImVec2(0.01f * w * std::sin(0.8f * t + i), 0);
+        const float half = (0.12f - 0.012f * i) * w;
+        dl->AddLine(p - ImVec2(half, 0), p + ImVec2(half, 0), rgba(255, 220, 150, 120 - 15 * i), std::max(0.012f * h, 1.0f));
+    }
+    still_layer(dl, layers, "jungle-front", f.min, f.at(1, 1), s, clipped(f, jungle_front));
+}
+
 }  // namespace
 
-void card_scene(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game, float s, float t) {
+namespace {
+
+bool icy(const char* game) { return game && std::strcmp(game, "tvff") == 0; }
+
+}  // namespace
+
+void card_scene(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game, float s, float t, StillLayers* layers,
+                bool under_drawn) {
     const Frame f{min, max.x - min.x, max.y - min.y};
     dl->PushClipRect(min, max, true);
-    if (game && std::strcmp(game, "tvff") == 0)
-        icy_scene(dl, f, t);
+    if (icy(game))
+        icy_scene(dl, f, s, t, layers, under_drawn);
     else
-        jungle_scene(dl, f, t);
+        jungle_scene(dl, f, s, t, layers, under_drawn);
     dl->PopClipRect();
+}
+
+void card_scene_under(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game) {
+    const Frame f{min, max.x - min.x, max.y - min.y};
+    clipped(f, icy(game) ? icy_still : jungle_back)(dl);
 }
 
 void icon_check(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {

@@ -1,10 +1,14 @@
 #pragma once
-// The window's pictures, drawn from geometry each frame into a Dear ImGui draw list: the animated
-// backdrop, the barrel logo, the game cards' scenes, icons, controller badges and the spinner.
-// Pure functions of their arguments (pixel positions and sizes, a time in seconds for the animated
-// ones); nothing here keeps state. Screen y grows downwards; angles are radians from +x towards +y.
-// Colours are packed ImU32 values (red in the lowest byte, alpha in the highest).
+// The window's pictures, drawn from geometry into a Dear ImGui draw list: the animated backdrop,
+// the barrel logo, the game cards' scenes, icons, controller badges and the spinner. Pure
+// functions of their arguments (pixel positions and sizes, a time in seconds for the animated
+// ones); nothing here keeps state. The animated pictures can hand their still layers (what does
+// not move) to a StillLayers, which paints each once into an image and shows that image every
+// frame; only what moves is then drawn as geometry. Screen y grows downwards; angles are radians
+// from +x towards +y. Colours are packed ImU32 values (red in the lowest byte, alpha in the highest).
 #include <imgui.h>
+
+#include <functional>
 
 namespace art {
 
@@ -30,6 +34,25 @@ inline constexpr ImU32 kMuted = rgba(170, 178, 160);
 
 inline constexpr float kPi = 3.1415927f;
 
+// Images of still layers. `image` gives an image of what `paint` draws (in window pixels) over
+// (min, max), or 0 when it has none (the caller then draws the geometry itself); the image is to
+// be shown 1:1 over the whole-pixel rectangle (*at, *to), which holds (min, max), where it gives
+// the same pixels over what lies below it as the geometry drawn there. `key` names the layer; its
+// image is painted again only when the layer's rectangle or the UI scale `s` changes. `opaque`:
+// the picture covers every pixel of (min, max) without any translucency, so its image may
+// replace what lies below instead of being blended over it.
+class StillLayers {
+public:
+    virtual ~StillLayers() = default;
+    virtual ImTextureID image(const char* key, ImVec2 min, ImVec2 max, float s,
+                              const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at, ImVec2* to) = 0;
+};
+
+// Draws `paint` as the image of the still layer `key` over (min, max) when `layers` has one, else
+// as geometry.
+void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
+                 const std::function<void(ImDrawList*)>& paint, bool opaque = false);
+
 // a + (b - a) * t on all four channels, each rounded to nearest and clamped to 0..255.
 ImU32 mix(ImU32 a, ImU32 b, float t);
 // c with its alpha multiplied by `a` (clamped to 0..255); the colour channels are kept.
@@ -40,14 +63,22 @@ ImU32 alpha(ImU32 c, float a);
 void frond(ImDrawList* dl, ImVec2 base, float angle, float length, float width, float droop, ImU32 col);
 // A palm standing on `foot`, `height` tall, its top moved sideways by lean * height.
 void palm(ImDrawList* dl, ImVec2 foot, float height, float lean, ImU32 trunk, ImU32 leaves);
-// The window backdrop over (min, max); `s` is the UI scale, `t` the time.
-void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t);
+// The window backdrop over (min, max); `s` is the UI scale, `t` the time. With `layers`, the sky
+// with its glow and the bushes are shown as images of still layers.
+void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillLayers* layers = nullptr);
 // The barrel logo of height `h` centred on `c` with `carved` cut into its face in `font`.
 void barrel(ImDrawList* dl, ImVec2 c, float h, ImFont* font, const char* carved);
 // A banana `size` long centred on `c`, turned by `angle`.
 void banana(ImDrawList* dl, ImVec2 c, float size, float angle);
 // A game card's picture, clipped to (min, max): the icy scene for "tvff", the jungle otherwise.
-void card_scene(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game, float s, float t);
+// With `layers`, everything but the snow and the glitter on the sea is shown as still layers.
+// `under_drawn`: the caller has drawn card_scene_under already (into a still layer of its own,
+// together with what lies below the picture), so the scene starts above it.
+void card_scene(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game, float s, float t,
+                StillLayers* layers = nullptr, bool under_drawn = false);
+// The still bottom of a game card's picture, everything below its moving parts, clipped to
+// (min, max): the whole icy scene but its snow, the jungle's sky, sun and sea.
+void card_scene_under(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game);
 
 void icon_check(ImDrawList* dl, ImVec2 c, float r, ImU32 col);
 void icon_alert(ImDrawList* dl, ImVec2 c, float r, ImU32 col);

@@ -21,6 +21,7 @@
 
 #include <signal.h>
 
+#include "launcher/src/art_layers.h"
 #include "launcher/src/cli.h"
 #include "launcher/src/env.h"
 #include "launcher/src/import_build.h"
@@ -361,6 +362,12 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
 
     auto ui = std::make_unique<Ui>(library);
     ui->set_scripted(!auto_steps.empty());
+    // The artwork's still layers are painted once per size; FW_LAUNCHER_NO_ART_CACHE draws all
+    // of it as geometry every frame (for comparing the two).
+    auto layers = std::make_unique<SdlStillLayers>(renderer);
+    if (!env_has("FW_LAUNCHER_NO_ART_CACHE")) ui->layers = layers.get();
+    FrameStats stats;
+    const bool count_frames = env_has("FW_LAUNCHER_FRAME_STATS");
     if (migrate) ui->ask_migration(*migrate);
     if (!notice.empty()) ui->notice(notice);
     ui->start_update_check();
@@ -374,19 +381,29 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     float scale = -1;
     long frames = 0;
     bool running = true;
+    auto take = [&](SDL_Event& ev) {
+        ImGui_ImplSDL3_ProcessEvent(&ev);
+        if (ev.type == SDL_EVENT_QUIT) running = false;
+        // Textures drawn into by the renderer may have lost their pixels: the layers are painted anew.
+        if (ev.type == SDL_EVENT_RENDER_TARGETS_RESET || ev.type == SDL_EVENT_RENDER_DEVICE_RESET) layers->clear();
+    };
     while (running) {
+        // Nothing of a minimized or hidden window can be seen: it waits for events and draws
+        // nothing. While something runs, its frames are still built (a few a second) so that
+        // finished jobs are taken and recorded as usual.
+        const SDL_WindowFlags kUnseen = SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
+        const bool unseen = !sc.pending() && sc.wait <= 0 && frames >= 3 && (SDL_GetWindowFlags(window) & kUnseen);
+        if (unseen) {
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, 250)) take(ev);
+            if (!ui->busy()) continue;
+        }
         if (!sc.pending() && !ui->busy() && frames >= 3) {
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, 50)) {
-                ImGui_ImplSDL3_ProcessEvent(&ev);
-                if (ev.type == SDL_EVENT_QUIT) running = false;
-            }
+            if (SDL_WaitEventTimeout(&ev, 50)) take(ev);
         }
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            ImGui_ImplSDL3_ProcessEvent(&ev);
-            if (ev.type == SDL_EVENT_QUIT) running = false;
-        }
+        while (SDL_PollEvent(&ev)) take(ev);
 
         int pw = 0, ph = 0;
         SDL_GetWindowSizeInPixels(window, &pw, &ph);
@@ -404,15 +421,31 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         run_steps(sc, *ui, shot_dir, pw, ph);
         const bool waiting = sc.wait > 0;
 
+        const Uint64 build0 = SDL_GetTicksNS();
         ImGui_ImplSDLRenderer3_NewFrame();
         ImGui_ImplSDL3_NewFrame();
         ImGui::NewFrame();
-        const float t = (float)((double)(SDL_GetTicksNS() - t0) / 1e9);
+        const float t = (float)((double)(build0 - t0) / 1e9);
         ui->frame(scale, t);
         ImGui::Render();
+        if (unseen) {
+            if (ui->wants_quit()) running = false;
+            continue;
+        }
+        const Uint64 paint0 = SDL_GetTicksNS();
+        const double painted = layers->paint_pending();
+        const Uint64 submit0 = SDL_GetTicksNS();
         SDL_SetRenderDrawColor(renderer, 6, 22, 14, 255);
         SDL_RenderClear(renderer);
         ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+        if (count_frames) {
+            ++stats.frames;
+            stats.build_ns += (double)(paint0 - build0);
+            stats.paint_ns += (double)(submit0 - paint0);
+            stats.submit_ns += (double)(SDL_GetTicksNS() - submit0);
+            stats.fill += painted + draw_data_fill(ImGui::GetDrawData());
+            stats.area += (double)pw * ph;
+        }
 
         if (!sc.shot.empty()) {
             if (save_shot(renderer, sc.shot.c_str())) {
@@ -434,6 +467,9 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         ++frames;
     }
 
+    if (count_frames) stats.print();
+    ui->layers = nullptr;
+    layers.reset();
     ImGui_ImplSDLRenderer3_Shutdown();
     ImGui_ImplSDL3_Shutdown();
     ImGui::DestroyContext();

@@ -276,19 +276,18 @@ void sha256_hex(const unsigned char* bytes, std::size_t n, char* out) {
     out[2 * n] = 0;
 }
 
-int sha256_fd(int fd, char hex[65], std::atomic<std::int64_t>* progress,
-              const std::atomic<int>* cancel) {
+int sha256_fd_using(int fd, unsigned char* buf, std::size_t size, char hex[65], std::atomic<std::int64_t>* progress,
+                    const std::atomic<int>* cancel) {
     if (fd < 0)
         return -1;
-    auto* buf = static_cast<unsigned char*>(std::malloc(kReadSize));
     Sha256* s = sha256_new();
-    bool ok = buf && s;
+    bool ok = buf && size && s;
     while (ok) {
         if (cancel && cancel->load()) {
             ok = false;
             break;
         }
-        ssize_t got = ::read(fd, buf, kReadSize);
+        ssize_t got = ::read(fd, buf, size);
         if (got == 0)
             break;
         if (got < 0) {
@@ -307,9 +306,18 @@ int sha256_fd(int fd, char hex[65], std::atomic<std::int64_t>* progress,
         if (ok)
             sha256_hex(digest, 32, hex);
     }
-    std::free(buf);
     ::close(fd);
     return ok ? 0 : -1;
+}
+
+int sha256_fd(int fd, char hex[65], std::atomic<std::int64_t>* progress,
+              const std::atomic<int>* cancel) {
+    if (fd < 0)
+        return -1;
+    auto* buf = static_cast<unsigned char*>(std::malloc(kReadSize));
+    const int rc = sha256_fd_using(fd, buf, kReadSize, hex, progress, cancel);
+    std::free(buf);
+    return rc;
 }
 
 int sha256_file(const char* path, char hex[65], std::atomic<std::int64_t>* progress,

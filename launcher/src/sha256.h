@@ -37,6 +37,10 @@ void sha256_final(Sha256* s, unsigned char out[32]);
 // read. The descriptor is always closed unless it was negative.
 int sha256_fd(int fd, char hex[65], std::atomic<std::int64_t>* progress,
               const std::atomic<int>* cancel);
+// The same with the caller's buffer of `size` bytes, read `size` bytes at a time (a buffer that
+// stays in the processor's cache between a read and its hashing saves a trip through memory).
+int sha256_fd_using(int fd, unsigned char* buf, std::size_t size, char hex[65], std::atomic<std::int64_t>* progress,
+                    const std::atomic<int>* cancel);
 // Opens `path` read-only and hands it to sha256_fd; -1 when it cannot be opened.
 int sha256_file(const char* path, char hex[65], std::atomic<std::int64_t>* progress,
                 const std::atomic<int>* cancel);

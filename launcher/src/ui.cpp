@@ -218,7 +218,7 @@ void Ui::frame(float scale, float t) {
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
-    background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_);
+    background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_, layers);
 
     if (lib_.poll_running()) toast("The game closed.", kInfo);
     take_update_check();

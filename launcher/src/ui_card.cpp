@@ -58,15 +58,19 @@ void Ui::draw_card(Game& game, ImVec2 mn, ImVec2 mx) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float r = 22 * s, w = (mx.x - mn.x) - 2 * r;
 
-    // Panel.
-    dl->AddRectFilled(mn + ImVec2(6 * s, 8 * s), mx + ImVec2(6 * s, 8 * s), kShadow, r);
-    dl->AddRectFilled(mn, mx, kCardFill, r);
-    dl->AddRect(mn, mx, kCardBorder, r, 0, 3 * s);
-
-    // Artwork with rounded corners: the scene, then a thick frame in the opaque card colour.
+    // The panel and the still bottom of its picture are one still layer; the scene's moving parts
+    // and its frame go on top.
     const float ah = std::min(0.42f * (mx.y - mn.y), 196 * s);
     const ImVec2 a0(mn.x + 10 * s, mn.y + 10 * s), a1(mx.x - 10 * s, mn.y + 10 * s + ah);
-    card_scene(dl, a0, a1, game.id.c_str(), s, t_);
+    const std::string key = "card:" + game.id;
+    still_layer(dl, layers, key.c_str(), mn, mx + ImVec2(6 * s, 8 * s), s, [=, id = game.id](ImDrawList* d) {
+        d->AddRectFilled(mn + ImVec2(6 * s, 8 * s), mx + ImVec2(6 * s, 8 * s), kShadow, r);
+        d->AddRectFilled(mn, mx, kCardFill, r);
+        d->AddRect(mn, mx, kCardBorder, r, 0, 3 * s);
+        card_scene_under(d, a0, a1, id.c_str());
+    });
+    // Artwork with rounded corners: the scene, then a thick frame in the opaque card colour.
+    card_scene(dl, a0, a1, game.id.c_str(), s, t_, layers, true);
     dl->AddRect(a0 - ImVec2(6 * s, 6 * s), a1 + ImVec2(6 * s, 6 * s), kCardFrame, 24 * s, 0, 12 * s);
 
     // State pill.

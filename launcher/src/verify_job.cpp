@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "launcher/src/copy_folder.h"
 #include "launcher/src/files.h"
@@ -69,10 +70,18 @@ void scan(const fs::path& dir, int depth, ScanFindings& found) {
 
 // Hashes the regular file `path`; a FIFO or device put in a file's place is never opened for a
 // read that could block. 0 on success, as sha256_fd.
+// With `buf`, the file is read into that buffer, its size at a time.
 int hash_file(const fs::path& path, char hex[65], std::atomic<std::int64_t>* progress,
-              const std::atomic<int>* cancel) {
-    return sha256_fd(open_regular(path.string()), hex, progress, cancel);
+              const std::atomic<int>* cancel, std::vector<unsigned char>* buf = nullptr) {
+    const int fd = open_regular(path.string());
+    return buf ? sha256_fd_using(fd, buf->data(), buf->size(), hex, progress, cancel)
+               : sha256_fd(fd, hex, progress, cancel);
 }
+
+// Read size of the romfs workers: each read is hashed while it is still in the core's own cache
+// (a 4 MiB read would be fetched from memory a second time), and one buffer serves all of a
+// worker's files.
+constexpr std::size_t kWorkerRead = 256u << 10;
 
 // Finds the folder holding exefs and romfs from the chosen folder `p`. On failure sets r.kind
 // (and a detail line where one applies) and gives false.
@@ -302,12 +311,13 @@ void VerifyJob::run() {
 
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        std::vector<unsigned char> buf(kWorkerRead);
         for (;;) {
             std::size_t i = next++;
             if (i >= romfs.size() || cancel_flag_)
                 return;
             char hex[65];
-            const bool hashed = hash_file(romfs[i].path, hex, &done_bytes, &cancel_flag_) == 0;
+            const bool hashed = hash_file(romfs[i].path, hex, &done_bytes, &cancel_flag_, &buf) == 0;
             std::lock_guard<std::mutex> lock(mutex_);
             if (!hashed && !cancel_flag_) {
                 ++unreadable;

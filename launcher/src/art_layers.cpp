@@ -1,0 +1,183 @@
+#include "launcher/src/art_layers.h"
+
+#include <imgui_impl_sdlrenderer3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+SdlStillLayers::~SdlStillLayers() { clear(); }
+
+void SdlStillLayers::clear() {
+    for (Layer& l : layers_)
+        SDL_DestroyTexture(l.tex);
+    layers_.clear();
+}
+
+ImTextureID SdlStillLayers::image(const char* key, ImVec2 min, ImVec2 max, float s,
+                                  const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at,
+                                  ImVec2* to) {
+    if (!(min.x < max.x && min.y < max.y) || !std::isfinite(min.x + min.y + max.x + max.y))
+        return 0;
+    Layer* found = nullptr;
+    for (Layer& l : layers_)
+        if (l.key == key && l.min.x == min.x && l.min.y == min.y && l.max.x == max.x && l.max.y == max.y && l.s == s)
+            found = &l;
+    if (!found) {
+        auto dl = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+        dl->_ResetForNewFrame();
+        dl->PushClipRectFullScreen();
+        dl->PushTexture(ImGui::GetIO().Fonts->TexRef);
+        paint(dl.get());
+        // Rasterisers round a vertex left of or above the pixel grid's origin differently from
+        // one right of or below it: every vertex keeps its side of zero in the texture. So the
+        // texture starts at the window's own origin where some vertex lies beyond it, else no
+        // later than the first vertex.
+        ImVec2 first = min;
+        for (const ImDrawVert& v : dl->VtxBuffer)
+            first = ImVec2(std::min(first.x, v.pos.x), std::min(first.y, v.pos.y));
+        const ImVec2 origin(std::max(0.0f, std::floor(first.x)), std::max(0.0f, std::floor(first.y)));
+        const int w = (int)std::ceil(max.x) - (int)origin.x, h = (int)std::ceil(max.y) - (int)origin.y;
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!tex)
+            return 0;
+        // Copying is exact only where the image holds nothing but the picture's own pixels.
+        const bool copy = opaque && origin.x == min.x && origin.y == min.y && std::floor(max.x) == max.x &&
+                          std::floor(max.y) == max.y;
+        SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+        layers_.push_back(Layer{key, min, max, s, origin, w, h, tex, std::move(dl), true});
+        found = &layers_.back();
+    }
+    found->used = true;
+    *at = found->origin;
+    *to = ImVec2(found->origin.x + (float)found->w, found->origin.y + (float)found->h);
+    return (ImTextureID)(std::intptr_t)found->tex;
+}
+
+double SdlStillLayers::paint_pending() {
+    for (size_t i = layers_.size(); i-- > 0;) {
+        if (!layers_[i].used) {
+            SDL_DestroyTexture(layers_[i].tex);
+            layers_.erase(layers_.begin() + (std::ptrdiff_t)i);
+        }
+    }
+    double filled = 0;
+    bool textures_current = false;
+    for (Layer& l : layers_) {
+        l.used = false;
+        if (!l.geometry)
+            continue;
+        if (!textures_current) {
+            // The painting samples the font atlas (its white pixel, its anti-aliased lines).
+            for (ImTextureData* tex : ImGui::GetPlatformIO().Textures)
+                if (tex->Status != ImTextureStatus_OK)
+                    ImGui_ImplSDLRenderer3_UpdateTexture(tex);
+            textures_current = true;
+        }
+        ImDrawList& dl = *l.geometry;
+        // Into the texture's own pixels: whole-pixel moves keep every vertex exact.
+        for (ImDrawVert& v : dl.VtxBuffer) {
+            v.pos.x -= l.origin.x;
+            v.pos.y -= l.origin.y;
+        }
+        for (ImDrawCmd& c : dl.CmdBuffer)
+            c.ClipRect = ImVec4(c.ClipRect.x - l.origin.x, c.ClipRect.y - l.origin.y, c.ClipRect.z - l.origin.x,
+                                c.ClipRect.w - l.origin.y);
+        ImDrawData dd;
+        dd.Valid = true;
+        dd.CmdLists.push_back(&dl);
+        dd.CmdListsCount = 1;
+        dd.TotalVtxCount = dl.VtxBuffer.Size;
+        dd.TotalIdxCount = dl.IdxBuffer.Size;
+        dd.DisplayPos = ImVec2(0, 0);
+        dd.DisplaySize = ImVec2((float)l.w, (float)l.h);
+        dd.FramebufferScale = ImVec2(1, 1);
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, l.tex);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        ImGui_ImplSDLRenderer3_RenderDrawData(&dd, renderer_);
+        SDL_SetRenderTarget(renderer_, target);
+        filled += (double)l.w * l.h + draw_data_fill(&dd);
+        l.geometry.reset();
+    }
+    return filled;
+}
+
+namespace {
+
+// Area of the triangle (a, b, c) clipped to the rectangle (x0, y0)-(x1, y1).
+double clipped_area(ImVec2 a, ImVec2 b, ImVec2 c, float x0, float y0, float x1, float y1) {
+    ImVec2 buf[2][9];
+    int n = 3;
+    buf[0][0] = a;
+    buf[0][1] = b;
+    buf[0][2] = c;
+    int cur = 0;
+    // Each edge of the rectangle: keep the side where `inside` is true.
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        auto dist = [&](ImVec2 p) {
+            switch (edge) {
+            case 0: return p.x - x0;
+            case 1: return x1 - p.x;
+            case 2: return p.y - y0;
+            default: return y1 - p.y;
+            }
+        };
+        const ImVec2* in = buf[cur];
+        ImVec2* out = buf[cur ^ 1];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const ImVec2 p = in[i], q = in[(i + 1) % n];
+            const float dp = dist(p), dq = dist(q);
+            if (dp >= 0)
+                out[m++] = p;
+            if ((dp >= 0) != (dq >= 0)) {
+                const float u = dp / (dp - dq);
+                out[m++] = ImVec2(p.x + (q.x - p.x) * u, p.y + (q.y - p.y) * u);
+            }
+        }
+        n = m;
+        cur ^= 1;
+    }
+    double twice = 0;
+    for (int i = 0; i < n; ++i) {
+        const ImVec2 p = buf[cur][i], q = buf[cur][(i + 1) % n];
+        twice += (double)p.x * q.y - (double)q.x * p.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+}  // namespace
+
+double draw_data_fill(const ImDrawData* dd) {
+    double total = 0;
+    const float dx0 = dd->DisplayPos.x, dy0 = dd->DisplayPos.y;
+    const float dx1 = dx0 + dd->DisplaySize.x, dy1 = dy0 + dd->DisplaySize.y;
+    for (const ImDrawList* dl : dd->CmdLists) {
+        for (const ImDrawCmd& c : dl->CmdBuffer) {
+            if (c.UserCallback)
+                continue;
+            const float x0 = std::max(c.ClipRect.x, dx0), y0 = std::max(c.ClipRect.y, dy0);
+            const float x1 = std::min(c.ClipRect.z, dx1), y1 = std::min(c.ClipRect.w, dy1);
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            const ImDrawVert* v = dl->VtxBuffer.Data + c.VtxOffset;
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + c.IdxOffset;
+            for (unsigned i = 0; i + 2 < c.ElemCount; i += 3)
+                total += clipped_area(v[idx[i]].pos, v[idx[i + 1]].pos, v[idx[i + 2]].pos, x0, y0, x1, y1);
+        }
+    }
+    return total;
+}
+
+void FrameStats::print() const {
+    if (frames <= 0)
+        return;
+    const double n = (double)frames;
+    std::fprintf(stderr,
+                 "launcher: frame stats: %ld frames, fill %.0f px per frame (%.2fx the window), build %.3f ms and "
+                 "submit %.3f ms per frame, layers painted in %.1f ms\n",
+                 frames, fill / n, area > 0 ? fill / area : 0.0, build_ns / n / 1e6, submit_ns / n / 1e6, paint_ns / 1e6);
+}
