@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/src/game_lock.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
@@ -494,10 +495,24 @@ bool copy_tree_keep_player(const std::string& from, const std::string& to, std::
 
 ImportOutcome import_build(const std::string& home, const Game& g, const std::string& path,
                            std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total) {
-    // SEAM (per-game lock): hold the game's Prepare lock in the data folder for the whole import.
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     const std::string abs_home = fs::absolute(home, ec).lexically_normal().string();
+    // The game's lock is held for the whole import: a Prepare or another import of the same game
+    // would otherwise work in the same staging and build folders.
+    GameLock lock(abs_home, g.id);
+    if (lock.state() == GameLock::Busy) {
+        const std::string who =
+            lock.holder() > 0 ? " (Fernwick process " + std::to_string(static_cast<long long>(lock.holder())) + ")" : "";
+        return failure("busy", "This game is already being prepared or imported.",
+                       "Another Prepare or import of this game is running" + who +
+                           "; only one at a time can work on a game's folders.",
+                       "Wait for it to finish, then import the build again.");
+    }
+    if (!lock.held())
+        return failure("disk", "The data folder cannot be written.",
+                       "Fernwick could not create " + lock.path() + ": " + lock.error() + ".",
+                       "Check that the drive is writable and not full, then import the build again.");
     std::string src = path.empty() ? std::string() : fs::weakly_canonical(fs::absolute(path, ec), ec).string();
 
     if (path.empty() || src.empty() || !fs::exists(src, ec))

@@ -1,6 +1,8 @@
 // --import-build end to end: the real launcher installs stand-in builds from folders and tar
 // archives over an earlier build, keeps the player's files, refuses what it must with its texts
 // and exit code, and never leaves the earlier build half replaced.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 
 #include "launcher/import_tar_writer.h"
 #include "launcher/launcher_run.h"
+#include "launcher/src/game_lock.h"
 #include "launcher/src/json.h"
 #include "launcher/src/manifest.h"
 
@@ -190,6 +193,24 @@ TEST(ImportBuild, FolderInstallsOverTheOldBuildAndKeepsThePlayersFiles) {
     ASSERT_TRUE(json_parse(status.out, j)) << status.out;
     EXPECT_EQ(j["games"][0]["state"].s(), "needs_shaders");
     EXPECT_EQ(j["games"][0]["build"].s(), sc.build);
+}
+
+// A Prepare or import of the same game holds the game's lock: the import is refused and the old
+// build stays as it was.
+TEST(ImportBuild, AGameThatIsBeingPreparedIsNotImportedInto) {
+    Scene sc;
+    const std::string src = sc.tmp / "stick/tvrm-build";
+    Scene::make_build(src);
+    GameLock held(sc.home, "tvrm");
+    ASSERT_TRUE(held.held()) << held.error();
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string who = " (Fernwick process " + std::to_string(static_cast<long long>(::getpid())) + ")";
+    EXPECT_EQ(r.out, report("busy", "This game is already being prepared or imported.",
+                            "Another Prepare or import of this game is running" + who +
+                                "; only one at a time can work on a game's folders.",
+                            "Wait for it to finish, then import the build again."));
+    sc.expect_old_build_kept();
 }
 
 TEST(ImportBuild, FirstImportWithoutAnEarlierBuild) {
