@@ -19,11 +19,6 @@ using Kovrin::Graphics::Shader::IOException;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // A file descriptor closed when it goes out of scope.
 class Descriptor {
 public:
@@ -34,6 +29,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return Fd; }
+    int Release() {
+        int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
 
 private:
     int Fd;
@@ -69,11 +69,25 @@ void ReadToEnd(int fd, const std::filesystem::path& path, std::uint64_t maximumS
     }
 }
 
+// Writes `data` as the whole content of the regular file `path` (made when missing). An existing
+// FIFO, device or folder of that name is refused without blocking and without writing to it: the
+// open does not wait for a reader, and the opened file's kind is checked before it is truncated.
 void WriteAll(const std::filesystem::path& path, const void* data, std::size_t size) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) Fail("Cannot create", path, errno);
-    if (size != 0 && std::fwrite(data, 1, size, file.get()) != size) Fail("Cannot write", path, errno ? errno : EIO);
-    if (std::fclose(file.release()) != 0) Fail("Cannot write", path, errno ? errno : EIO);
+    Descriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+    if (file.Get() < 0) Fail("Cannot create", path, errno);
+    struct stat info;
+    if (fstat(file.Get(), &info) != 0) Fail("Cannot write", path, errno);
+    if (!S_ISREG(info.st_mode)) Fail("Cannot write", path, "it is not a regular file");
+    if (ftruncate(file.Get(), 0) != 0) Fail("Cannot write", path, errno);
+    const char* bytes = static_cast<const char*>(data);
+    while (size != 0) {
+        ssize_t count = write(file.Get(), bytes, size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) Fail("Cannot write", path, count < 0 ? errno : EIO);
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    if (close(file.Release()) != 0) Fail("Cannot write", path, errno);
 }
 
 }  // namespace

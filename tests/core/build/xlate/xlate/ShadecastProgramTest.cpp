@@ -315,6 +315,14 @@ bool AnswersKey(const std::string& answer, const std::string& key) {
 
 TEST_F(Shadecast, HostileRequestsFailAloneAndTheSessionGoesOn) {
     ASSERT_EQ(mkfifo((Folder.Path / "fifo").c_str(), 0600), 0);
+    // Output files that are no regular files: a FIFO nobody reads, a link to a device. The job
+    // itself (a control word, then EXIT) translates.
+    std::string computeExit(8, '\0');
+    for (int b = 0; b < 8; b++) computeExit.push_back(static_cast<char>(Kovrin::Graphics::Shader::Testing::Exit() >> (8 * b)));
+    Folder.Write("compute-exit.bin", computeExit);
+    std::filesystem::create_directories(Folder.Path / "o");
+    ASSERT_EQ(mkfifo((Folder.Path / "o/ff.spv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", Folder.Path / "o/dn.spv");
     {
         // A sparse file just over the limit on code files.
         Folder.Write("huge.bin", "");
@@ -361,6 +369,8 @@ TEST_F(Shadecast, HostileRequestsFailAloneAndTheSessionGoesOn) {
          "fail ? JsonException: parse error at line 1, column 1048586: syntax error while parsing value - invalid string: "
          "missing closing quote; last read: '..." + std::string(40, 'a') + "'"},
         {wide, "wide", true},
+        {ComputeRequest("ff", R"("compute-exit.bin")"), R"(fail ff IOException: Cannot create "o/ff.spv": No such device or address)"},
+        {ComputeRequest("dn", R"("compute-exit.bin")"), R"(fail dn IOException: Cannot write "o/dn.spv": it is not a regular file)"},
         {std::string((8u << 20) + 1, ' '), "fail ? JsonException: The request line is longer than 8388608 bytes."},
     };
     ChildProcess child(kShadecast, {"--serve"}, InFolder());
