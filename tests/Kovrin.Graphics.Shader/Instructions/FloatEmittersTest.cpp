@@ -372,4 +372,24 @@ TEST_F(FloatEmitters, IntegerToFloatAndIntegerConversions) {
     });
 }
 
+TEST_F(FloatEmitters, AFloatingPointFormatOfZeroFailsTheTranslation) {
+    // Format 0 names no floating-point format: neither as a source nor as a destination is there a
+    // value of known width to read or write, so the translation fails with a named error.
+    const uint64_t words[] = {
+        Word(Id::F2fR, Rd(0) | Rb(1) | Formats(0, 2)),
+        Word(Id::F2fR, Rd(0) | Rb(1) | Formats(2, 0)),
+        Word(Id::F2fI, Rd(0) | Imm20(0x3F800) | Formats(3, 0)),
+        Word(Id::F2iC, Rd(0) | Cbuf(1, 4) | Formats(0, 6)),
+        Word(Id::I2fR, Rd(0) | Rb(1) | Formats(6, 0)),
+    };
+    for (uint64_t word : words) {
+        try {
+            Body(word);
+            ADD_FAILURE() << "no failure for " << std::hex << word;
+        } catch (const ArgumentException& e) {
+            EXPECT_STREQ(e.what(), "Invalid floating point type \"0\".");
+        }
+    }
+}
+
 }  // namespace
