@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
@@ -65,6 +66,17 @@ public:
     uint32_t Result() { return Input(0xDEADBEEFu); }
 
     void Op(uint64_t word) { Ops.push_back(word); }
+    // Loads input `value` into register `reg`.
+    void Load(uint32_t reg, uint32_t value) { Op(LoadWord(reg, Input(value))); }
+    // Stores register `reg` into a new result word; gives back its index.
+    uint32_t Store(uint32_t reg) {
+        const uint32_t word = Result();
+        Op(StoreWord(reg, word));
+        return word;
+    }
+
+    // Words of constant buffer 1 past the descriptor, by word offset.
+    std::map<int, uint32_t> ConstantWords;
 
     // Translates, validates and runs the program; `Words` then holds the buffer after the run.
     ::testing::AssertionResult Run() {
@@ -92,6 +104,11 @@ public:
         job.StorageBuffers = program.Info.SBuffers;
         job.Memory = {{kBufferAddress, Words}};
         job.SetDescriptor(kDescriptorSlot, kDescriptorWord, job.Memory[0]);
+        std::vector<uint32_t>& cb = job.ConstantBufferWords[kDescriptorSlot];
+        for (const auto& [offset, value] : ConstantWords) {
+            if (cb.size() <= static_cast<size_t>(offset)) cb.resize(offset + 1);
+            cb[offset] = value;
+        }
         std::string error;
         if (!VulkanCompute::Shared().Run(job, error)) return ::testing::AssertionFailure() << error;
         Words = job.Memory[0].Words;
@@ -144,6 +161,175 @@ TEST(FloatInstructionsExecution, SinglePrecisionAddMultiplyAndFusedMultiplyAdd) 
         EXPECT_TRUE(SameFloat(p.Words[s.Mul], s.A * s.B)) << s.A << " * " << s.B;
         EXPECT_TRUE(SameFloat(p.Words[s.Fma], std::fma(s.A, s.B, s.A))) << s.A << " * " << s.B << " + " << s.A;
     }
+}
+
+uint64_t Imm20(uint32_t v) { return At(20, v & 0x7FFFF) | At(56, (v >> 19) & 1); }
+uint64_t Imm32(uint32_t v) { return At(20, v); }
+uint64_t Cbuf(uint32_t slot, uint32_t offset) { return At(20, offset) | At(34, slot); }
+
+float Saturate(float v) { return std::isnan(v) ? 0.0f : std::fmin(std::fmax(v, 0.0f), 1.0f); }
+
+TEST(FloatInstructionsExecution, SinglePrecisionModifiersAndOperandForms) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    p.ConstantWords[8] = Bits(-0.75f);
+    struct Slot {
+        float A, B;
+        uint32_t AbsNegSat, Imm, Cbuf, Imm32, Scaled, FmaNegSat;
+    };
+    std::vector<Slot> slots;
+    const float values[] = {0.0f, -0.0f, 0.25f, -0.75f, 2.0f, 1.0e-40f, std::numeric_limits<float>::infinity()};
+    for (float a : values) {
+        for (float b : values) {
+            Slot s{a, b};
+            p.Load(2, Bits(a));
+            p.Load(3, Bits(b));
+            // |a| + -b, saturated.
+            p.Op(Word(Id::FaddR, Rd(4) | Ra(2) | Rb(3) | Bit(46) | Bit(45) | Bit(50)));
+            s.AbsNegSat = p.Store(4);
+            // a + 1.5 (the immediate's top 20 bits), -a * -0.75 from the constant buffer.
+            p.Op(Word(Id::FaddI, Rd(5) | Ra(2) | Imm20(Bits(1.5f) >> 12)));
+            s.Imm = p.Store(5);
+            p.Op(Word(Id::FmulC, Rd(6) | Ra(2) | Cbuf(kDescriptorSlot, 8) | Bit(48)));
+            s.Cbuf = p.Store(6);
+            p.Op(Word(Id::Fadd32i, Rd(7) | Ra(2) | Imm32(Bits(0.1f))));
+            s.Imm32 = p.Store(7);
+            // (a * 8) * b.
+            p.Op(Word(Id::FmulR, Rd(8) | Ra(2) | Rb(3) | At(41, 4)));
+            s.Scaled = p.Store(8);
+            // a * -b + -a, saturated.
+            p.Op(Word(Id::FfmaR, Rd(9) | Ra(2) | Rb(3) | Rc(2) | Bit(48) | Bit(49) | Bit(50)));
+            s.FmaNegSat = p.Store(9);
+            slots.push_back(s);
+        }
+    }
+    ASSERT_TRUE(p.Run());
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(::testing::Message() << s.A << ", " << s.B);
+        EXPECT_TRUE(SameFloat(p.Words[s.AbsNegSat], Saturate(std::fabs(s.A) + -s.B)));
+        EXPECT_TRUE(SameFloat(p.Words[s.Imm], s.A + 1.5f));
+        EXPECT_TRUE(SameFloat(p.Words[s.Cbuf], s.A * 0.75f));
+        EXPECT_TRUE(SameFloat(p.Words[s.Imm32], s.A + 0.1f));
+        EXPECT_TRUE(SameFloat(p.Words[s.Scaled], (s.A * 8.0f) * s.B));
+        EXPECT_TRUE(SameFloat(p.Words[s.FmaNegSat], Saturate(std::fma(s.A, -s.B, -s.A))));
+    }
+}
+
+uint64_t DoubleBits(double value) { return std::bit_cast<uint64_t>(value); }
+
+const double kDoubleEdges[] = {0.0, -0.0, 1.5, -2.25, 1.0e-310, 1.0e300, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+
+::testing::AssertionResult SameDouble(const std::vector<uint32_t>& words, uint32_t low, double expected) {
+    const uint64_t actual = words[low] | static_cast<uint64_t>(words[low + 1]) << 32;
+    if (std::isnan(expected) && std::isnan(std::bit_cast<double>(actual))) return ::testing::AssertionSuccess();
+    if (actual == DoubleBits(expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << std::bit_cast<double>(actual) << " instead of "
+                                         << expected;
+}
+
+// A double in the register pair `reg`, `reg + 1` (`reg` even).
+void LoadDouble(GuestProgram& p, uint32_t reg, double value) {
+    p.Load(reg, static_cast<uint32_t>(DoubleBits(value)));
+    p.Load(reg + 1, static_cast<uint32_t>(DoubleBits(value) >> 32));
+}
+uint32_t StoreDouble(GuestProgram& p, uint32_t reg) {
+    const uint32_t low = p.Store(reg);
+    p.Store(reg + 1);
+    return low;
+}
+
+TEST(FloatInstructionsExecution, DoublePrecisionArithmeticAndMinimumMaximum) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    struct Slot {
+        double A, B;
+        uint32_t Add, Mul, Fma, AbsNegAdd, Min, Max, Imm;
+    };
+    std::vector<Slot> slots;
+    for (double a : kDoubleEdges) {
+        for (double b : kDoubleEdges) {
+            Slot s{a, b};
+            LoadDouble(p, 2, a);
+            LoadDouble(p, 4, b);
+            p.Op(Word(Id::DaddR, Rd(6) | Ra(2) | Rb(4)));
+            s.Add = StoreDouble(p, 6);
+            p.Op(Word(Id::DmulR, Rd(8) | Ra(2) | Rb(4)));
+            s.Mul = StoreDouble(p, 8);
+            p.Op(Word(Id::DfmaR, Rd(10) | Ra(2) | Rb(4) | Rc(2)));
+            s.Fma = StoreDouble(p, 10);
+            // -|a| + |b|
+            p.Op(Word(Id::DaddR, Rd(12) | Ra(2) | Rb(4) | Bit(46) | Bit(48) | Bit(49)));
+            s.AbsNegAdd = StoreDouble(p, 12);
+            // Predicate PT selects the minimum, its inverse the maximum.
+            p.Op(Word(Id::DmnmxR, Rd(14) | Ra(2) | Rb(4) | At(39, 7)));
+            s.Min = StoreDouble(p, 14);
+            p.Op(Word(Id::DmnmxR, Rd(16) | Ra(2) | Rb(4) | At(39, 7) | Bit(42)));
+            s.Max = StoreDouble(p, 16);
+            // a * 2.5: the immediate is the top 20 bits of the double.
+            p.Op(Word(Id::DmulI, Rd(18) | Ra(2) | Imm20(static_cast<uint32_t>(DoubleBits(2.5) >> 44))));
+            s.Imm = StoreDouble(p, 18);
+            slots.push_back(s);
+        }
+    }
+    ASSERT_TRUE(p.Run());
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(::testing::Message() << s.A << ", " << s.B);
+        EXPECT_TRUE(SameDouble(p.Words, s.Add, s.A + s.B));
+        EXPECT_TRUE(SameDouble(p.Words, s.Mul, s.A * s.B));
+        // Vulkan lets the host round the double product before the addition.
+        EXPECT_TRUE(SameDouble(p.Words, s.Fma, std::fma(s.A, s.B, s.A)) ||
+                    SameDouble(p.Words, s.Fma, s.A * s.B + s.A));
+        EXPECT_TRUE(SameDouble(p.Words, s.AbsNegAdd, -std::fabs(s.A) + std::fabs(s.B)));
+        EXPECT_TRUE(SameDouble(p.Words, s.Imm, s.A * 2.5));
+        // Which operand a NaN or a pair of zeros gives is the host's choice.
+        if (std::isnan(s.A) || std::isnan(s.B) || (s.A == 0 && s.B == 0)) continue;
+        EXPECT_TRUE(SameDouble(p.Words, s.Min, std::fmin(s.A, s.B)));
+        EXPECT_TRUE(SameDouble(p.Words, s.Max, std::fmax(s.A, s.B)));
+    }
+}
+
+// IEEE half-precision bits of small exactly representable values.
+constexpr uint16_t kHalfOne = 0x3C00, kHalfTwo = 0x4000, kHalfOneAndHalf = 0x3E00, kHalfMinusThree = 0xC200,
+                   kHalfQuarter = 0x3400, kHalfZero = 0x0000, kHalfInf = 0x7C00;
+
+TEST(FloatInstructionsExecution, PackedHalfArithmeticAndComparisons) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    auto pack = [](uint16_t low, uint16_t high) { return static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16; };
+    p.Load(2, pack(kHalfOneAndHalf, kHalfMinusThree));   // (1.5, -3)
+    p.Load(3, pack(kHalfQuarter, kHalfTwo));             // (0.25, 2)
+    p.Load(4, pack(kHalfOne, kHalfInf));                 // (1, inf)
+    p.Load(5, pack(0x1234, 0xABCD));                     // an old destination value
+    p.Op(Word(Id::Hadd2R, Rd(6) | Ra(2) | Rb(3)));
+    const uint32_t add = p.Store(6);
+    p.Op(Word(Id::Hmul2R, Rd(7) | Ra(2) | Rb(3)));
+    const uint32_t mul = p.Store(7);
+    p.Op(Word(Id::Hfma2R, Rd(8) | Ra(2) | Rb(3) | Rc(4)));
+    const uint32_t fma = p.Store(8);
+    // |a| + |b| saturated: (1, 1).
+    p.Op(Word(Id::Hadd2R, Rd(9) | Ra(2) | Rb(3) | Bit(44) | Bit(30) | Bit(32)));
+    const uint32_t sat = p.Store(9);
+    // The high half of the sum into the old destination's high half (MrgH1).
+    p.Op(Word(Id::Hadd2R, Rd(5) | Ra(2) | Rb(3) | At(49, 3)));
+    const uint32_t merged = p.Store(5);
+    // H1H1 swizzle of a times the 32-bit immediate (2, 0.25).
+    p.Op(Word(Id::Hmul232i, Rd(10) | Ra(2) | Imm32(pack(kHalfTwo, kHalfQuarter)) | At(53, 3)));
+    const uint32_t imm = p.Store(10);
+    // a < b lane by lane: (false, true) as 0/0xFFFF and as half 0/1.0.
+    p.Op(Word(Id::Hset2R, Rd(11) | Ra(2) | Rb(3) | At(35, 1) | At(39, 7)));
+    const uint32_t setMask = p.Store(11);
+    p.Op(Word(Id::Hset2R, Rd(12) | Ra(2) | Rb(3) | At(35, 1) | At(39, 7) | Bit(49)));
+    const uint32_t setValue = p.Store(12);
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(p.Words[add], pack(0x3F00, 0xBC00));                     // (1.75, -1)
+    EXPECT_EQ(p.Words[mul], pack(0x3600, 0xC600));                     // (0.375, -6)
+    EXPECT_EQ(p.Words[fma], pack(0x3D80, kHalfInf));                   // (1.375, inf)
+    EXPECT_EQ(p.Words[sat], pack(kHalfOne, kHalfOne));
+    EXPECT_EQ(p.Words[merged], pack(0x1234, 0xBC00));
+    EXPECT_EQ(p.Words[imm], pack(0xC600, 0xBA00));                     // (-6, -0.75)
+    EXPECT_EQ(p.Words[setMask], 0xFFFF0000u);
+    EXPECT_EQ(p.Words[setValue], pack(kHalfZero, kHalfOne));
 }
 
 }  // namespace
