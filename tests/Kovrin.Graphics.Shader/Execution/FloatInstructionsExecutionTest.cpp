@@ -332,5 +332,205 @@ TEST(FloatInstructionsExecution, PackedHalfArithmeticAndComparisons) {
     EXPECT_EQ(p.Words[setValue], pack(kHalfZero, kHalfOne));
 }
 
+// The meaning of comparison `comp` (1-14) of a with b: the ordered forms are false, the unordered
+// ones true, when either operand is a NaN.
+bool Compare(int comp, float a, float b) {
+    const bool unordered = std::isnan(a) || std::isnan(b);
+    switch (comp) {
+        case 7: return !unordered;
+        case 8: return unordered;
+        default: break;
+    }
+    bool ordered = false;
+    switch (comp & 7) {
+        case 1: ordered = a < b; break;
+        case 2: ordered = a == b; break;
+        case 3: ordered = a <= b; break;
+        case 4: ordered = a > b; break;
+        case 5: ordered = a < b || a > b; break;
+        case 6: ordered = a >= b; break;
+    }
+    return (comp & 8) != 0 ? ordered || unordered : ordered;
+}
+
+TEST(FloatInstructionsExecution, ComparisonsSelectsAndPredicates) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, 1.0e-40f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    struct Slot {
+        float A, B;
+        int Comp;
+        uint32_t Set, Value, Select, Predicate;
+    };
+    std::vector<Slot> slots;
+    p.Load(20, Bits(1.0f));
+    p.Load(21, Bits(2.0f));
+    for (float a : values) {
+        for (float b : values) {
+            p.Load(2, Bits(a));
+            p.Load(3, Bits(b));
+            for (int comp = 1; comp <= 14; comp++) {
+                Slot s{a, b, comp};
+                // Register: -1 or 0 (no predicate combination).
+                p.Op(Word(Id::FsetR, Rd(4) | Ra(2) | Rb(3) | At(48, comp) | At(39, 7) | At(45, 3)));
+                s.Set = p.Store(4);
+                // Register: 1.0 or 0.0.
+                p.Op(Word(Id::FsetR, Rd(5) | Ra(2) | Rb(3) | At(48, comp) | At(39, 7) | At(45, 3) | Bit(52)));
+                s.Value = p.Store(5);
+                // a when b compared with zero holds, else 1.0.
+                p.Op(Word(Id::FcmpR, Rd(6) | Ra(2) | Rb(20) | Rc(3) | At(48, comp)));
+                s.Select = p.Store(6);
+                // P1 = the comparison, P2 its inverse (each ANDed with PT); min(1, 2) when P1,
+                // else max: the predicate as 1.0 or 2.0.
+                p.Op(Word(Id::FsetpR, At(3, 1) | At(0, 2) | Ra(2) | Rb(3) | At(48, comp) | At(39, 7)));
+                p.Op(Word(Id::FmnmxR, Rd(7) | Ra(20) | Rb(21) | At(39, 1)));
+                s.Predicate = p.Store(7);
+                slots.push_back(s);
+            }
+        }
+    }
+    ASSERT_TRUE(p.Run());
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(::testing::Message() << s.A << " comparison " << s.Comp << " " << s.B);
+        const bool holds = Compare(s.Comp, s.A, s.B);
+        EXPECT_EQ(p.Words[s.Set], holds ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(p.Words[s.Value], holds ? Bits(1.0f) : 0u);
+        EXPECT_TRUE(SameFloat(p.Words[s.Select], Compare(s.Comp, s.B, 0.0f) ? s.A : 1.0f));
+        EXPECT_EQ(p.Words[s.Predicate], Bits(holds ? 1.0f : 2.0f));
+    }
+}
+
+TEST(FloatInstructionsExecution, FloatToFloatConversionsAndRounding) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    const float values[] = {2.5f, -2.5f, 1.5f, -0.5f, 0.49999997f, 1.0e10f, -0.0f, 1.0e-40f,
+                            std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    struct Slot {
+        float A;
+        uint32_t Round, Floor, Ceil, Trunc, ToDouble, RoundTrip;
+    };
+    std::vector<Slot> slots;
+    for (float a : values) {
+        Slot s{a};
+        p.Load(2, Bits(a));
+        for (uint32_t mode = 4; mode <= 7; mode++) {
+            p.Op(Word(Id::F2fR, Rd(3) | Rb(2) | Formats(2, 2) | At(39, mode & 3) | At(42, 1)));
+            const uint32_t word = p.Store(3);
+            (mode == 4 ? s.Round : mode == 5 ? s.Floor : mode == 6 ? s.Ceil : s.Trunc) = word;
+        }
+        p.Op(Word(Id::F2fR, Rd(4) | Rb(2) | Formats(2, 3)));
+        s.ToDouble = StoreDouble(p, 4);
+        p.Op(Word(Id::F2fR, Rd(6) | Rb(4) | Formats(3, 2)));
+        s.RoundTrip = p.Store(6);
+        slots.push_back(s);
+    }
+    // Halves: the high half of (1.0, -2.5) to single and double precision, single 1.5 to a half,
+    // and double 0.25 to a half (the high half of the destination is zero).
+    p.Load(8, 0xC1003C00u);
+    p.Op(Word(Id::F2fR, Rd(9) | Rb(8) | Formats(1, 2) | Bit(41)));
+    const uint32_t halfToSingle = p.Store(9);
+    p.Op(Word(Id::F2fR, Rd(10) | Rb(8) | Formats(1, 3) | Bit(41)));
+    const uint32_t halfToDouble = StoreDouble(p, 10);
+    p.Load(12, Bits(1.5f));
+    p.Op(Word(Id::F2fR, Rd(13) | Rb(12) | Formats(2, 1)));
+    const uint32_t singleToHalf = p.Store(13);
+    LoadDouble(p, 14, 0.25);
+    p.Op(Word(Id::F2fR, Rd(16) | Rb(14) | Formats(3, 1)));
+    const uint32_t doubleToHalf = p.Store(16);
+    // Double 1e300 to single precision overflows to infinity.
+    LoadDouble(p, 18, 1.0e300);
+    p.Op(Word(Id::F2fR, Rd(17) | Rb(18) | Formats(3, 2)));
+    const uint32_t overflow = p.Store(17);
+    ASSERT_TRUE(p.Run());
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(::testing::Message() << s.A);
+        EXPECT_TRUE(SameFloat(p.Words[s.Round], std::nearbyint(s.A)));
+        EXPECT_TRUE(SameFloat(p.Words[s.Floor], std::floor(s.A)));
+        EXPECT_TRUE(SameFloat(p.Words[s.Ceil], std::ceil(s.A)));
+        EXPECT_TRUE(SameFloat(p.Words[s.Trunc], std::trunc(s.A)));
+        EXPECT_TRUE(SameDouble(p.Words, s.ToDouble, static_cast<double>(s.A)));
+        EXPECT_TRUE(SameFloat(p.Words[s.RoundTrip], s.A));
+    }
+    EXPECT_EQ(p.Words[halfToSingle], Bits(-2.5f));
+    EXPECT_TRUE(SameDouble(p.Words, halfToDouble, -2.5));
+    EXPECT_EQ(p.Words[singleToHalf], 0x3E00u);
+    EXPECT_EQ(p.Words[doubleToHalf], 0x3400u);
+    EXPECT_EQ(p.Words[overflow], Bits(std::numeric_limits<float>::infinity()));
+}
+
+TEST(FloatInstructionsExecution, ConversionsBetweenFloatsAndIntegers) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    struct Check {
+        const char* What;
+        uint32_t Word;
+        uint32_t Expected;
+    };
+    std::vector<Check> checks;
+    auto f2i = [&](const char* what, float value, uint32_t dstFmt, uint32_t round, uint32_t expected) {
+        p.Load(2, Bits(value));
+        p.Op(Word(Id::F2iR, Rd(3) | Rb(2) | Formats(2, dstFmt) | At(39, round)));
+        checks.push_back({what, p.Store(3), expected});
+    };
+    // Integer destinations: 1 U16, 2 U32, 5 S16, 6 S32; rounding 0 nearest even, 1 floor, 2 ceiling, 3 truncation.
+    f2i("1.9 to S32 trunc", 1.9f, 6, 3, 1);
+    f2i("-1.9 to S32 trunc", -1.9f, 6, 3, static_cast<uint32_t>(-1));
+    f2i("-1.9 to S32 floor", -1.9f, 6, 1, static_cast<uint32_t>(-2));
+    f2i("2.5 to S32 round", 2.5f, 6, 0, 2);
+    f2i("-0.0 to S32 ceil", -0.0f, 6, 2, 0);
+    f2i("2147483520 to S32", 2147483520.0f, 6, 3, 2147483520u);
+    f2i("-1.5 to U32 trunc", -1.5f, 2, 3, 0);
+    f2i("3e9 to U32", 3.0e9f, 2, 3, 3000000000u);
+    f2i("40000 to S16", 40000.0f, 5, 3, 32767);
+    f2i("-40000 to S16", -40000.0f, 5, 3, static_cast<uint32_t>(-32768));
+    f2i("70000 to U16", 70000.0f, 1, 3, 65535);
+    f2i("-3 to U16", -3.0f, 1, 3, 0);
+    // Double sources.
+    LoadDouble(p, 4, -3.5);
+    p.Op(Word(Id::F2iR, Rd(6) | Rb(4) | Formats(3, 6)));
+    checks.push_back({"-3.5 (double) to S32 round", p.Store(6), static_cast<uint32_t>(-4)});
+    p.Op(Word(Id::F2iR, Rd(7) | Rb(4) | Formats(3, 2) | At(39, 3)));
+    checks.push_back({"-3.5 (double) to U32", p.Store(7), 0});
+
+    auto i2f = [&](const char* what, uint32_t value, uint32_t srcFmt, uint32_t byteSelect, bool negate, float expected) {
+        p.Load(2, value);
+        p.Op(Word(Id::I2fR, Rd(3) | Rb(2) | Formats(srcFmt, 2) | At(41, byteSelect) | (negate ? Bit(45) : 0)));
+        checks.push_back({what, p.Store(3), Bits(expected)});
+    };
+    // Integer sources: 0 U8, 1 U16, 2 U32, 4 S8, 5 S16, 6 S32.
+    i2f("INT_MIN from S32", 0x80000000u, 6, 0, false, -2147483648.0f);
+    i2f("all ones from U32", 0xFFFFFFFFu, 2, 0, false, 4294967296.0f);
+    i2f("all ones from S32", 0xFFFFFFFFu, 6, 0, false, -1.0f);
+    i2f("top byte from S8", 0x80FF0000u, 4, 3, false, -128.0f);
+    i2f("upper half from U16", 0xABCD1234u, 1, 2, false, 43981.0f);
+    // Negated whole before the byte is taken: -(0x00000100) = 0xFFFFFF00, byte 1 is 0xFF.
+    i2f("negated, byte 1 from S8", 0x100u, 4, 1, true, -1.0f);
+    p.Load(2, 0x80000000u);
+    p.Op(Word(Id::I2fR, Rd(8) | Rb(2) | Formats(6, 3)));
+    const uint32_t toDouble = StoreDouble(p, 8);
+    p.Load(2, 3);
+    p.Op(Word(Id::I2fR, Rd(10) | Rb(2) | Formats(6, 1)));
+    checks.push_back({"3 to a half", p.Store(10), 0x4200u});
+
+    auto i2i = [&](const char* what, uint32_t value, uint32_t srcFmt, uint32_t dstFmt, uint32_t byteSelect,
+                   uint64_t flags, uint32_t expected) {
+        p.Load(2, value);
+        p.Op(Word(Id::I2iR, Rd(3) | Rb(2) | Formats(srcFmt, dstFmt) | At(41, byteSelect) | flags));
+        checks.push_back({what, p.Store(3), expected});
+    };
+    i2i("300 S32 to U8 sat", 300, 6, 0, 0, Bit(50), 255);
+    // An unsigned clamp: -5 is a large unsigned value.
+    i2i("-5 S32 to U8 sat", static_cast<uint32_t>(-5), 6, 0, 0, Bit(50), 255);
+    i2i("-300 S32 to S8 sat", static_cast<uint32_t>(-300), 6, 4, 0, Bit(50), static_cast<uint32_t>(-128));
+    i2i("300 S32 to U8", 300, 6, 0, 0, 0, 300);
+    i2i("high half S16 to S32", 0x80001234u, 5, 6, 2, 0, 0xFFFF8000u);
+    i2i("abs of byte 0 S8", 0x000000F6u, 4, 6, 0, Bit(49), 10);
+    i2i("neg of INT_MIN", 0x80000000u, 6, 6, 0, Bit(45), 0x80000000u);
+    ASSERT_TRUE(p.Run());
+    for (const Check& c : checks) EXPECT_EQ(p.Words[c.Word], c.Expected) << c.What;
+    EXPECT_TRUE(SameDouble(p.Words, toDouble, -2147483648.0));
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
