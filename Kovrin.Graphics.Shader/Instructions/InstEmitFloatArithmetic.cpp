@@ -108,17 +108,6 @@ void EmitHfma2(Context& context, OFmt ofmt, const Pair& a, const Pair& b, const 
     E::Copy(context, Reg(rd), H::GetHalfPacked(context, ofmt, result, rd));
 }
 
-// A half pair from register `index` by `swizzle`, then |x| and -x as flagged.
-Pair HalfRegister(Context& context, uint32_t index, HalfSwizzle swizzle, bool abs, bool neg) {
-    Pair pair = H::GetHalfUnpacked(context, Reg(index), swizzle);
-    return H::FPAbsNeg(context, pair, abs, neg);
-}
-
-// The constant-buffer word as a single-precision value in both lanes, then |x| and -x as flagged.
-Pair HalfCbuf(Context& context, uint32_t slot, uint32_t offset, bool abs, bool neg) {
-    Pair pair = H::GetHalfUnpacked(context, H::GetCbufSource(slot, offset), HalfSwizzle::F32);
-    return H::FPAbsNeg(context, pair, abs, neg);
-}
 
 }  // namespace
 
@@ -290,28 +279,28 @@ void InstEmit::DmulC(Context& context) {
 
 void InstEmit::Hadd2R(Context& context) {
     const InstHadd2R op = context.GetOp<InstHadd2R>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
-    const Pair b = HalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair b = F::GetHalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, true, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hadd2I(Context& context) {
     const InstHadd2I op = context.GetOp<InstHadd2I>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
     const Pair b = H::GetHalfSrc(op.BimmH0(), op.BimmH1());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, true, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hadd2C(Context& context) {
     const InstHadd2C op = context.GetOp<InstHadd2C>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
-    const Pair b = HalfCbuf(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair b = F::GetHalfCbuf(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegB());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, true, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hadd232i(Context& context) {
     const InstHadd232i op = context.GetOp<InstHadd232i>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, op.NegA());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, op.NegA());
     const Pair b = H::GetHalfSrc(op.Imm32());
     EmitHadd2Hmul2(context, OFmt::F16, a, b, true, op.Dest(), op.Sat());
 }
@@ -321,28 +310,28 @@ void InstEmit::Hadd232i(Context& context) {
 
 void InstEmit::Hmul2R(Context& context) {
     const InstHmul2R op = context.GetOp<InstHmul2R>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), false);
-    const Pair b = HalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), false);
+    const Pair b = F::GetHalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, false, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hmul2I(Context& context) {
     const InstHmul2I op = context.GetOp<InstHmul2I>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
     const Pair b = H::GetHalfSrc(op.BimmH0(), op.BimmH1());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, false, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hmul2C(Context& context) {
     const InstHmul2C op = context.GetOp<InstHmul2C>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), false);
-    const Pair b = HalfCbuf(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegA());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), false);
+    const Pair b = F::GetHalfCbuf(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegA());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, false, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hmul232i(Context& context) {
     const InstHmul232i op = context.GetOp<InstHmul232i>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
     const Pair b = H::GetHalfSrc(op.Imm32());
     EmitHadd2Hmul2(context, OFmt::F16, a, b, false, op.Dest(), op.Sat());
 }
@@ -351,41 +340,41 @@ void InstEmit::Hmul232i(Context& context) {
 
 void InstEmit::Hfma2R(Context& context) {
     const InstHfma2R op = context.GetOp<InstHfma2R>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
-    const Pair b = HalfRegister(context, op.SrcB(), op.BSwizzle(), false, op.NegA());
-    const Pair c = HalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegC());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
+    const Pair b = F::GetHalfRegister(context, op.SrcB(), op.BSwizzle(), false, op.NegA());
+    const Pair c = F::GetHalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegC());
     EmitHfma2(context, op.OFmt(), a, b, c, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hfma2I(Context& context) {
     const InstHfma2I op = context.GetOp<InstHfma2I>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
     const Pair b = H::GetHalfSrc(op.BimmH0(), op.BimmH1());
-    const Pair c = HalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegC());
+    const Pair c = F::GetHalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegC());
     EmitHfma2(context, op.OFmt(), a, b, c, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hfma2C(Context& context) {
     const InstHfma2C op = context.GetOp<InstHfma2C>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
-    const Pair b = HalfCbuf(context, op.CbufSlot(), op.CbufOffset(), false, op.NegA());
-    const Pair c = HalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegC());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
+    const Pair b = F::GetHalfCbuf(context, op.CbufSlot(), op.CbufOffset(), false, op.NegA());
+    const Pair c = F::GetHalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegC());
     EmitHfma2(context, op.OFmt(), a, b, c, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hfma2Rc(Context& context) {
     const InstHfma2Rc op = context.GetOp<InstHfma2Rc>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
-    const Pair b = HalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegA());
-    const Pair c = HalfCbuf(context, op.CbufSlot(), op.CbufOffset(), false, op.NegC());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
+    const Pair b = F::GetHalfRegister(context, op.SrcC(), op.CSwizzle(), false, op.NegA());
+    const Pair c = F::GetHalfCbuf(context, op.CbufSlot(), op.CbufOffset(), false, op.NegC());
     EmitHfma2(context, op.OFmt(), a, b, c, op.Dest(), op.Sat());
 }
 
 void InstEmit::Hfma232i(Context& context) {
     const InstHfma232i op = context.GetOp<InstHfma232i>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), false, false);
     const Pair b = H::GetHalfSrc(op.Imm32());
-    const Pair c = HalfRegister(context, op.Dest(), HalfSwizzle::F16, false, op.NegC());
+    const Pair c = F::GetHalfRegister(context, op.Dest(), HalfSwizzle::F16, false, op.NegC());
     EmitHfma2(context, OFmt::F16, a, b, c, op.Dest(), false);
 }
 

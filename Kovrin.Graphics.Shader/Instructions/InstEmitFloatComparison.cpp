@@ -163,16 +163,6 @@ void EmitFmnmx(Context& context, Operand* predicate, Operand* a, Operand* b, uin
     A::SetFPZnFlags(context, result, writeCC, fpType);
 }
 
-// The half pair of register `index` by `swizzle`, then |x| and -x as flagged.
-Pair HalfRegister(Context& context, uint32_t index, HalfSwizzle swizzle, bool abs, bool neg) {
-    Pair pair = H::GetHalfUnpacked(context, Reg(index), swizzle);
-    return H::FPAbsNeg(context, pair, abs, neg);
-}
-
-Pair HalfCbuf(Context& context, uint32_t slot, uint32_t offset, bool abs, bool neg) {
-    Pair pair = H::GetHalfUnpacked(context, H::GetCbufSource(slot, offset), HalfSwizzle::F32);
-    return H::FPAbsNeg(context, pair, abs, neg);
-}
 
 Pair HalfImm(uint32_t h0, uint32_t h1) { return H::GetHalfSrc(h0, h1); }
 
@@ -296,36 +286,36 @@ void InstEmit::FcmpRc(Context& context) {
 
 void InstEmit::Hset2R(Context& context) {
     const InstHset2R op = context.GetOp<InstHset2R>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
-    const Pair b = HalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair b = F::GetHalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHset2(context, op.FComp(), op.LogicalOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Dest(), op.Bval());
 }
 
 void InstEmit::Hset2I(Context& context) {
     const InstHset2I op = context.GetOp<InstHset2I>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
     const Pair b = HalfImm(op.BimmH0(), op.BimmH1());
     EmitHset2(context, op.FComp(), op.LogicalOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Dest(), op.Bval());
 }
 
 void InstEmit::Hset2C(Context& context) {
     const InstHset2C op = context.GetOp<InstHset2C>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
-    const Pair b = HalfCbuf(context, op.CbufSlot(), op.CbufOffset(), false, op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair b = F::GetHalfCbuf(context, op.CbufSlot(), op.CbufOffset(), false, op.NegB());
     EmitHset2(context, op.FComp(), op.LogicalOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Dest(), op.Bval());
 }
 
 void InstEmit::Hsetp2R(Context& context) {
     const InstHsetp2R op = context.GetOp<InstHsetp2R>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
-    const Pair b = HalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair b = F::GetHalfRegister(context, op.SrcB(), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHsetp2(context, op.FComp(), op.LogicalOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.DestPred(),
                op.DestPredInv(), op.HAnd());
 }
 
 void InstEmit::Hsetp2I(Context& context) {
     const InstHsetp2I op = context.GetOp<InstHsetp2I>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
     const Pair b = HalfImm(op.BimmH0(), op.BimmH1());
     EmitHsetp2(context, op.FComp(), op.LogicalOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.DestPred(),
                op.DestPredInv(), op.HAnd());
@@ -333,8 +323,8 @@ void InstEmit::Hsetp2I(Context& context) {
 
 void InstEmit::Hsetp2C(Context& context) {
     const InstHsetp2C op = context.GetOp<InstHsetp2C>();
-    const Pair a = HalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
-    const Pair b = HalfCbuf(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegB());
+    const Pair a = F::GetHalfRegister(context, op.SrcA(), op.ASwizzle(), op.AbsA(), op.NegA());
+    const Pair b = F::GetHalfCbuf(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegB());
     EmitHsetp2(context, op.FComp(), op.LogicalOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.DestPred(),
                op.DestPredInv(), op.HAnd());
 }

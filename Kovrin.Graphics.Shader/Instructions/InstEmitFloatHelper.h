@@ -48,6 +48,21 @@ struct InstEmitFloatHelper {
         return value;
     }
 
+    // The half pair of register `index` by `swizzle`, then |x| and -x (FP32) as flagged.
+    static InstEmitHelper::Pair GetHalfRegister(Context& context, uint32_t index, Decoders::HalfSwizzle swizzle,
+                                                bool abs, bool neg) {
+        InstEmitHelper::Pair pair =
+            InstEmitHelper::GetHalfUnpacked(context, InstEmitHelper::GetRegisterSource(index), swizzle);
+        return InstEmitHelper::FPAbsNeg(context, pair, abs, neg);
+    }
+
+    // A constant-buffer word as a single-precision value in both lanes, then |x| and -x as flagged.
+    static InstEmitHelper::Pair GetHalfCbuf(Context& context, uint32_t slot, uint32_t offset, bool abs, bool neg) {
+        InstEmitHelper::Pair pair = InstEmitHelper::GetHalfUnpacked(context, InstEmitHelper::GetCbufSource(slot, offset),
+                                                                    Decoders::HalfSwizzle::F32);
+        return InstEmitHelper::FPAbsNeg(context, pair, abs, neg);
+    }
+
     // Predicate register `index` as a destination (a write to PT vanishes in Copy).
     static Operand* GetPredicateDest(uint32_t index) {
         return IntermediateRepresentation::OperandHelper::Register(
