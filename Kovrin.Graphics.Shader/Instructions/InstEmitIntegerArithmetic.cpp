@@ -206,8 +206,8 @@ void EmitXmad(Context& context, XmadCop mode, Operand* srcA, Operand* srcB, Oper
     if (s.extended) result = E::IAdd(context, result, CarryIn(context));
     I::SetIaddFlags(context, result, product, c, s.writeCC, s.extended);
     if (s.merge) {
-        result = E::BitwiseOr(context, E::BitwiseAnd(context, result, I::Const(0xFFFF)),
-                              E::ShiftLeft(context, srcB, I::Const(16)));
+        Operand* low = E::BitwiseAnd(context, result, I::Const(0xFFFF));
+        result = E::BitwiseOr(context, low, E::ShiftLeft(context, srcB, I::Const(16)));
     }
     E::Copy(context, Reg(rd), result);
 }

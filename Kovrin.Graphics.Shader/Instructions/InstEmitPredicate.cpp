@@ -1,6 +1,8 @@
 // Selection by predicate (SEL), predicate logic (PSET, PSETP) and the moves between a register and
 // the predicates or condition flags (R2P, P2R).
 
+#include <utility>
+
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
@@ -69,12 +71,12 @@ void EmitP2r(Context& context, Operand* value, uint32_t rd, Operand* mask, uint3
     E::Copy(context, H::GetRegisterSource(rd), result);
 }
 
-// The two source predicates of PSET and PSETP, each inverted when asked, combined by `LogicalOpAB`.
+// The two source predicates of PSET and PSETP, each inverted when asked.
 template <typename Op>
-Operand* PredicatePair(Context& context, const Op& op) {
+std::pair<Operand*, Operand*> PredicatePair(Context& context, const Op& op) {
     Operand* a = H::GetPredicate(context, op.Src2Pred(), op.Src2PredInv());
     Operand* b = H::GetPredicate(context, op.Src1Pred(), op.Src1PredInv());
-    return A::GetPredLogicalOp(context, op.LogicalOpAB(), a, b);
+    return {a, b};
 }
 
 }  // namespace
@@ -96,8 +98,9 @@ void InstEmit::SelC(Context& context) {
 
 void InstEmit::Pset(Context& context) {
     const auto op = context.GetOp<Decoders::InstPset>();
-    Operand* result = PredicatePair(context, op);
+    auto [a, b] = PredicatePair(context, op);
     Operand* c = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    Operand* result = A::GetPredLogicalOp(context, op.LogicalOpAB(), a, b);
     result = A::GetPredLogicalOp(context, op.LogicalOp(), result, c);
     if (op.BVal()) {
         result = E::ConditionalSelect(context, result, OperandHelper::MakeFloatConstant(1.0f), I::Const(0));
@@ -107,7 +110,8 @@ void InstEmit::Pset(Context& context) {
 
 void InstEmit::Psetp(Context& context) {
     const auto op = context.GetOp<Decoders::InstPsetp>();
-    Operand* result = PredicatePair(context, op);
+    auto [a, b] = PredicatePair(context, op);
+    Operand* result = A::GetPredLogicalOp(context, op.LogicalOpAB(), a, b);
     Operand* inverse = E::BitwiseNot(context, result);
     Operand* c = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
     E::Copy(context, I::Predicate(op.DestPred()), A::GetPredLogicalOp(context, op.LogicalOp(), result, c));

@@ -80,8 +80,8 @@ void InstEmit::Vmad(Context& context) {
     const uint32_t resultShift = op.ResultShift();
     if (resultShift == 1 || resultShift == 2) {
         const int32_t k = resultShift == 1 ? 7 : 15;
-        low = E::BitwiseOr(context, E::ShiftRightU32(context, low, I::Const(k)),
-                           E::ShiftLeft(context, high, I::Const(32 - k)));
+        Operand* lowPart = E::ShiftRightU32(context, low, I::Const(k));
+        low = E::BitwiseOr(context, lowPart, E::ShiftLeft(context, high, I::Const(32 - k)));
         high = signedResult ? E::ShiftRightS32(context, high, I::Const(k)) : E::ShiftRightU32(context, high, I::Const(k));
     }
 
