@@ -25,6 +25,16 @@ Operand* Cbuf(const Op& op) {
     return H::GetCbufSource(op.CbufSlot(), op.CbufOffset());
 }
 
+// The bits of `word` that a funnel shift by `amount` (0-31) moves into the other word: `word`
+// shifted by 32 - `amount` the other way, taken as two shifts (by 1, then by 31 - `amount`) so that
+// an amount of 0 moves nothing instead of shifting by the full width, which the host leaves
+// undefined.
+Operand* CrossWord(Context& context, Operand* word, Operand* amount, bool left) {
+    Operand* rest = E::ISubtract(context, I::Const(31), amount);
+    if (left) return E::ShiftLeft(context, E::ShiftLeft(context, word, I::Const(1)), rest);
+    return E::ShiftRightU32(context, E::ShiftRightU32(context, word, I::Const(1)), rest);
+}
+
 // A is the low word, C the high word, B the amount; only the selected 32-bit word is written.
 void EmitShf(Context& context, uint32_t shiftWidth, Operand* a, Operand* b, Operand* c, uint32_t rd, bool mask,
              bool left, bool writeCC) {
@@ -35,7 +45,7 @@ void EmitShf(Context& context, uint32_t shiftWidth, Operand* a, Operand* b, Oper
     Operand* result = nullptr;
     if (left) {
         Operand* high = E::ShiftLeft(context, c, b);
-        result = E::BitwiseOr(context, high, E::ShiftRightU32(context, a, E::ISubtract(context, I::Const(32), b)));
+        result = E::BitwiseOr(context, high, CrossWord(context, a, b, false));
         if (wide) {
             Operand* beyond = E::ICompareGreaterOrEqualUnsigned(context, b, I::Const(32));
             result = E::ConditionalSelect(context, beyond,
@@ -43,7 +53,7 @@ void EmitShf(Context& context, uint32_t shiftWidth, Operand* a, Operand* b, Oper
         }
     } else {
         Operand* low = E::ShiftRightU32(context, a, b);
-        result = E::BitwiseOr(context, low, E::ShiftLeft(context, c, E::ISubtract(context, I::Const(32), b)));
+        result = E::BitwiseOr(context, low, CrossWord(context, c, b, true));
         if (wide) {
             Operand* amount = E::ISubtract(context, b, I::Const(32));
             Operand* shiftedHigh = shiftWidth == 3 ? E::ShiftRightS32(context, c, amount)
