@@ -266,5 +266,35 @@ TEST(IntegerInstructionsExecution, VideoMultiplyAddAndMinimum) {
     p.RunAndCheck();
 }
 
+TEST(IntegerInstructionsExecution, PredicatesFlagsAndTheirRegisterForms) {
+    FW_REQUIRE_VULKAN();
+    IntegerProgram p;
+    for (uint32_t a : kEdges) {
+        for (uint32_t b : kEdges) {
+            p.Load(2, a);
+            p.Load(3, b);
+            // P0-P6 from bits 8-14 of a, then back into byte 2 of b.
+            p.Op(Word(Id::R2pI, Ra(2) | Imm20(0x7F) | At(41, 1)));
+            p.Op(Word(Id::P2rI, Rd(4) | Ra(3) | Imm20(0xFF) | At(41, 2)));
+            p.Store(4, (b & 0xFF00FFFFu) | (((a >> 8) & 0x7F) << 16), "r2p/p2r " + Hex(a, b));
+            // P2 = P0 xor P1, P3 its inverse; PSET with BVal writes (P2 and PT) and P0 as 1.0 or 0.
+            p.Op(Word(Id::Psetp, At(3, 2) | At(0, 3) | At(12, 0) | At(29, 1) | At(24, 2) | At(39, 7)));
+            p.Op(Word(Id::Pset, Rd(5) | At(12, 2) | At(29, 7) | At(24, 0) | At(39, 0) | At(45, 0) | Bit(44)));
+            const bool p0 = (a >> 8) & 1, p1 = (a >> 9) & 1;
+            p.Store(5, (p0 != p1) && p0 ? 0x3F800000u : 0u, "psetp/pset " + Hex(a, b));
+            // The flags of a + b: C through CSET, and Z, N, C through P2R.CC.
+            p.Op(Word(Id::IaddR, Rd(RZ) | Ra(2) | Rb(3) | Bit(47)));
+            p.Op(Word(Id::Cset, Rd(6) | At(8, 22) | At(39, 7)));
+            p.Store(6, uint64_t(a) + b > 0xFFFFFFFFull ? 0xFFFFFFFFu : 0u, "cset carry " + Hex(a, b));
+            p.Op(Word(Id::P2rI, Rd(7) | Ra(RZ) | Imm20(0x7) | Bit(40)));
+            const uint32_t sum = a + b;
+            const uint32_t flags = (sum == 0 ? 1u : 0u) | (int32_t(sum) < 0 ? 2u : 0u) |
+                                   (uint64_t(a) + b > 0xFFFFFFFFull ? 4u : 0u);
+            p.Store(7, flags, "p2r flags " + Hex(a, b));
+        }
+    }
+    p.RunAndCheck();
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
