@@ -18,11 +18,6 @@ namespace {
 
 using Context = InstEmit::Context;
 
-template <typename Op>
-Operand* Cbuf(const Op& op) {
-    return H::GetCbufSource(op.CbufSlot(), op.CbufOffset());
-}
-
 // B packs the field's position in bits 0-7 and its size in bits 8-15.
 Operand* FieldPosition(Context& context, Operand* b) { return E::BitwiseAnd(context, b, I::Const(0xFF)); }
 Operand* FieldSize(Context& context, Operand* b) {
@@ -86,7 +81,7 @@ void InstEmit::BfeI(Context& context) {
 
 void InstEmit::BfeC(Context& context) {
     const auto op = context.GetOp<Decoders::InstBfeC>();
-    EmitBfeForm(context, op, Cbuf(op));
+    EmitBfeForm(context, op, I::Cbuf(op));
 }
 
 void InstEmit::BfiR(Context& context) {
@@ -103,12 +98,12 @@ void InstEmit::BfiI(Context& context) {
 
 void InstEmit::BfiC(Context& context) {
     const auto op = context.GetOp<Decoders::InstBfiC>();
-    EmitBfi(context, H::GetRegisterSource(op.SrcA()), Cbuf(op), H::GetRegisterSource(op.SrcC()), op.Dest());
+    EmitBfi(context, H::GetRegisterSource(op.SrcA()), I::Cbuf(op), H::GetRegisterSource(op.SrcC()), op.Dest());
 }
 
 void InstEmit::BfiRc(Context& context) {
     const auto op = context.GetOp<Decoders::InstBfiRc>();
-    EmitBfi(context, H::GetRegisterSource(op.SrcA()), H::GetRegisterSource(op.SrcC()), Cbuf(op), op.Dest());
+    EmitBfi(context, H::GetRegisterSource(op.SrcA()), H::GetRegisterSource(op.SrcC()), I::Cbuf(op), op.Dest());
 }
 
 void InstEmit::FloR(Context& context) {
@@ -123,7 +118,7 @@ void InstEmit::FloI(Context& context) {
 
 void InstEmit::FloC(Context& context) {
     const auto op = context.GetOp<Decoders::InstFloC>();
-    EmitFloForm(context, op, Cbuf(op));
+    EmitFloForm(context, op, I::Cbuf(op));
 }
 
 void InstEmit::PopcR(Context& context) {
@@ -138,7 +133,7 @@ void InstEmit::PopcI(Context& context) {
 
 void InstEmit::PopcC(Context& context) {
     const auto op = context.GetOp<Decoders::InstPopcC>();
-    EmitPopc(context, Cbuf(op), op.Dest(), op.NegB());
+    EmitPopc(context, I::Cbuf(op), op.Dest(), op.NegB());
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

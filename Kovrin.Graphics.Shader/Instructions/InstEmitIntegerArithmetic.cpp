@@ -28,11 +28,6 @@ using Context = InstEmit::Context;
 
 Operand* Reg(uint32_t index) { return H::GetRegisterSource(index); }
 
-template <typename Op>
-Operand* Cbuf(const Op& op) {
-    return H::GetCbufSource(op.CbufSlot(), op.CbufOffset());
-}
-
 // The carry flag as an addend (0 or 1).
 Operand* CarryIn(Context& context) { return E::BitwiseAnd(context, I::Flag(2), I::Const(1)); }
 
@@ -250,7 +245,7 @@ void InstEmit::IaddI(Context& context) {
 
 void InstEmit::IaddC(Context& context) {
     const auto op = context.GetOp<Decoders::InstIaddC>();
-    EmitIadd(context, Reg(op.SrcA()), Cbuf(op), op.Dest(), op.AddMode(), op.X(), op.WriteCC());
+    EmitIadd(context, Reg(op.SrcA()), I::Cbuf(op), op.Dest(), op.AddMode(), op.X(), op.WriteCC());
 }
 
 void InstEmit::Iadd32i(Context& context) {
@@ -273,7 +268,7 @@ void InstEmit::Iadd3I(Context& context) {
 void InstEmit::Iadd3C(Context& context) {
     const auto op = context.GetOp<Decoders::InstIadd3C>();
     Iadd3Switches s{0, 0, 0, 0, op.NegA(), op.NegB(), op.NegC()};
-    EmitIadd3(context, Reg(op.SrcA()), Cbuf(op), Reg(op.SrcC()), op.Dest(), s);
+    EmitIadd3(context, Reg(op.SrcA()), I::Cbuf(op), Reg(op.SrcC()), op.Dest(), s);
 }
 
 void InstEmit::ImadR(Context& context) {
@@ -288,12 +283,12 @@ void InstEmit::ImadI(Context& context) {
 
 void InstEmit::ImadC(Context& context) {
     const auto op = context.GetOp<Decoders::InstImadC>();
-    EmitImadForm(context, op, Cbuf(op), Reg(op.SrcC()));
+    EmitImadForm(context, op, I::Cbuf(op), Reg(op.SrcC()));
 }
 
 void InstEmit::ImadRc(Context& context) {
     const auto op = context.GetOp<Decoders::InstImadRc>();
-    EmitImadForm(context, op, Reg(op.SrcC()), Cbuf(op));
+    EmitImadForm(context, op, Reg(op.SrcC()), I::Cbuf(op));
 }
 
 void InstEmit::Imad32i(Context& context) {
@@ -313,7 +308,7 @@ void InstEmit::ImulI(Context& context) {
 
 void InstEmit::ImulC(Context& context) {
     const auto op = context.GetOp<Decoders::InstImulC>();
-    EmitImulForm(context, op, Cbuf(op));
+    EmitImulForm(context, op, I::Cbuf(op));
 }
 
 void InstEmit::Imul32i(Context& context) {
@@ -334,7 +329,7 @@ void InstEmit::IscaddI(Context& context) {
 
 void InstEmit::IscaddC(Context& context) {
     const auto op = context.GetOp<Decoders::InstIscaddC>();
-    EmitIscadd(context, Reg(op.SrcA()), Cbuf(op), op.Dest(), op.Shift(), op.AddMode(), op.WriteCC());
+    EmitIscadd(context, Reg(op.SrcA()), I::Cbuf(op), op.Dest(), op.Shift(), op.AddMode(), op.WriteCC());
 }
 
 void InstEmit::Iscadd32i(Context& context) {
@@ -355,7 +350,7 @@ void InstEmit::LeaI(Context& context) {
 
 void InstEmit::LeaC(Context& context) {
     const auto op = context.GetOp<Decoders::InstLeaC>();
-    EmitLea(context, Reg(op.SrcA()), Cbuf(op), op.Dest(), op.NegA(), op.Shift());
+    EmitLea(context, Reg(op.SrcA()), I::Cbuf(op), op.Dest(), op.NegA(), op.Shift());
 }
 
 void InstEmit::LeaHiR(Context& context) {
@@ -365,7 +360,7 @@ void InstEmit::LeaHiR(Context& context) {
 
 void InstEmit::LeaHiC(Context& context) {
     const auto op = context.GetOp<Decoders::InstLeaHiC>();
-    EmitLeaHi(context, Reg(op.SrcA()), Cbuf(op), Reg(op.SrcC()), op.Dest(), op.NegA(), op.Shift());
+    EmitLeaHi(context, Reg(op.SrcA()), I::Cbuf(op), Reg(op.SrcC()), op.Dest(), op.NegA(), op.Shift());
 }
 
 void InstEmit::XmadR(Context& context) {
@@ -382,13 +377,13 @@ void InstEmit::XmadI(Context& context) {
 
 void InstEmit::XmadC(Context& context) {
     const auto op = context.GetOp<Decoders::InstXmadC>();
-    EmitXmad(context, op.Cop(), Reg(op.SrcA()), Cbuf(op), Reg(op.SrcC()), op.Dest(),
+    EmitXmad(context, op.Cop(), Reg(op.SrcA()), I::Cbuf(op), Reg(op.SrcC()), op.Dest(),
              XmadSwitchesOf(op, op.HiloB(), op.Psl(), op.Mrg()));
 }
 
 void InstEmit::XmadRc(Context& context) {
     const auto op = context.GetOp<Decoders::InstXmadRc>();
-    EmitXmad(context, op.Cop(), Reg(op.SrcA()), Reg(op.SrcC()), Cbuf(op), op.Dest(),
+    EmitXmad(context, op.Cop(), Reg(op.SrcA()), Reg(op.SrcC()), I::Cbuf(op), op.Dest(),
              XmadSwitchesOf(op, op.HiloB(), false, false));
 }
 

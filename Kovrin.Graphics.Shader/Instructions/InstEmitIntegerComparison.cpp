@@ -193,11 +193,6 @@ void EmitImnmx(InstEmit::Context& context, const Op& op, Operand* b) {
     A::SetZnFlags(context, result, op.WriteCC(), false);
 }
 
-template <typename Op>
-Operand* Cbuf(const Op& op) {
-    return H::GetCbufSource(op.CbufSlot(), op.CbufOffset());
-}
-
 }  // namespace
 
 void InstEmit::IcmpR(Context& context) {
@@ -214,13 +209,13 @@ void InstEmit::IcmpI(Context& context) {
 
 void InstEmit::IcmpC(Context& context) {
     const auto op = context.GetOp<Decoders::InstIcmpC>();
-    EmitIcmp(context, op.IComp(), H::GetRegisterSource(op.SrcA()), Cbuf(op), H::GetRegisterSource(op.SrcC()),
+    EmitIcmp(context, op.IComp(), H::GetRegisterSource(op.SrcA()), I::Cbuf(op), H::GetRegisterSource(op.SrcC()),
              op.Dest(), op.Signed());
 }
 
 void InstEmit::IcmpRc(Context& context) {
     const auto op = context.GetOp<Decoders::InstIcmpRc>();
-    EmitIcmp(context, op.IComp(), H::GetRegisterSource(op.SrcA()), H::GetRegisterSource(op.SrcC()), Cbuf(op),
+    EmitIcmp(context, op.IComp(), H::GetRegisterSource(op.SrcA()), H::GetRegisterSource(op.SrcC()), I::Cbuf(op),
              op.Dest(), op.Signed());
 }
 
@@ -236,7 +231,7 @@ void InstEmit::IsetI(Context& context) {
 
 void InstEmit::IsetC(Context& context) {
     const auto op = context.GetOp<Decoders::InstIsetC>();
-    EmitIset(context, op, Cbuf(op));
+    EmitIset(context, op, I::Cbuf(op));
 }
 
 void InstEmit::IsetpR(Context& context) {
@@ -251,7 +246,7 @@ void InstEmit::IsetpI(Context& context) {
 
 void InstEmit::IsetpC(Context& context) {
     const auto op = context.GetOp<Decoders::InstIsetpC>();
-    EmitIsetp(context, op, Cbuf(op));
+    EmitIsetp(context, op, I::Cbuf(op));
 }
 
 void InstEmit::ImnmxR(Context& context) {
@@ -266,7 +261,7 @@ void InstEmit::ImnmxI(Context& context) {
 
 void InstEmit::ImnmxC(Context& context) {
     const auto op = context.GetOp<Decoders::InstImnmxC>();
-    EmitImnmx(context, op, Cbuf(op));
+    EmitImnmx(context, op, I::Cbuf(op));
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Kovrin.Graphics.Shader/Decoders/InstFieldEnums.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContext.h"
 
@@ -18,6 +19,11 @@ struct InstEmitIntegerHelper {
     static Operand* Flag(int index);
     static Operand* Predicate(uint32_t index);
     static Operand* Const(int32_t value);
+    // The constant-buffer operand of a C or Rc form's record.
+    template <typename Op>
+    static Operand* Cbuf(const Op& op) {
+        return InstEmitHelper::GetCbufSource(op.CbufSlot(), op.CbufOffset());
+    }
 
     // `a` compared with `b` by `condition`, signed or unsigned; F and T append nothing.
     static Operand* GetIntComparison(Context& context, Decoders::IComp condition, Operand* a, Operand* b,

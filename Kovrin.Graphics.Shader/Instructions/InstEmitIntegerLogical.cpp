@@ -155,7 +155,7 @@ void InstEmit::LopI(Context& context) {
 
 void InstEmit::LopC(Context& context) {
     const auto op = context.GetOp<Decoders::InstLopC>();
-    EmitLopForm(context, op, H::GetCbufSource(op.CbufSlot(), op.CbufOffset()));
+    EmitLopForm(context, op, I::Cbuf(op));
 }
 
 void InstEmit::Lop32i(Context& context) {
@@ -178,7 +178,7 @@ void InstEmit::Lop3I(Context& context) {
 
 void InstEmit::Lop3C(Context& context) {
     const auto op = context.GetOp<Decoders::InstLop3C>();
-    EmitLop3(context, H::GetCbufSource(op.CbufSlot(), op.CbufOffset()), op.SrcA(), op.SrcC(), op.TruthTable(),
+    EmitLop3(context, I::Cbuf(op), op.SrcA(), op.SrcC(), op.TruthTable(),
              op.Dest(), op.WriteCC(), false, 0, 7);
 }
 

@@ -89,7 +89,7 @@ void InstEmit::RroI(Context& context) {
 
 void InstEmit::RroC(Context& context) {
     const auto op = context.GetOp<Decoders::InstRroC>();
-    EmitRro(context, op, H::GetCbufSource(op.CbufSlot(), op.CbufOffset()));
+    EmitRro(context, op, I::Cbuf(op));
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

@@ -24,11 +24,6 @@ namespace {
 using Context = InstEmit::Context;
 
 template <typename Op>
-Operand* Cbuf(const Op& op) {
-    return H::GetCbufSource(op.CbufSlot(), op.CbufOffset());
-}
-
-template <typename Op>
 void EmitSel(Context& context, const Op& op, Operand* b) {
     Operand* predicate = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
     Operand* result = E::ConditionalSelect(context, predicate, H::GetRegisterSource(op.SrcA()), b);
@@ -93,7 +88,7 @@ void InstEmit::SelI(Context& context) {
 
 void InstEmit::SelC(Context& context) {
     const auto op = context.GetOp<Decoders::InstSelC>();
-    EmitSel(context, op, Cbuf(op));
+    EmitSel(context, op, I::Cbuf(op));
 }
 
 void InstEmit::Pset(Context& context) {
@@ -130,7 +125,7 @@ void InstEmit::R2pI(Context& context) {
 
 void InstEmit::R2pC(Context& context) {
     const auto op = context.GetOp<Decoders::InstR2pC>();
-    EmitR2p(context, H::GetRegisterSource(op.SrcA()), Cbuf(op), op.ByteSelect(), op.Ccpr());
+    EmitR2p(context, H::GetRegisterSource(op.SrcA()), I::Cbuf(op), op.ByteSelect(), op.Ccpr());
 }
 
 void InstEmit::P2rR(Context& context) {
@@ -147,7 +142,7 @@ void InstEmit::P2rI(Context& context) {
 
 void InstEmit::P2rC(Context& context) {
     const auto op = context.GetOp<Decoders::InstP2rC>();
-    EmitP2r(context, H::GetRegisterSource(op.SrcA()), op.Dest(), Cbuf(op), op.ByteSelect(), op.Ccpr());
+    EmitP2r(context, H::GetRegisterSource(op.SrcA()), op.Dest(), I::Cbuf(op), op.ByteSelect(), op.Ccpr());
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

@@ -20,11 +20,6 @@ namespace {
 
 using Context = InstEmit::Context;
 
-template <typename Op>
-Operand* Cbuf(const Op& op) {
-    return H::GetCbufSource(op.CbufSlot(), op.CbufOffset());
-}
-
 // The bits of `word` that a funnel shift by `amount` (0-31) moves into the other word: `word`
 // shifted by 32 - `amount` the other way, taken as two shifts (by 1, then by 31 - `amount`) so that
 // an amount of 0 moves nothing instead of shifting by the full width, which the host leaves
@@ -137,7 +132,7 @@ void InstEmit::ShlI(Context& context) {
 
 void InstEmit::ShlC(Context& context) {
     const auto op = context.GetOp<Decoders::InstShlC>();
-    EmitShl(context, H::GetRegisterSource(op.SrcA()), Cbuf(op), op.Dest(), op.M());
+    EmitShl(context, H::GetRegisterSource(op.SrcA()), I::Cbuf(op), op.Dest(), op.M());
 }
 
 void InstEmit::ShrR(Context& context) {
@@ -152,7 +147,7 @@ void InstEmit::ShrI(Context& context) {
 
 void InstEmit::ShrC(Context& context) {
     const auto op = context.GetOp<Decoders::InstShrC>();
-    EmitShrForm(context, op, Cbuf(op));
+    EmitShrForm(context, op, I::Cbuf(op));
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions
