@@ -40,12 +40,8 @@ uint64_t Formats(uint32_t src, uint32_t dst) {
 }
 
 // A 32-bit load or store of word `word` of the guest buffer (64-bit address in R0/R1).
-uint64_t LoadWord(uint32_t dest, uint32_t word) {
-    return Word(Id::Ldg, At(0, dest) | At(8, kAddress) | At(20, word * 4) | At(45, 1) | At(48, 4));
-}
-uint64_t StoreWord(uint32_t src, uint32_t word) {
-    return Word(Id::Stg, At(0, src) | At(8, kAddress) | At(20, word * 4) | At(45, 1) | At(48, 4));
-}
+uint64_t LoadWord(uint32_t dest, uint32_t word) { return Ldg(dest, kAddress, word * 4, B32, true); }
+uint64_t StoreWord(uint32_t src, uint32_t word) { return Stg(src, kAddress, word * 4, B32, true); }
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 float Float(uint32_t bits) { return std::bit_cast<float>(bits); }
@@ -54,8 +50,7 @@ float Float(uint32_t bits) { return std::bit_cast<float>(bits); }
 class GuestProgram {
 public:
     std::vector<uint32_t> Words;
-    std::vector<uint64_t> Ops{Word(Id::MovC, At(0, 0) | At(20, kDescriptorWord) | At(34, kDescriptorSlot)),
-                              Word(Id::MovC, At(0, 1) | At(20, kDescriptorWord + 1) | At(34, kDescriptorSlot))};
+    std::vector<uint64_t> Ops{MovC(0, kDescriptorSlot, kDescriptorWord), MovC(1, kDescriptorSlot, kDescriptorWord + 1)};
 
     // Appends input word `value`; gives back its word index.
     uint32_t Input(uint32_t value) {

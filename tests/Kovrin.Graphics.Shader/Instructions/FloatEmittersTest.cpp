@@ -392,4 +392,107 @@ TEST_F(FloatEmitters, AFloatingPointFormatOfZeroFailsTheTranslation) {
     }
 }
 
+TEST_F(FloatEmitters, AProgramOfEveryFormTranslatesToAValidModule) {
+    // One word of each form after registers R1-R9 were given values, each result stored to global
+    // memory (a predicate through FMNMX), so that the optimiser keeps every form's IR; the module
+    // is checked by spirv-val.
+    std::vector<uint64_t> ops{MovC(0, 1, 4)};
+    for (uint32_t r = 1; r < 10; r++) ops.push_back(Word(Id::Mov32i, Rd(r) | Imm32(0x3F800000 + r)));
+    struct Form {
+        uint64_t Word;
+        int Dest;  // a register, or minus a predicate
+    };
+    const Form forms[] = {
+        {Word(Id::FaddR, Rd(10) | Ra(1) | Rb(2) | Bit(47) | Bit(50)), 10},
+        {Word(Id::FaddI, Rd(10) | Ra(1) | Imm20(0x3F800)), 10},
+        {Word(Id::FaddC, Rd(10) | Ra(1) | Cbuf(3, 5)), 10},
+        {Word(Id::Fadd32i, Rd(10) | Ra(1) | Imm32(0x40000000) | Bit(52)), 10},
+        {Word(Id::FfmaR, Rd(11) | Ra(1) | Rb(2) | Rc(3) | Bit(48) | Bit(50)), 11},
+        {Word(Id::FfmaI, Rd(11) | Ra(1) | Imm20(0x3F800) | Rc(3)), 11},
+        {Word(Id::FfmaC, Rd(11) | Ra(1) | Cbuf(2, 7) | Rc(3)), 11},
+        {Word(Id::FfmaRc, Rd(11) | Ra(1) | Cbuf(2, 7) | Rc(3)), 11},
+        {Word(Id::Ffma32i, Rd(11) | Ra(1) | Imm32(0x40400000)), 11},
+        {Word(Id::FmulR, Rd(12) | Ra(1) | Rb(2) | At(41, 1) | Bit(47)), 12},
+        {Word(Id::FmulI, Rd(12) | Ra(1) | Imm20(0xBF800)), 12},
+        {Word(Id::FmulC, Rd(12) | Ra(1) | Cbuf(0, 1)), 12},
+        {Word(Id::Fmul32i, Rd(12) | Ra(1) | Imm32(0x40000000) | Bit(55)), 12},
+        {Word(Id::DaddR, Rd(14) | Ra(2) | Rb(4) | Bit(47)), 14},
+        {Word(Id::DaddI, Rd(14) | Ra(2) | Imm20(0x3FF00)), 14},
+        {Word(Id::DaddC, Rd(14) | Ra(2) | Cbuf(1, 4)), 14},
+        {Word(Id::DfmaR, Rd(16) | Ra(2) | Rb(4) | Rc(6)), 16},
+        {Word(Id::DfmaI, Rd(16) | Ra(2) | Imm20(0x40000) | Rc(6)), 16},
+        {Word(Id::DfmaC, Rd(16) | Ra(2) | Cbuf(1, 4) | Rc(6)), 16},
+        {Word(Id::DfmaRc, Rd(16) | Ra(2) | Cbuf(1, 4) | Rc(6) | Bit(47)), 16},
+        {Word(Id::DmulR, Rd(18) | Ra(2) | Rb(4)), 18},
+        {Word(Id::DmulI, Rd(18) | Ra(2) | Imm20(0x3FF00) | Bit(47)), 18},
+        {Word(Id::DmulC, Rd(18) | Ra(2) | Cbuf(1, 4)), 18},
+        {Word(Id::Hadd2R, Rd(20) | Ra(1) | Rb(2) | At(49, 3) | Bit(32)), 20},
+        {Word(Id::Hadd2I, Rd(20) | Ra(1) | At(20, 0xF0)), 20},
+        {Word(Id::Hadd2C, Rd(20) | Ra(1) | Cbuf(2, 3) | At(49, 2)), 20},
+        {Word(Id::Hadd232i, Rd(20) | Ra(1) | Imm32(0x40003C00)), 20},
+        {Word(Id::Hmul2R, Rd(21) | Ra(1) | Rb(2) | At(49, 1)), 21},
+        {Word(Id::Hmul2I, Rd(21) | Ra(1) | At(20, 0xF0)), 21},
+        {Word(Id::Hmul2C, Rd(21) | Ra(1) | Cbuf(2, 3)), 21},
+        {Word(Id::Hmul232i, Rd(21) | Ra(1) | Imm32(0x3C00BC00)), 21},
+        {Word(Id::Hfma2R, Rd(22) | Ra(1) | Rb(2) | Rc(3)), 22},
+        {Word(Id::Hfma2I, Rd(22) | Ra(1) | At(20, 0xF0) | Rc(3)), 22},
+        {Word(Id::Hfma2C, Rd(22) | Ra(1) | Cbuf(2, 3) | Rc(3)), 22},
+        {Word(Id::Hfma2Rc, Rd(22) | Ra(1) | Cbuf(2, 3) | Rc(3)), 22},
+        {Word(Id::Hfma232i, Rd(22) | Ra(1) | Imm32(0x3C003C00)), 22},
+        {Word(Id::FsetR, Rd(23) | Ra(1) | Rb(2) | At(48, 9) | At(39, 1) | Bit(47)), 23},
+        {Word(Id::FsetI, Rd(23) | Ra(1) | Imm20(0x3F800) | At(48, 2) | At(39, 7) | Bit(52) | Bit(47)), 23},
+        {Word(Id::FsetC, Rd(23) | Ra(1) | Cbuf(0, 2) | At(48, 7) | At(39, 7)), 23},
+        {Word(Id::DsetR, Rd(24) | Ra(2) | Rb(4) | At(48, 4) | At(39, 7) | Bit(52)), 24},
+        {Word(Id::DsetI, Rd(24) | Ra(2) | Imm20(0x3FF00) | At(48, 14) | At(39, 7)), 24},
+        {Word(Id::DsetC, Rd(24) | Ra(2) | Cbuf(1, 4) | At(48, 8) | At(39, 7)), 24},
+        {Word(Id::FsetpR, At(3, 1) | At(0, 2) | Ra(1) | Rb(2) | At(48, 1) | At(39, 7)), -1},
+        {Word(Id::FsetpI, At(3, 3) | At(0, 7) | Ra(1) | Imm20(0) | At(48, 8) | At(39, 1) | At(45, 2)), -3},
+        {Word(Id::FsetpC, At(3, 4) | At(0, 5) | Ra(1) | Cbuf(0, 2) | At(48, 12) | At(39, 7)), -4},
+        {Word(Id::DsetpR, At(3, 1) | At(0, 2) | Ra(2) | Rb(4) | At(48, 2) | At(39, 3)), -1},
+        {Word(Id::DsetpI, At(3, 1) | At(0, 2) | Ra(2) | Imm20(0x3FF00) | At(48, 13) | At(39, 7)), -1},
+        {Word(Id::DsetpC, At(3, 1) | At(0, 2) | Ra(2) | Cbuf(1, 4) | At(48, 1) | At(39, 7)), -1},
+        {Word(Id::FcmpR, Rd(25) | Ra(1) | Rb(2) | Rc(3) | At(48, 1)), 25},
+        {Word(Id::FcmpI, Rd(25) | Ra(1) | Imm20(0x3F800) | Rc(3) | At(48, 9)), 25},
+        {Word(Id::FcmpC, Rd(25) | Ra(1) | Cbuf(0, 2) | Rc(3) | At(48, 6)), 25},
+        {Word(Id::FcmpRc, Rd(25) | Ra(1) | Cbuf(0, 2) | Rc(3) | At(48, 2)), 25},
+        {Word(Id::Hset2R, Rd(26) | Ra(1) | Rb(2) | At(35, 1) | At(39, 1)), 26},
+        {Word(Id::Hset2I, Rd(26) | Ra(1) | At(20, 0xF0) | At(49, 4) | At(39, 7) | Bit(53)), 26},
+        {Word(Id::Hset2C, Rd(26) | Ra(1) | Cbuf(0, 2) | At(49, 2) | At(39, 7)), 26},
+        {Word(Id::Hsetp2R, At(3, 1) | At(0, 2) | Ra(1) | Rb(2) | At(35, 1) | At(39, 7)), -1},
+        {Word(Id::Hsetp2I, At(3, 1) | At(0, 2) | Ra(1) | At(20, 0xF0) | At(49, 3) | At(39, 7) | Bit(53)), -1},
+        {Word(Id::Hsetp2C, At(3, 1) | At(0, 2) | Ra(1) | Cbuf(0, 2) | At(49, 5) | At(39, 2) | Bit(42)), -1},
+        {Word(Id::FmnmxR, Rd(27) | Ra(1) | Rb(2) | At(39, 1) | Bit(47)), 27},
+        {Word(Id::FmnmxI, Rd(27) | Ra(1) | Imm20(0x3F800) | At(39, 7)), 27},
+        {Word(Id::FmnmxC, Rd(27) | Ra(1) | Cbuf(0, 2) | At(39, 2)), 27},
+        {Word(Id::DmnmxR, Rd(28) | Ra(2) | Rb(4) | At(39, 1) | Bit(47)), 28},
+        {Word(Id::DmnmxI, Rd(28) | Ra(2) | Imm20(0x3FF00) | At(39, 7)), 28},
+        {Word(Id::DmnmxC, Rd(28) | Ra(2) | Cbuf(1, 4) | At(39, 7)), 28},
+        {Word(Id::F2fR, Rd(30) | Rb(1) | Formats(1, 3) | Bit(41) | Bit(50)), 30},
+        {Word(Id::F2fI, Rd(30) | Imm20(0x3C000) | Formats(1, 2)), 30},
+        {Word(Id::F2fC, Rd(30) | Cbuf(1, 4) | Formats(3, 1)), 30},
+        {Word(Id::F2iR, Rd(32) | Rb(1) | Formats(2, 1) | At(39, 2)), 32},
+        {Word(Id::F2iI, Rd(32) | Imm20(0xC0000) | Formats(2, 6) | At(39, 3)), 32},
+        {Word(Id::F2iC, Rd(32) | Cbuf(1, 4) | Formats(3, 2) | At(39, 1)), 32},
+        {Word(Id::I2fR, Rd(34) | Rb(1) | Formats(4, 3) | At(41, 3) | Bit(45)), 34},
+        {Word(Id::I2fI, Rd(34) | Imm20(0xFFFFF) | Formats(6, 1)), 34},
+        {Word(Id::I2fC, Rd(34) | Cbuf(1, 4) | Formats(2, 2)), 34},
+        {Word(Id::I2iR, Rd(36) | Rb(1) | Formats(5, 4) | At(41, 2) | Bit(45) | Bit(47) | Bit(49) | Bit(50)), 36},
+        {Word(Id::I2iI, Rd(36) | Imm20(0x80000) | Formats(6, 5) | Bit(50)), 36},
+        {Word(Id::I2iC, Rd(36) | Cbuf(1, 4) | Formats(0, 2) | At(41, 1)), 36},
+    };
+    uint32_t offset = 0;
+    for (const Form& form : forms) {
+        ops.push_back(form.Word);
+        uint32_t dest = static_cast<uint32_t>(form.Dest);
+        if (form.Dest < 0) {
+            dest = 40;
+            ops.push_back(Word(Id::FmnmxR, Rd(dest) | Ra(1) | Rb(2) | At(39, static_cast<uint32_t>(-form.Dest))));
+        }
+        ops.push_back(Stg(static_cast<int>(dest), 0, static_cast<int32_t>(offset), B32));
+        offset += 8;
+    }
+    ops.push_back(Exit());
+    EXPECT_FALSE(Module(ops).empty());
+}
+
 }  // namespace
