@@ -55,6 +55,18 @@ std::string GenerateRow(const RowCase& row, std::string* failure = nullptr) {
     return Disassembly(module);
 }
 
+// Every row generates a valid module holding its instruction.
+template <size_t N>
+void ExpectRowsEmit(const RowCase (&rows)[N]) {
+    for (const RowCase& row : rows) {
+        std::string failure;
+        const std::string text = GenerateRow(row, &failure);
+        const std::string name = IR::GetName(row.Inst);
+        EXPECT_TRUE(failure.empty()) << name << "\n" << failure;
+        EXPECT_TRUE(Has(text, row.Emits)) << name << "\n" << text;
+    }
+}
+
 TEST(SpirvInstructionRowsTest, GenericRowsEmitTheirInstruction) {
     using I = Instruction;
     constexpr AggregateType FP32 = AggregateType::FP32;
@@ -129,13 +141,7 @@ TEST(SpirvInstructionRowsTest, GenericRowsEmitTheirInstruction) {
         {I::Subtract, 2, S32, "OpISub"},
         {I::Truncate | I::FP32, 1, FP32, "Trunc"},
     };
-    for (const RowCase& row : rows) {
-        std::string failure;
-        const std::string text = GenerateRow(row, &failure);
-        const std::string name = IR::GetName(row.Inst);
-        EXPECT_TRUE(failure.empty()) << name << "\n" << failure;
-        EXPECT_TRUE(Has(text, row.Emits)) << name << "\n" << text;
-    }
+    ExpectRowsEmit(rows);
 }
 
 // The rows outside the generic shapes that compute a value: selection, the NaN test,
@@ -181,13 +187,7 @@ TEST(SpirvInstructionRowsTest, ValueRowsEmitTheirInstructions) {
         {I::ShuffleUp, 2, FP32, "OpGroupNonUniformShuffleUp"},
         {I::ShuffleXor, 2, FP32, "OpGroupNonUniformShuffleXor"},
     };
-    for (const RowCase& row : rows) {
-        std::string failure;
-        const std::string text = GenerateRow(row, &failure);
-        const std::string name = IR::GetName(row.Inst);
-        EXPECT_TRUE(failure.empty()) << name << "\n" << failure;
-        EXPECT_TRUE(Has(text, row.Emits)) << name << "\n" << text;
-    }
+    ExpectRowsEmit(rows);
 }
 
 // A constant component index is a literal of OpCompositeExtract; a computed one is read at run time.
