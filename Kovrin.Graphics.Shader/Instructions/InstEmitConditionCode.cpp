@@ -1,4 +1,7 @@
+#include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitIntegerHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -51,6 +54,29 @@ Operand* InstEmit::GetCondition(Context& context, uint32_t cond, int defaultCond
         case 31: return notOf(orOf(n(), z()));
         default: return OperandHelper::MakeConstant(defaultCond);
     }
+}
+
+void InstEmit::Cset(Context& context) {
+    const auto op = context.GetOp<Decoders::InstCset>();
+    Operand* condition = GetCondition(context, op.Condition(), -1);
+    Operand* predicate = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    Operand* result = InstEmitAluHelper::GetPredLogicalOp(context, op.LogicalOp(), condition, predicate);
+    if (op.BVal()) {
+        result = E::ConditionalSelect(context, result, OperandHelper::MakeFloatConstant(1.0f),
+                                      OperandHelper::MakeConstant(0));
+    }
+    E::Copy(context, InstEmitHelper::GetRegisterSource(op.Dest()), result);
+}
+
+void InstEmit::Csetp(Context& context) {
+    const auto op = context.GetOp<Decoders::InstCsetp>();
+    Operand* condition = GetCondition(context, op.Condition(), -1);
+    Operand* inverse = E::BitwiseNot(context, condition);
+    Operand* predicate = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    E::Copy(context, InstEmitIntegerHelper::Predicate(op.DestPred()),
+            InstEmitAluHelper::GetPredLogicalOp(context, op.LogicalOp(), condition, predicate));
+    E::Copy(context, InstEmitIntegerHelper::Predicate(op.DestPredInv()),
+            InstEmitAluHelper::GetPredLogicalOp(context, op.LogicalOp(), inverse, predicate));
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

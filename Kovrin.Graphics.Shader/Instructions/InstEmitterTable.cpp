@@ -22,14 +22,14 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Atoms,
     &InstEmit::AtomsCas,
     &InstEmit::B2r,
-    nullptr,  // Bar
-    nullptr,  // BfeR
-    nullptr,  // BfeI
-    nullptr,  // BfeC
-    nullptr,  // BfiR
-    nullptr,  // BfiI
-    nullptr,  // BfiC
-    nullptr,  // BfiRc
+    &InstEmit::Bar,
+    &InstEmit::BfeR,
+    &InstEmit::BfeI,
+    &InstEmit::BfeC,
+    &InstEmit::BfiR,
+    &InstEmit::BfiI,
+    &InstEmit::BfiC,
+    &InstEmit::BfiRc,
     &InstEmit::Bpt,
     &InstEmit::Bra,
     &InstEmit::Brk,
@@ -39,138 +39,138 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Cctll,
     &InstEmit::Cctlt,
     &InstEmit::Cont,
-    nullptr,  // Cset
-    nullptr,  // Csetp
+    &InstEmit::Cset,
+    &InstEmit::Csetp,
     &InstEmit::Cs2r,
-    nullptr,  // DaddR
-    nullptr,  // DaddI
-    nullptr,  // DaddC
-    nullptr,  // Depbar
-    nullptr,  // DfmaR
-    nullptr,  // DfmaI
-    nullptr,  // DfmaC
-    nullptr,  // DfmaRc
-    nullptr,  // DmnmxR
-    nullptr,  // DmnmxI
-    nullptr,  // DmnmxC
-    nullptr,  // DmulR
-    nullptr,  // DmulI
-    nullptr,  // DmulC
-    nullptr,  // DsetR
-    nullptr,  // DsetI
-    nullptr,  // DsetC
-    nullptr,  // DsetpR
-    nullptr,  // DsetpI
-    nullptr,  // DsetpC
+    &InstEmit::DaddR,
+    &InstEmit::DaddI,
+    &InstEmit::DaddC,
+    &InstEmit::Depbar,
+    &InstEmit::DfmaR,
+    &InstEmit::DfmaI,
+    &InstEmit::DfmaC,
+    &InstEmit::DfmaRc,
+    &InstEmit::DmnmxR,
+    &InstEmit::DmnmxI,
+    &InstEmit::DmnmxC,
+    &InstEmit::DmulR,
+    &InstEmit::DmulI,
+    &InstEmit::DmulC,
+    &InstEmit::DsetR,
+    &InstEmit::DsetI,
+    &InstEmit::DsetC,
+    &InstEmit::DsetpR,
+    &InstEmit::DsetpI,
+    &InstEmit::DsetpC,
     &InstEmit::Exit,
-    nullptr,  // F2fR
-    nullptr,  // F2fI
-    nullptr,  // F2fC
-    nullptr,  // F2iR
-    nullptr,  // F2iI
-    nullptr,  // F2iC
-    nullptr,  // FaddR
-    nullptr,  // FaddI
-    nullptr,  // FaddC
-    nullptr,  // Fadd32i
+    &InstEmit::F2fR,
+    &InstEmit::F2fI,
+    &InstEmit::F2fC,
+    &InstEmit::F2iR,
+    &InstEmit::F2iI,
+    &InstEmit::F2iC,
+    &InstEmit::FaddR,
+    &InstEmit::FaddI,
+    &InstEmit::FaddC,
+    &InstEmit::Fadd32i,
     &InstEmit::FchkR,
     &InstEmit::FchkI,
     &InstEmit::FchkC,
-    nullptr,  // FcmpR
-    nullptr,  // FcmpI
-    nullptr,  // FcmpC
-    nullptr,  // FcmpRc
-    nullptr,  // FfmaR
-    nullptr,  // FfmaI
-    nullptr,  // FfmaC
-    nullptr,  // FfmaRc
-    nullptr,  // Ffma32i
-    nullptr,  // FloR
-    nullptr,  // FloI
-    nullptr,  // FloC
-    nullptr,  // FmnmxR
-    nullptr,  // FmnmxI
-    nullptr,  // FmnmxC
-    nullptr,  // FmulR
-    nullptr,  // FmulI
-    nullptr,  // FmulC
-    nullptr,  // Fmul32i
-    nullptr,  // FsetR
-    nullptr,  // FsetI
-    nullptr,  // FsetC
-    nullptr,  // FsetpR
-    nullptr,  // FsetpI
-    nullptr,  // FsetpC
-    nullptr,  // Fswzadd
+    &InstEmit::FcmpR,
+    &InstEmit::FcmpI,
+    &InstEmit::FcmpC,
+    &InstEmit::FcmpRc,
+    &InstEmit::FfmaR,
+    &InstEmit::FfmaI,
+    &InstEmit::FfmaC,
+    &InstEmit::FfmaRc,
+    &InstEmit::Ffma32i,
+    &InstEmit::FloR,
+    &InstEmit::FloI,
+    &InstEmit::FloC,
+    &InstEmit::FmnmxR,
+    &InstEmit::FmnmxI,
+    &InstEmit::FmnmxC,
+    &InstEmit::FmulR,
+    &InstEmit::FmulI,
+    &InstEmit::FmulC,
+    &InstEmit::Fmul32i,
+    &InstEmit::FsetR,
+    &InstEmit::FsetI,
+    &InstEmit::FsetC,
+    &InstEmit::FsetpR,
+    &InstEmit::FsetpI,
+    &InstEmit::FsetpC,
+    &InstEmit::Fswzadd,
     &InstEmit::Getcrsptr,
     &InstEmit::Getlmembase,
-    nullptr,  // Hadd2R
-    nullptr,  // Hadd2I
-    nullptr,  // Hadd2C
-    nullptr,  // Hadd232i
-    nullptr,  // Hfma2R
-    nullptr,  // Hfma2I
-    nullptr,  // Hfma2C
-    nullptr,  // Hfma2Rc
-    nullptr,  // Hfma232i
-    nullptr,  // Hmul2R
-    nullptr,  // Hmul2I
-    nullptr,  // Hmul2C
-    nullptr,  // Hmul232i
-    nullptr,  // Hset2R
-    nullptr,  // Hset2I
-    nullptr,  // Hset2C
-    nullptr,  // Hsetp2R
-    nullptr,  // Hsetp2I
-    nullptr,  // Hsetp2C
-    nullptr,  // I2fR
-    nullptr,  // I2fI
-    nullptr,  // I2fC
-    nullptr,  // I2iR
-    nullptr,  // I2iI
-    nullptr,  // I2iC
-    nullptr,  // IaddR
-    nullptr,  // IaddI
-    nullptr,  // IaddC
-    nullptr,  // Iadd32i
-    nullptr,  // Iadd3R
-    nullptr,  // Iadd3I
-    nullptr,  // Iadd3C
-    nullptr,  // IcmpR
-    nullptr,  // IcmpI
-    nullptr,  // IcmpC
-    nullptr,  // IcmpRc
+    &InstEmit::Hadd2R,
+    &InstEmit::Hadd2I,
+    &InstEmit::Hadd2C,
+    &InstEmit::Hadd232i,
+    &InstEmit::Hfma2R,
+    &InstEmit::Hfma2I,
+    &InstEmit::Hfma2C,
+    &InstEmit::Hfma2Rc,
+    &InstEmit::Hfma232i,
+    &InstEmit::Hmul2R,
+    &InstEmit::Hmul2I,
+    &InstEmit::Hmul2C,
+    &InstEmit::Hmul232i,
+    &InstEmit::Hset2R,
+    &InstEmit::Hset2I,
+    &InstEmit::Hset2C,
+    &InstEmit::Hsetp2R,
+    &InstEmit::Hsetp2I,
+    &InstEmit::Hsetp2C,
+    &InstEmit::I2fR,
+    &InstEmit::I2fI,
+    &InstEmit::I2fC,
+    &InstEmit::I2iR,
+    &InstEmit::I2iI,
+    &InstEmit::I2iC,
+    &InstEmit::IaddR,
+    &InstEmit::IaddI,
+    &InstEmit::IaddC,
+    &InstEmit::Iadd32i,
+    &InstEmit::Iadd3R,
+    &InstEmit::Iadd3I,
+    &InstEmit::Iadd3C,
+    &InstEmit::IcmpR,
+    &InstEmit::IcmpI,
+    &InstEmit::IcmpC,
+    &InstEmit::IcmpRc,
     &InstEmit::Ide,
     &InstEmit::IdpR,
     &InstEmit::IdpC,
-    nullptr,  // ImadR
-    nullptr,  // ImadI
-    nullptr,  // ImadC
-    nullptr,  // ImadRc
-    nullptr,  // Imad32i
+    &InstEmit::ImadR,
+    &InstEmit::ImadI,
+    &InstEmit::ImadC,
+    &InstEmit::ImadRc,
+    &InstEmit::Imad32i,
     &InstEmit::ImadspR,
     &InstEmit::ImadspI,
     &InstEmit::ImadspC,
     &InstEmit::ImadspRc,
-    nullptr,  // ImnmxR
-    nullptr,  // ImnmxI
-    nullptr,  // ImnmxC
-    nullptr,  // ImulR
-    nullptr,  // ImulI
-    nullptr,  // ImulC
-    nullptr,  // Imul32i
+    &InstEmit::ImnmxR,
+    &InstEmit::ImnmxI,
+    &InstEmit::ImnmxC,
+    &InstEmit::ImulR,
+    &InstEmit::ImulI,
+    &InstEmit::ImulC,
+    &InstEmit::Imul32i,
     &InstEmit::Ipa,
     &InstEmit::Isberd,
-    nullptr,  // IscaddR
-    nullptr,  // IscaddI
-    nullptr,  // IscaddC
-    nullptr,  // Iscadd32i
-    nullptr,  // IsetR
-    nullptr,  // IsetI
-    nullptr,  // IsetC
-    nullptr,  // IsetpR
-    nullptr,  // IsetpI
-    nullptr,  // IsetpC
+    &InstEmit::IscaddR,
+    &InstEmit::IscaddI,
+    &InstEmit::IscaddC,
+    &InstEmit::Iscadd32i,
+    &InstEmit::IsetR,
+    &InstEmit::IsetI,
+    &InstEmit::IsetC,
+    &InstEmit::IsetpR,
+    &InstEmit::IsetpI,
+    &InstEmit::IsetpC,
     &InstEmit::Jcal,
     &InstEmit::Jmp,
     &InstEmit::Jmx,
@@ -180,77 +180,77 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Ldg,
     &InstEmit::Ldl,
     &InstEmit::Lds,
-    nullptr,  // LeaR
-    nullptr,  // LeaI
-    nullptr,  // LeaC
-    nullptr,  // LeaHiR
-    nullptr,  // LeaHiC
+    &InstEmit::LeaR,
+    &InstEmit::LeaI,
+    &InstEmit::LeaC,
+    &InstEmit::LeaHiR,
+    &InstEmit::LeaHiC,
     &InstEmit::Lepc,
     &InstEmit::Longjmp,
-    nullptr,  // LopR
-    nullptr,  // LopI
-    nullptr,  // LopC
-    nullptr,  // Lop3R
-    nullptr,  // Lop3I
-    nullptr,  // Lop3C
-    nullptr,  // Lop32i
-    nullptr,  // Membar
+    &InstEmit::LopR,
+    &InstEmit::LopI,
+    &InstEmit::LopC,
+    &InstEmit::Lop3R,
+    &InstEmit::Lop3I,
+    &InstEmit::Lop3C,
+    &InstEmit::Lop32i,
+    &InstEmit::Membar,
     &InstEmit::MovR,
     &InstEmit::MovI,
     &InstEmit::MovC,
     &InstEmit::Mov32i,
-    nullptr,  // Mufu
+    &InstEmit::Mufu,
     &InstEmit::Nop,
     &InstEmit::OutR,
     &InstEmit::OutI,
     &InstEmit::OutC,
-    nullptr,  // P2rR
-    nullptr,  // P2rI
-    nullptr,  // P2rC
+    &InstEmit::P2rR,
+    &InstEmit::P2rI,
+    &InstEmit::P2rC,
     &InstEmit::Pbk,
     &InstEmit::Pcnt,
     &InstEmit::Pexit,
     &InstEmit::Pixld,
     &InstEmit::Plongjmp,
-    nullptr,  // PopcR
-    nullptr,  // PopcI
-    nullptr,  // PopcC
+    &InstEmit::PopcR,
+    &InstEmit::PopcI,
+    &InstEmit::PopcC,
     &InstEmit::Pret,
     &InstEmit::PrmtR,
     &InstEmit::PrmtI,
     &InstEmit::PrmtC,
     &InstEmit::PrmtRc,
-    nullptr,  // Pset
-    nullptr,  // Psetp
+    &InstEmit::Pset,
+    &InstEmit::Psetp,
     &InstEmit::R2b,
-    nullptr,  // R2pR
-    nullptr,  // R2pI
-    nullptr,  // R2pC
+    &InstEmit::R2pR,
+    &InstEmit::R2pI,
+    &InstEmit::R2pC,
     &InstEmit::Ram,
     &InstEmit::Red,
     &InstEmit::Ret,
-    nullptr,  // RroR
-    nullptr,  // RroI
-    nullptr,  // RroC
+    &InstEmit::RroR,
+    &InstEmit::RroI,
+    &InstEmit::RroC,
     &InstEmit::Rtt,
     &InstEmit::S2r,
     &InstEmit::Sam,
-    nullptr,  // SelR
-    nullptr,  // SelI
-    nullptr,  // SelC
+    &InstEmit::SelR,
+    &InstEmit::SelI,
+    &InstEmit::SelC,
     &InstEmit::Setcrsptr,
     &InstEmit::Setlmembase,
-    nullptr,  // ShfLR
-    nullptr,  // ShfRR
-    nullptr,  // ShfLI
-    nullptr,  // ShfRI
-    nullptr,  // Shfl
-    nullptr,  // ShlR
-    nullptr,  // ShlI
-    nullptr,  // ShlC
-    nullptr,  // ShrR
-    nullptr,  // ShrI
-    nullptr,  // ShrC
+    &InstEmit::ShfLR,
+    &InstEmit::ShfRR,
+    &InstEmit::ShfLI,
+    &InstEmit::ShfRI,
+    &InstEmit::Shfl,
+    &InstEmit::ShlR,
+    &InstEmit::ShlI,
+    &InstEmit::ShlC,
+    &InstEmit::ShrR,
+    &InstEmit::ShrI,
+    &InstEmit::ShrC,
     &InstEmit::Ssy,
     &InstEmit::St,
     &InstEmit::Stg,
@@ -295,18 +295,18 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Vabsdiff,
     &InstEmit::Vabsdiff4,
     &InstEmit::Vadd,
-    nullptr,  // Vmad
-    nullptr,  // Vmnmx
-    nullptr,  // Vote
+    &InstEmit::Vmad,
+    &InstEmit::Vmnmx,
+    &InstEmit::Vote,
     &InstEmit::Votevtg,
     &InstEmit::Vset,
-    nullptr,  // Vsetp
+    &InstEmit::Vsetp,
     &InstEmit::Vshl,
     &InstEmit::Vshr,
-    nullptr,  // XmadR
-    nullptr,  // XmadI
-    nullptr,  // XmadC
-    nullptr,  // XmadRc
+    &InstEmit::XmadR,
+    &InstEmit::XmadI,
+    &InstEmit::XmadC,
+    &InstEmit::XmadRc,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Kovrin.Common/EnumFlags.h"
 #include "Kovrin.Graphics.Shader/CodeGen/CodeGenParameters.h"
+#include "Kovrin.Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
@@ -166,8 +167,12 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
             program.Language = TargetLanguage::Spirv;
             program.ModuleBytes = CodeGen::Spirv::SpirvGenerator::Generate(structured, parameters);
             return program;
+        case TargetLanguage::Glsl:
+            program.Language = TargetLanguage::Glsl;
+            program.Code = CodeGen::Glsl::GlslGenerator::Generate(structured, parameters);
+            return program;
         default:
-            throw NotImplementedException(Options.TargetLanguage == TargetLanguage::Glsl ? "Glsl" : "Arb");
+            throw NotImplementedException("Arb");
     }
 }
 

@@ -35,6 +35,40 @@ inline uint64_t MovC(int dest, int slot, int offset) {
 inline uint64_t Out(int type) { return Word(InstEmitterId::OutI, At(39, type)); }
 inline uint64_t Kil(uint64_t guard = Always) { return Word(InstEmitterId::Kil, CcAlways, guard); }
 
+// Memory instructions: global (`Ldg`, `Stg`, `Atom`, `Red`), local and shared (`LocalShared` with
+// the form), shared atomics (`Atoms`, offset in words) and sized constant loads; offsets in bytes
+// unless said otherwise. Access sizes:
+enum LsSize { U8, S8, U16, S16, B32, B64, B128 };
+
+inline uint64_t Ldg(int dest, int srcA, int32_t offset, int size, bool extended = false) {
+    return Word(InstEmitterId::Ldg, At(0, dest) | At(8, srcA) | At(20, static_cast<uint32_t>(offset) & 0xFFFFFF) |
+                                        At(45, extended) | At(48, size));
+}
+inline uint64_t Stg(int first, int srcA, int32_t offset, int size, bool extended = false) {
+    return Word(InstEmitterId::Stg, At(0, first) | At(8, srcA) | At(20, static_cast<uint32_t>(offset) & 0xFFFFFF) |
+                                        At(45, extended) | At(48, size));
+}
+inline uint64_t LocalShared(InstEmitterId form, int reg, int srcA, int32_t offset, int size) {
+    return Word(form, At(0, reg) | At(8, srcA) | At(20, static_cast<uint32_t>(offset) & 0xFFFFFF) | At(48, size));
+}
+inline uint64_t Atom(int dest, int srcA, int srcB, int32_t offset, int size, int op, bool extended = true) {
+    return Word(InstEmitterId::Atom, At(0, dest) | At(8, srcA) | At(20, srcB) |
+                                         At(28, static_cast<uint32_t>(offset) & 0xFFFFF) | At(48, extended) |
+                                         At(49, size) | At(52, op));
+}
+inline uint64_t Atoms(int dest, int srcA, int srcB, int32_t offset, int size, int op) {
+    return Word(InstEmitterId::Atoms, At(0, dest) | At(8, srcA) | At(20, srcB) | At(28, size) |
+                                          At(30, static_cast<uint32_t>(offset) & 0x3FFFFF) | At(52, op));
+}
+inline uint64_t LdcSized(int dest, int srcA, int slot, uint32_t offset, int size, int addressMode = 0) {
+    return Word(InstEmitterId::Ldc, At(0, dest) | At(8, srcA) | At(20, offset & 0xFFFF) | At(36, slot) |
+                                        At(44, addressMode) | At(48, size));
+}
+inline uint64_t Red(int value, int srcA, uint32_t offset, int size, int op, bool extended = true) {
+    return Word(InstEmitterId::Red, At(0, value) | At(8, srcA) | At(20, size) | At(23, op) | At(28, offset) |
+                                        At(48, extended));
+}
+
 // The 80-byte program header of a graphics stage.
 struct HeaderFields {
     ShaderStage Stage = ShaderStage::Vertex;
