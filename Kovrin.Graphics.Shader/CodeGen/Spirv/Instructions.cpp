@@ -227,7 +227,7 @@ FW_UNARY(Truncate, &Module::GlslTrunc, nullptr)
 constexpr size_t kTableSize = static_cast<size_t>(Instruction::Count);
 
 // Slots without a generator: no instruction (0), the branches, Copy and MarkLabel, which the
-// structured program never holds; and the rows of texture and image access, subgroup operations,
+// structured program never holds; and the rows of subgroup operations,
 // barriers, conversions, packing, selection, bit scans, high multiplications and vector
 // extraction, which this back end does not generate yet. Both kinds fail with the instruction's
 // name.
@@ -281,8 +281,12 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::FSIBegin, Rows::GenerateFSIBegin);
     set(Instruction::FSIEnd, Rows::GenerateFSIEnd);
     set(Instruction::Floor, GenerateFloor);
+    set(Instruction::ImageAtomic, Rows::GenerateImageAtomic);
+    set(Instruction::ImageLoad, Rows::GenerateImageLoad);
+    set(Instruction::ImageStore, Rows::GenerateImageStore);
     set(Instruction::FusedMultiplyAdd, GenerateFusedMultiplyAdd);
     set(Instruction::Load, Rows::GenerateLoad);
+    set(Instruction::Lod, Rows::GenerateLod);
     set(Instruction::LogarithmB2, GenerateLogarithmB2);
     set(Instruction::LogicalAnd, GenerateLogicalAnd);
     set(Instruction::LogicalExclusiveOr, GenerateLogicalExclusiveOr);
@@ -307,6 +311,9 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::SquareRoot, GenerateSquareRoot);
     set(Instruction::Store, Rows::GenerateStore);
     set(Instruction::Subtract, GenerateSubtract);
+    set(Instruction::TextureQuerySamples, Rows::GenerateTextureQuerySamples);
+    set(Instruction::TextureQuerySize, Rows::GenerateTextureQuerySize);
+    set(Instruction::TextureSample, Rows::GenerateTextureSample);
     set(Instruction::Truncate, GenerateTruncate);
     return table;
 }
