@@ -386,8 +386,12 @@ OperationResult GenerateTextureSample(CodeGenContext& context, AstOperation* ope
 
     SpvInstruction* texel;
     if (kind == Kind::Fetch) {
+        // A fetch always gives four components, also from a depth texture.
         image = context.Image(declaration.ImageType, image);
-        texel = context.ImageFetch(texelType, image, coords, mask, words);
+        texel = context.ImageFetch(Vector(context, texelComponent, 4), image, coords, mask, words);
+        if (!colorIsVector) {
+            texel = context.CompositeExtract(texelComponent, texel, {LiteralInteger::From(0)});
+        }
     } else if (kind == Kind::Gather) {
         texel = isShadow ? context.ImageDrefGather(texelType, image, coords, dref, mask, words)
                          : context.ImageGather(texelType, image, coords, component, mask, words);
