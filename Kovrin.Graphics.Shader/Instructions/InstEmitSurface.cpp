@@ -111,6 +111,24 @@ std::vector<Operand*> Coordinates(InstEmit::Context& context, T::RegisterCursor&
     return sources;
 }
 
+// Whether the host can run an image atomic of `format` doing the operation in `flags`: the
+// two-word and half-pair formats of sizes 2, 4 and 5 have no image atomics, and R32Float only the
+// exchange (the others are integer operations); a module with any of them does not validate.
+// Unknown (a bindless image) is left to the later stages.
+bool IsAtomicSupported(TextureFormat format, TextureFlags flags) {
+    switch (format) {
+        case TextureFormat::R32G32Uint:
+        case TextureFormat::R16G16Float: return false;
+        case TextureFormat::R32Float: return (flags & TextureFlags::AtomicMask) == TextureFlags::Swap;
+        default: return true;
+    }
+}
+
+void LogUnsupportedAtomic(InstEmit::Context& context, TextureFormat format) {
+    context.TranslatorContext->GpuAccessor.Log("Unsupported image atomic on format " + TextureFormatExtensions::Name(format) +
+                                               ".");
+}
+
 SetBindingPair ImageBinding(InstEmit::Context& context, Instruction inst, SamplerType type, TextureFormat format,
                             TextureFlags flags, bool isBindless, int handle) {
     if (isBindless) return SetBindingPair{};
@@ -131,6 +149,12 @@ void EmitSuatom(InstEmit::Context& context, uint32_t dimensions, uint32_t atomic
     sources.push_back(b.Read());
 
     TextureFlags flags = isCompareAndSwap ? TextureFlags::CAS : GetAtomicOpFlags(atomicOp);
+    if (!IsAtomicSupported(format, flags)) {
+        // Refused like an unsupported memory atomic: the destination reads 0.
+        LogUnsupportedAtomic(context, format);
+        E::Copy(context, Gpr(dest), Const(0));
+        return;
+    }
     const SetBindingPair binding = ImageBinding(context, Instruction::ImageAtomic, type, format, flags, isBindless,
                                                 handle);
     if (isBindless) flags |= TextureFlags::Bindless;
@@ -150,6 +174,10 @@ void EmitSured(InstEmit::Context& context, uint32_t dimensions, uint32_t atomicO
     sources.push_back(b.Read());
 
     TextureFlags flags = GetAtomicOpFlags(atomicOp & 7);
+    if (!IsAtomicSupported(format, flags)) {
+        LogUnsupportedAtomic(context, format);
+        return;
+    }
     const SetBindingPair binding = ImageBinding(context, Instruction::ImageAtomic, type, format, flags, isBindless,
                                                 handle);
     if (isBindless) flags |= TextureFlags::Bindless;

@@ -171,10 +171,18 @@ TEST_F(TextureEmission, CompactFormsFollowTheirTargetTablesAndComponentMasks) {
 
 TEST_F(TextureEmission, SurfaceAccessesBuildCoordinatesFormatsAndData) {
     const Case cases[] = {
-        {"byte-addressed 64-bit atomic on a 1D array",
+        {"byte-addressed atomic on a 1D array",
+         Suatom(InstEmitterId::Suatom, {.Dest = 1, .SrcA = 4, .SrcB = 8, .Dim = 2}, 1, 0, true),
+         "%0 = Copy R4\n%1 = Copy R5\n%2 = ShiftRightS32 %0, 2\n%3 = Copy R8\n"
+         "%4 = ImageAtomic{type=0x103, format=12, flags=0x0, set=0, binding=1} %2, 0, %1, %3\nR1 = Copy %4\n"},
+        {"a 64-bit atomic has no host form: refused, Dest reads 0",
          Suatom(InstEmitterId::Suatom, {.Dest = 1, .SrcA = 4, .SrcB = 8, .Dim = 2}, 2, 0, true),
-         "%0 = Copy R4\n%1 = Copy R5\n%2 = ShiftRightS32 %0, 3\n%3 = Copy R8\n"
-         "%4 = ImageAtomic{type=0x103, format=23, flags=0x0, set=0, binding=1} %2, 0, %1, %3\nR1 = Copy %4\n"},
+         "%0 = Copy R4\n%1 = Copy R5\n%2 = ShiftRightS32 %0, 3\n%3 = Copy R8\nR1 = Copy 0\n"},
+        {"a float atomic other than exchange is refused",
+         Surface(InstEmitterId::Sured, {.Dest = 4, .SrcA = 8}, 3, false, 1), "%0 = Copy R8\n%1 = Copy R9\n%2 = Copy R4\n"},
+        {"a float exchange stays", Suatom(InstEmitterId::Suatom, {.Dest = 1, .SrcA = 4, .SrcB = 8}, 3, 8),
+         "%0 = Copy R4\n%1 = Copy R5\n%2 = Copy R8\n"
+         "%3 = ImageAtomic{type=0x3, format=10, flags=0x80000, set=0, binding=1} %0, %1, %2\nR1 = Copy %3\n"},
         {"compare and swap: compare value then new value",
          Suatom(InstEmitterId::SuatomCas, {.Dest = 1, .SrcA = 4, .SrcB = 8, .Dim = 3}, 0),
          "%0 = Copy R4\n%1 = Copy R5\n%2 = Copy R8\n%3 = Copy R9\n"

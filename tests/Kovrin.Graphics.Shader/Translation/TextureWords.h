@@ -67,8 +67,16 @@ inline uint64_t Suatom(InstEmitterId form, const SurfaceFields& f, int size, int
     uint64_t w = At(0, f.Dest) | At(8, f.SrcA) | At(20, f.SrcB) | At(28, ba) | At(33, f.Dim);
     if (form != InstEmitterId::SuatomCas && form != InstEmitterId::SuatomCasB) w |= At(29, op);
     w |= bindless ? At(36, size) | At(39, f.SrcC) : At(36, f.Tid) | At(51, size);
-    // The bound compare-and-swap shares its opcode bits with the bound atomic unless bit 54 is set.
-    if (form == InstEmitterId::SuatomCas) w |= At(54, 1);
+    // The bound compare-and-swap's opcode leaves bits 56 and 54 open, and which of their values
+    // keeps it apart from the other forms depends on the size: the first that decodes as it.
+    if (form == InstEmitterId::SuatomCas) {
+        for (uint64_t open : {At(54, 1), At(56, 1) | At(54, 1), At(56, 1)}) {
+            try {
+                return Word(form, w | open);
+            } catch (const std::exception&) {
+            }
+        }
+    }
     return Word(form, w);
 }
 // SULD, SUST and SURED forms: `sizeOrMask` is Size for the sized forms and SURED, Rgba else.
