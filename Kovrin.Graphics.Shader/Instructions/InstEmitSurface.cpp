@@ -26,13 +26,11 @@ using T = InstEmitTextureHelper;
 
 namespace {
 
-constexpr uint32_t RegisterZero = 255;
+constexpr uint32_t RegisterZero = T::RegisterZero;
 
 Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 
-Operand* Gpr(uint32_t index) {
-    return OperandHelper::Register(Decoders::Register(static_cast<int32_t>(index), Decoders::RegisterType::Gpr));
-}
+Operand* Gpr(uint32_t index) { return InstEmitHelper::GetRegisterSource(index); }
 
 // The sampler type of a surface dimension; None (6 and 7) emits nothing.
 SamplerType ConvertSamplerType(uint32_t dimensions) {

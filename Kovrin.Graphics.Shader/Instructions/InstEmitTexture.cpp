@@ -12,6 +12,7 @@
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitTextureHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -32,13 +33,11 @@ using T = InstEmitTextureHelper;
 
 namespace {
 
-constexpr uint32_t RegisterZero = 255;
+constexpr uint32_t RegisterZero = T::RegisterZero;
 
 Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 
-Operand* Gpr(uint32_t index) {
-    return OperandHelper::Register(Decoders::Register(static_cast<int32_t>(index), Decoders::RegisterType::Gpr));
-}
+Operand* Gpr(uint32_t index) { return InstEmitHelper::GetRegisterSource(index); }
 
 bool IsArray(TexDim dimensions) { return (static_cast<int32_t>(dimensions) & 1) != 0; }
 

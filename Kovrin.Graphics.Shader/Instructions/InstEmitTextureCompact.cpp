@@ -9,6 +9,7 @@
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitTextureHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -24,7 +25,7 @@ using T = InstEmitTextureHelper;
 
 namespace {
 
-constexpr uint32_t RegisterZero = 255;
+constexpr uint32_t RegisterZero = T::RegisterZero;
 
 enum class TexsType { Texs = 0, Tlds = 1, Tld4s = 2 };
 
@@ -39,9 +40,7 @@ constexpr uint32_t GatherWriteMask = 4;
 
 Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 
-Operand* Gpr(uint32_t index) {
-    return OperandHelper::Register(Decoders::Register(static_cast<int32_t>(index), Decoders::RegisterType::Gpr));
-}
+Operand* Gpr(uint32_t index) { return InstEmitHelper::GetRegisterSource(index); }
 
 // The sampler type, flags and sources of one compact form; Type None when the target has none
 // (nothing is then emitted, no register read).

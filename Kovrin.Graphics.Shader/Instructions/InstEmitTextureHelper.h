@@ -17,6 +17,8 @@ struct InstEmitTextureHelper {
     using Operand = IntermediateRepresentation::Operand;
     using TextureFlags = IntermediateRepresentation::TextureFlags;
 
+    static constexpr uint32_t RegisterZero = 255;
+
     // Consecutive guest registers read from a start register. Each Read appends a Copy of the next
     // register into a fresh local and advances; RZ copies the constant 0 and moves the cursor past
     // it, after which every Read is a plain constant 0 with nothing appended.

@@ -17,20 +17,10 @@ struct Case {
 
 class TextureEmission : public TranslationHarness {
 protected:
-    // The entry function's IR between the label of its first block and the final return.
-    std::string Body(const std::vector<uint64_t>& ops) {
-        std::string text = EmitText(ops)[0];
-        const std::string start = "MarkLabel L0\n";
-        const std::string end = "Return\n";
-        if (text.starts_with(start)) text = text.substr(start.size());
-        if (text.ends_with(end)) text.resize(text.size() - end.size());
-        return text;
-    }
-
     void ExpectBodies(std::span<const Case> cases) {
         for (const Case& c : cases) {
             Host.NextBinding = 1;
-            EXPECT_EQ(Body({c.Word, Exit()}), c.Expected) << c.Name;
+            EXPECT_EQ(EntryBody({c.Word, Exit()}), c.Expected) << c.Name;
         }
     }
 };

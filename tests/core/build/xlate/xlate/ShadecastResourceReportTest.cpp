@@ -34,11 +34,19 @@ std::string WithoutCr(const std::string& text) {
     return out;
 }
 
+// The report lines of one bound texture or image, up to its closing brace.
+std::string Entry(int binding, int type, const std::string& format, int handle, int flags) {
+    return "    {\n      \"binding\": " + std::to_string(binding) + ",\n      \"type\": " + std::to_string(type) +
+           ",\n      \"format\": \"" + format + "\",\n      \"cbuf_slot\": -1,\n      \"handle\": " +
+           std::to_string(handle) + ",\n      \"array\": 1,\n      \"separate\": false,\n      \"flags\": " +
+           std::to_string(flags) + "\n";
+}
+
 struct ReportJob {
     std::string Key;
     std::vector<uint8_t> Code;
     std::string Members;
-    const char* Report;
+    std::string Report;
     std::vector<std::string> Names;  // resource names the module declares
 };
 
@@ -60,35 +68,11 @@ std::vector<ReportJob> Jobs() {
          "  \"cbufs\": [],\n"
          "  \"sbufs\": [],\n"
          "  \"textures\": [\n"
-         "    {\n"
-         "      \"binding\": 1,\n"
-         "      \"type\": 3,\n"
-         "      \"format\": \"Unknown\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 8,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 0\n"
+         + Entry(1, 3, "Unknown", 8, 0) +
          "    },\n"
-         "    {\n"
-         "      \"binding\": 2,\n"
-         "      \"type\": 3,\n"
-         "      \"format\": \"R32Uint\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 10,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 0\n"
+         + Entry(2, 3, "R32Uint", 10, 0) +
          "    },\n"
-         "    {\n"
-         "      \"binding\": 3,\n"
-         "      \"type\": 4,\n"
-         "      \"format\": \"Unknown\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 12,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 0\n"
+         + Entry(3, 4, "Unknown", 12, 0) +
          "    }\n"
          "  ],\n"
          "  \"images\": [],\n"
@@ -119,45 +103,13 @@ std::vector<ReportJob> Jobs() {
          "  \"sbufs\": [],\n"
          "  \"textures\": [],\n"
          "  \"images\": [\n"
-         "    {\n"
-         "      \"binding\": 1,\n"
-         "      \"type\": 3,\n"
-         "      \"format\": \"R32Uint\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 8,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 7\n"
+         + Entry(1, 3, "R32Uint", 8, 7) +
          "    },\n"
-         "    {\n"
-         "      \"binding\": 2,\n"
-         "      \"type\": 3,\n"
-         "      \"format\": \"R32Uint\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 10,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 2\n"
+         + Entry(2, 3, "R32Uint", 10, 2) +
          "    },\n"
-         "    {\n"
-         "      \"binding\": 3,\n"
-         "      \"type\": 3,\n"
-         "      \"format\": \"R32Sint\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 12,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 7\n"
+         + Entry(3, 3, "R32Sint", 12, 7) +
          "    },\n"
-         "    {\n"
-         "      \"binding\": 4,\n"
-         "      \"type\": 3,\n"
-         "      \"format\": \"Unknown\",\n"
-         "      \"cbuf_slot\": -1,\n"
-         "      \"handle\": 8,\n"
-         "      \"array\": 1,\n"
-         "      \"separate\": false,\n"
-         "      \"flags\": 2\n"
+         + Entry(4, 3, "Unknown", 8, 2) +
          "    }\n"
          "  ],\n"
          "  \"uses_frag_coord\": false,\n"
