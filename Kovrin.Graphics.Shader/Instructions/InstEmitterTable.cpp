@@ -257,41 +257,41 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     &InstEmit::Stl,
     &InstEmit::Stp,
     &InstEmit::Sts,
-    nullptr,  // SuatomB
-    nullptr,  // Suatom
-    nullptr,  // SuatomB2
-    nullptr,  // SuatomCasB
-    nullptr,  // SuatomCas
-    nullptr,  // SuldDB
-    nullptr,  // SuldD
-    nullptr,  // SuldB
-    nullptr,  // Suld
-    nullptr,  // SuredB
-    nullptr,  // Sured
-    nullptr,  // SustDB
-    nullptr,  // SustD
-    nullptr,  // SustB
-    nullptr,  // Sust
+    &InstEmit::SuatomB,
+    &InstEmit::Suatom,
+    &InstEmit::SuatomB2,
+    &InstEmit::SuatomCasB,
+    &InstEmit::SuatomCas,
+    &InstEmit::SuldDB,
+    &InstEmit::SuldD,
+    &InstEmit::SuldB,
+    &InstEmit::Suld,
+    &InstEmit::SuredB,
+    &InstEmit::Sured,
+    &InstEmit::SustDB,
+    &InstEmit::SustD,
+    &InstEmit::SustB,
+    &InstEmit::Sust,
     &InstEmit::Sync,
-    nullptr,  // Tex
-    nullptr,  // TexB
-    nullptr,  // Texs
-    nullptr,  // TexsF16
-    nullptr,  // Tld
-    nullptr,  // TldB
-    nullptr,  // Tlds
-    nullptr,  // TldsF16
-    nullptr,  // Tld4
-    nullptr,  // Tld4B
-    nullptr,  // Tld4s
-    nullptr,  // Tld4sF16
-    nullptr,  // Tmml
-    nullptr,  // TmmlB
+    &InstEmit::Tex,
+    &InstEmit::TexB,
+    &InstEmit::Texs,
+    &InstEmit::TexsF16,
+    &InstEmit::Tld,
+    &InstEmit::TldB,
+    &InstEmit::Tlds,
+    &InstEmit::TldsF16,
+    &InstEmit::Tld4,
+    &InstEmit::Tld4B,
+    &InstEmit::Tld4s,
+    &InstEmit::Tld4sF16,
+    &InstEmit::Tmml,
+    &InstEmit::TmmlB,
     &InstEmit::Txa,
-    nullptr,  // Txd
-    nullptr,  // TxdB
-    nullptr,  // Txq
-    nullptr,  // TxqB
+    &InstEmit::Txd,
+    &InstEmit::TxdB,
+    &InstEmit::Txq,
+    &InstEmit::TxqB,
     &InstEmit::Vabsdiff,
     &InstEmit::Vabsdiff4,
     &InstEmit::Vadd,

@@ -16,6 +16,7 @@
 #include "Kovrin.Graphics.Shader/Translation/RegisterUsage.h"
 #include "Kovrin.Graphics.Shader/Translation/Ssa.h"
 #include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/TexturePass.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/TransformPasses.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
 

@@ -22,6 +22,8 @@ public:
     // By (handle, cbufSlot); Unknown when absent.
     std::map<std::pair<int, int>, TextureFormat> SamplerFormats;
     std::map<std::pair<int, int>, TextureFormat> ImageFormats;
+    // By (handle, cbufSlot); Texture2D when absent.
+    std::map<std::pair<int, int>, SamplerType> SamplerTypes;
     std::vector<std::string> LogLines;
     int NextBinding = 1;
 
@@ -35,7 +37,10 @@ public:
     std::span<const std::uint8_t> GetCodeBytes() override { return Code; }
     std::uint32_t ConstantBuffer1Read(int) override { return 0; }
 
-    SamplerType QuerySamplerType(int, int) override { return SamplerType::Texture2D; }
+    SamplerType QuerySamplerType(int handle, int cbufSlot) override {
+        auto it = SamplerTypes.find({handle, cbufSlot});
+        return it == SamplerTypes.end() ? SamplerType::Texture2D : it->second;
+    }
     TextureFormat QuerySamplerFormat(int handle, int cbufSlot) override { return Lookup(SamplerFormats, handle, cbufSlot); }
     TextureFormat QueryTextureFormat(int handle, int cbufSlot) override { return Lookup(ImageFormats, handle, cbufSlot); }
 

@@ -109,7 +109,9 @@ SpvInstruction* ImageType(CodeGenContext& context, SpvInstruction* sampledType, 
                              LiteralInteger::From(sampled), format);
 }
 
+// One-dimensional textures need Sampled1D, added once after all textures.
 void DeclareSamplers(CodeGenContext& context) {
+    bool oneDimensional = false;
     for (const auto& entry : context.Properties.Textures) {
         const TextureDefinition& texture = entry.Value;
         AggregateType componentType = texture.Type != SamplerType::None
@@ -133,6 +135,7 @@ void DeclareSamplers(CodeGenContext& context) {
             } catch (const ArgumentException& failure) {
                 throw InvalidOperationException(failure.message());
             }
+            oneDimensional |= dim == Spv::Dim::Dim1D;
             imageType = ImageType(context, sampledType, texture.Type, dim, 1, Spv::ImageFormat::Unknown);
             sampledImageType = context.TypeSampledImage(imageType);
         } else {
@@ -150,6 +153,9 @@ void DeclareSamplers(CodeGenContext& context) {
         context.Name(variable, texture.Name);
         DecorateBinding(context, variable, texture.Set, texture.Binding);
         context.AddGlobalVariable(variable);
+    }
+    if (oneDimensional) {
+        context.AddCapability(Spv::Capability::Sampled1D);
     }
 }
 
@@ -177,8 +183,22 @@ void CollectImageReads(const IAstNode* node, std::unordered_set<SetBindingPair>&
     }
 }
 
+// The storage formats every shader may name; the others need StorageImageExtendedFormats.
+bool IsBasicStorageFormat(Spv::ImageFormat format) {
+    using F = Spv::ImageFormat;
+    switch (format) {
+        case F::Unknown: case F::Rgba32f: case F::Rgba16f: case F::R32f: case F::Rgba8: case F::Rgba8Snorm:
+        case F::Rgba32i: case F::Rgba16i: case F::Rgba8i: case F::R32i: case F::Rgba32ui: case F::Rgba16ui:
+        case F::Rgba8ui: case F::R32ui:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Storage images of unknown format need StorageImageWriteWithoutFormat when stored to and
-// StorageImageReadWithoutFormat when read; each capability is added once, after all images.
+// StorageImageReadWithoutFormat when read, one-dimensional images Image1D, extended formats
+// StorageImageExtendedFormats; each capability is added once, after all images.
 void DeclareImages(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info) {
     std::unordered_set<SetBindingPair> read;
     if (!context.Properties.Images.Empty()) {
@@ -188,12 +208,16 @@ void DeclareImages(CodeGenContext& context, const StructuredIr::StructuredProgra
     }
     bool writeWithoutFormat = false;
     bool readWithoutFormat = false;
+    bool oneDimensional = false;
+    bool extendedFormat = false;
     for (const auto& entry : context.Properties.Images) {
         const TextureDefinition& image = entry.Value;
         const Spv::Dim dim = Declarations::GetDim(image.Type);
+        oneDimensional |= dim == Spv::Dim::Dim1D;
         SpvInstruction* sampledType = context.GetType(TextureFormatExtensions::GetComponentType(image.Format));
-        SpvInstruction* imageType =
-            ImageType(context, sampledType, image.Type, dim, 2, Declarations::GetImageFormat(image.Format));
+        const Spv::ImageFormat format = Declarations::GetImageFormat(image.Format);
+        extendedFormat |= !IsBasicStorageFormat(format);
+        SpvInstruction* imageType = ImageType(context, sampledType, image.Type, dim, 2, format);
         const SetBindingPair key{image.Set, image.Binding};
         if (image.Format == TextureFormat::Unknown) {
             writeWithoutFormat |= (image.Flags & TextureUsageFlags::ImageStore) != TextureUsageFlags::None;
@@ -215,6 +239,12 @@ void DeclareImages(CodeGenContext& context, const StructuredIr::StructuredProgra
     }
     if (readWithoutFormat) {
         context.AddCapability(Spv::Capability::StorageImageReadWithoutFormat);
+    }
+    if (oneDimensional) {
+        context.AddCapability(Spv::Capability::Image1D);
+    }
+    if (extendedFormat) {
+        context.AddCapability(Spv::Capability::StorageImageExtendedFormats);
     }
 }
 

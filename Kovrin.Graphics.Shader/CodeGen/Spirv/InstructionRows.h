@@ -1,7 +1,8 @@
 #pragma once
 
-// The row generators of the instruction table that live in their own files (memory access,
-// control flow, and the other non-arithmetic rows), and the shape every row has. Internal to the SPIR-V back end.
+// The row generators of the instruction table that live in their own files (memory access, control
+// flow, textures and images, and the other non-arithmetic rows), and the shape every row has.
+// Internal to the SPIR-V back end.
 
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/Instructions.h"
 
@@ -22,6 +23,15 @@ OperationResult GenerateAtomicMaxU32(CodeGenContext& context, StructuredIr::AstO
 OperationResult GenerateAtomicOr(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateAtomicSwap(CodeGenContext& context, StructuredIr::AstOperation* operation);
 OperationResult GenerateAtomicXor(CodeGenContext& context, StructuredIr::AstOperation* operation);
+
+// Textures and images: samples, fetches, gathers, queries, storage image access.
+OperationResult GenerateTextureSample(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateLod(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateTextureQuerySamples(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateTextureQuerySize(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateImageLoad(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateImageStore(CodeGenContext& context, StructuredIr::AstOperation* operation);
+OperationResult GenerateImageAtomic(CodeGenContext& context, StructuredIr::AstOperation* operation);
 
 // Control flow: calls, function exits, loop exits, geometry output, the fragment interlock; and
 // comments, which emit nothing.

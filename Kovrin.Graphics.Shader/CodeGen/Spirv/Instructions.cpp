@@ -227,8 +227,7 @@ FW_UNARY(Truncate, &Module::GlslTrunc, nullptr)
 constexpr size_t kTableSize = static_cast<size_t>(Instruction::Count);
 
 // Slots without a generator: no instruction (0), the branches, Copy and MarkLabel, which the
-// structured program never holds; and the rows of texture and image access, which this back end
-// does not generate yet. Both kinds fail with the instruction's name.
+// structured program never holds. They fail with the instruction's name.
 constexpr std::array<Generator, kTableSize> MakeTable() {
     std::array<Generator, kTableSize> table{};
     auto set = [&table](Instruction inst, Generator generator) { table[static_cast<size_t>(inst)] = generator; };
@@ -295,10 +294,14 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::FindMSBS32, Rows::GenerateFindMSBS32);
     set(Instruction::FindMSBU32, Rows::GenerateFindMSBU32);
     set(Instruction::Floor, GenerateFloor);
+    set(Instruction::ImageAtomic, Rows::GenerateImageAtomic);
+    set(Instruction::ImageLoad, Rows::GenerateImageLoad);
+    set(Instruction::ImageStore, Rows::GenerateImageStore);
     set(Instruction::FusedMultiplyAdd, GenerateFusedMultiplyAdd);
     set(Instruction::GroupMemoryBarrier, Rows::GenerateGroupMemoryBarrier);
     set(Instruction::IsNan, Rows::GenerateIsNan);
     set(Instruction::Load, Rows::GenerateLoad);
+    set(Instruction::Lod, Rows::GenerateLod);
     set(Instruction::LogarithmB2, GenerateLogarithmB2);
     set(Instruction::LogicalAnd, GenerateLogicalAnd);
     set(Instruction::LogicalExclusiveOr, GenerateLogicalExclusiveOr);
@@ -333,6 +336,9 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::Store, Rows::GenerateStore);
     set(Instruction::Subtract, GenerateSubtract);
     set(Instruction::SwizzleAdd, Rows::GenerateSwizzleAdd);
+    set(Instruction::TextureQuerySamples, Rows::GenerateTextureQuerySamples);
+    set(Instruction::TextureQuerySize, Rows::GenerateTextureQuerySize);
+    set(Instruction::TextureSample, Rows::GenerateTextureSample);
     set(Instruction::Truncate, GenerateTruncate);
     set(Instruction::UnpackDouble2x32, Rows::GenerateUnpackDouble2x32);
     set(Instruction::UnpackHalf2x16, Rows::GenerateUnpackHalf2x16);

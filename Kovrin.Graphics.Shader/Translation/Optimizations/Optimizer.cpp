@@ -9,6 +9,8 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/NodeList.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/BindlessElimination.h"
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/BindlessToArray.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/ConstantFolding.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/DoubleToFloat.h"
@@ -249,7 +251,12 @@ void Optimizer::RunPass(TransformContext context) {
     }
     const bool lowerDoubles = hfm && !context.GpuAccessor.QueryHostSupportsShaderFloat64();
     for (BasicBlock* block : context.Blocks) {
-        // The bindless passes join here, before the fragment-coordinate clean-up.
+        if (context.HostApi != HostApi::OpenGl) {
+            BindlessToArray::RunPass(block, context.ResourceManager, context.GpuAccessor);
+        } else {
+            BindlessToArray::RunPassOgl(block, context.ResourceManager);
+        }
+        BindlessElimination::RunPass(block, context.ResourceManager, context.GpuAccessor);
         if (context.Stage == ShaderStage::Fragment) {
             EliminateMultiplyByFragmentCoordW(block);
         }

@@ -309,8 +309,6 @@ TEST(SpirvInstructionRowsTest, DispatchFailures) {
         {Instruction::Copy, "Copy"},
         {Instruction::Branch, "Branch"},
         {Instruction::MarkLabel, "MarkLabel"},
-        {Instruction::TextureSample, "TextureSample"},
-        {Instruction::TextureQuerySize, "TextureQuerySize"},
     };
     for (const auto& [inst, name] : missing) {
         TreeProgram tree;
@@ -322,6 +320,11 @@ TEST(SpirvInstructionRowsTest, DispatchFailures) {
             EXPECT_EQ(failure.message(), name);
         }
     }
+    // A texture row given a plain operation.
+    TreeProgram plain;
+    plain.Main->Add(TreeProgram::Op(Instruction::TextureSample, {TreeProgram::Constant(1)}));
+    EXPECT_THROW(plain.Generate(), ArgumentException);
+
     // A float-only row given as an integer operation.
     TreeProgram tree;
     tree.Main->Add(TreeProgram::Op(Instruction::Floor, {TreeProgram::Constant(1)}));

@@ -13,16 +13,8 @@ uint64_t MovC(int dest, int slot, uint32_t byteOffset) {
 
 class MemoryEmission : public TranslationHarness {
 protected:
-    // The entry function's IR between the label of its first block and the final return. The
-    // harness declares no local or shared memory, so their key reads -1.
-    std::string Body(const std::vector<uint64_t>& ops) {
-        std::string text = EmitText(ops)[0];
-        const std::string start = "MarkLabel L0\n";
-        const std::string end = "Return\n";
-        if (text.starts_with(start)) text = text.substr(start.size());
-        if (text.ends_with(end)) text.resize(text.size() - end.size());
-        return text;
-    }
+    // The harness declares no local or shared memory, so their key reads -1.
+    std::string Body(const std::vector<uint64_t>& ops) { return EntryBody(ops); }
 };
 
 TEST_F(MemoryEmission, GlobalLoadsReadEachWordOfTheVectorFromTheSameBase) {

@@ -43,6 +43,16 @@ protected:
         return texts;
     }
 
+    // The entry function's IR between the label of its first block and the final return.
+    std::string EntryBody(const std::vector<uint64_t>& ops) {
+        std::string text = EmitText(ops)[0];
+        const std::string start = "MarkLabel L0\n";
+        const std::string end = "Return\n";
+        if (text.starts_with(start)) text = text.substr(start.size());
+        if (text.ends_with(end)) text.resize(text.size() - end.size());
+        return text;
+    }
+
     // The module of the program; checked by spirv-val.
     std::vector<uint8_t> Module(const std::vector<uint64_t>& ops, const std::vector<uint8_t>& header = {}) {
         SetCode(ops, header);
