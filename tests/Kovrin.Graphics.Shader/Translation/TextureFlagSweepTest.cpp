@@ -118,7 +118,7 @@ TEST_F(TextureFlagSweep, DISABLED_GathersOverDimensionOffsetModeAndDepthCompare)
     EXPECT_EQ(Failures(all), "");
 }
 
-TEST_F(TextureFlagSweep, DISABLED_LevelQueriesDerivativesAndHeaderQueries) {
+TEST_F(TextureFlagSweep, LevelQueriesDerivativesAndHeaderQueries) {
     std::vector<Combination> all;
     for (bool bindless : {false, true}) {
         Product(all, bindless ? "TMML.B dim" : "TMML dim", {8}, [bindless](const std::vector<int>& v) {
@@ -181,7 +181,7 @@ TEST_F(TextureFlagSweep, SurfaceAtomicsOverDimensionSizeOperationAndByteAddressi
     EXPECT_EQ(Failures(all), "");
 }
 
-TEST_F(TextureFlagSweep, DISABLED_SurfaceLoadsAndStoresOverDimensionSizeMaskAndCacheMode) {
+TEST_F(TextureFlagSweep, SurfaceLoadsAndStoresOverDimensionSizeMaskAndCacheMode) {
     std::vector<Combination> all;
     for (InstEmitterId form : {InstEmitterId::SuldDB, InstEmitterId::SuldD, InstEmitterId::SustDB,
                                InstEmitterId::SustD}) {
