@@ -2,7 +2,7 @@
 // one compute program of one instruction (and EXIT) per case, its IR as text.
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
-#include "tests/Kovrin.Graphics.Shader/Translation/TranslationHarness.h"
+#include "tests/Kovrin.Graphics.Shader/Instructions/OneInstructionCases.h"
 
 #include <iostream>
 
@@ -11,48 +11,7 @@ using namespace Kovrin::Graphics::Shader::Testing;
 
 namespace {
 
-// Register fields of the arithmetic forms.
-uint64_t Rd(uint32_t r) { return At(0, r); }
-uint64_t Ra(uint32_t r) { return At(8, r); }
-uint64_t Rb(uint32_t r) { return At(20, r); }
-uint64_t Rc(uint32_t r) { return At(39, r); }
-// The 20-bit immediate of I forms (bit 19 is word bit 56).
-uint64_t Imm20(uint32_t v) { return At(20, v & 0x7FFFF) | At(56, (v >> 19) & 1); }
-uint64_t Imm32(uint32_t v) { return At(20, v); }
-uint64_t Cbuf(uint32_t slot, uint32_t offset) { return At(20, offset) | At(34, slot); }
-uint64_t Bit(int bit) { return At(bit, 1); }
-
-struct Case {
-    const char* Name;
-    uint64_t Word;
-    const char* Ir;
-};
-
-class FloatEmitters : public TranslationHarness {
-protected:
-    // The IR of `word` alone: between the first label and the final return.
-    std::string Body(uint64_t word) {
-        std::string text = EmitText({word, Exit()})[0];
-        const std::string start = "MarkLabel L0\n";
-        const std::string end = "Return\n";
-        if (text.starts_with(start)) text = text.substr(start.size());
-        if (text.ends_with(end)) text.resize(text.size() - end.size());
-        return text;
-    }
-
-    void Check(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const std::string ir = Body(c.Word);
-            EXPECT_EQ(ir, c.Ir) << c.Name;
-            if (ir != c.Ir) {
-                std::string quoted;
-                for (char ch : ir) quoted += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-                std::cout << "@@" << c.Name << "@@" << quoted << "\n";
-            }
-        }
-    }
-};
-
+using FloatEmitters = OneInstructionCases;
 using Id = InstEmitterId;
 
 TEST_F(FloatEmitters, SinglePrecisionAddInEveryFormWithItsModifiers) {
