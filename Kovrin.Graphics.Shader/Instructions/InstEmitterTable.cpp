@@ -42,93 +42,93 @@ constexpr std::array<Decoders::InstEmitter, Decoders::InstEmitterIdCount> kEmitt
     nullptr,  // Cset
     nullptr,  // Csetp
     &InstEmit::Cs2r,
-    nullptr,  // DaddR
-    nullptr,  // DaddI
-    nullptr,  // DaddC
+    &InstEmit::DaddR,
+    &InstEmit::DaddI,
+    &InstEmit::DaddC,
     nullptr,  // Depbar
-    nullptr,  // DfmaR
-    nullptr,  // DfmaI
-    nullptr,  // DfmaC
-    nullptr,  // DfmaRc
-    nullptr,  // DmnmxR
-    nullptr,  // DmnmxI
-    nullptr,  // DmnmxC
-    nullptr,  // DmulR
-    nullptr,  // DmulI
-    nullptr,  // DmulC
-    nullptr,  // DsetR
-    nullptr,  // DsetI
-    nullptr,  // DsetC
-    nullptr,  // DsetpR
-    nullptr,  // DsetpI
-    nullptr,  // DsetpC
+    &InstEmit::DfmaR,
+    &InstEmit::DfmaI,
+    &InstEmit::DfmaC,
+    &InstEmit::DfmaRc,
+    &InstEmit::DmnmxR,
+    &InstEmit::DmnmxI,
+    &InstEmit::DmnmxC,
+    &InstEmit::DmulR,
+    &InstEmit::DmulI,
+    &InstEmit::DmulC,
+    &InstEmit::DsetR,
+    &InstEmit::DsetI,
+    &InstEmit::DsetC,
+    &InstEmit::DsetpR,
+    &InstEmit::DsetpI,
+    &InstEmit::DsetpC,
     &InstEmit::Exit,
-    nullptr,  // F2fR
-    nullptr,  // F2fI
-    nullptr,  // F2fC
-    nullptr,  // F2iR
-    nullptr,  // F2iI
-    nullptr,  // F2iC
-    nullptr,  // FaddR
-    nullptr,  // FaddI
-    nullptr,  // FaddC
-    nullptr,  // Fadd32i
+    &InstEmit::F2fR,
+    &InstEmit::F2fI,
+    &InstEmit::F2fC,
+    &InstEmit::F2iR,
+    &InstEmit::F2iI,
+    &InstEmit::F2iC,
+    &InstEmit::FaddR,
+    &InstEmit::FaddI,
+    &InstEmit::FaddC,
+    &InstEmit::Fadd32i,
     &InstEmit::FchkR,
     &InstEmit::FchkI,
     &InstEmit::FchkC,
-    nullptr,  // FcmpR
-    nullptr,  // FcmpI
-    nullptr,  // FcmpC
-    nullptr,  // FcmpRc
-    nullptr,  // FfmaR
-    nullptr,  // FfmaI
-    nullptr,  // FfmaC
-    nullptr,  // FfmaRc
-    nullptr,  // Ffma32i
+    &InstEmit::FcmpR,
+    &InstEmit::FcmpI,
+    &InstEmit::FcmpC,
+    &InstEmit::FcmpRc,
+    &InstEmit::FfmaR,
+    &InstEmit::FfmaI,
+    &InstEmit::FfmaC,
+    &InstEmit::FfmaRc,
+    &InstEmit::Ffma32i,
     nullptr,  // FloR
     nullptr,  // FloI
     nullptr,  // FloC
-    nullptr,  // FmnmxR
-    nullptr,  // FmnmxI
-    nullptr,  // FmnmxC
-    nullptr,  // FmulR
-    nullptr,  // FmulI
-    nullptr,  // FmulC
-    nullptr,  // Fmul32i
-    nullptr,  // FsetR
-    nullptr,  // FsetI
-    nullptr,  // FsetC
-    nullptr,  // FsetpR
-    nullptr,  // FsetpI
-    nullptr,  // FsetpC
+    &InstEmit::FmnmxR,
+    &InstEmit::FmnmxI,
+    &InstEmit::FmnmxC,
+    &InstEmit::FmulR,
+    &InstEmit::FmulI,
+    &InstEmit::FmulC,
+    &InstEmit::Fmul32i,
+    &InstEmit::FsetR,
+    &InstEmit::FsetI,
+    &InstEmit::FsetC,
+    &InstEmit::FsetpR,
+    &InstEmit::FsetpI,
+    &InstEmit::FsetpC,
     nullptr,  // Fswzadd
     &InstEmit::Getcrsptr,
     &InstEmit::Getlmembase,
-    nullptr,  // Hadd2R
-    nullptr,  // Hadd2I
-    nullptr,  // Hadd2C
-    nullptr,  // Hadd232i
-    nullptr,  // Hfma2R
-    nullptr,  // Hfma2I
-    nullptr,  // Hfma2C
-    nullptr,  // Hfma2Rc
-    nullptr,  // Hfma232i
-    nullptr,  // Hmul2R
-    nullptr,  // Hmul2I
-    nullptr,  // Hmul2C
-    nullptr,  // Hmul232i
-    nullptr,  // Hset2R
-    nullptr,  // Hset2I
-    nullptr,  // Hset2C
-    nullptr,  // Hsetp2R
-    nullptr,  // Hsetp2I
-    nullptr,  // Hsetp2C
-    nullptr,  // I2fR
-    nullptr,  // I2fI
-    nullptr,  // I2fC
-    nullptr,  // I2iR
-    nullptr,  // I2iI
-    nullptr,  // I2iC
+    &InstEmit::Hadd2R,
+    &InstEmit::Hadd2I,
+    &InstEmit::Hadd2C,
+    &InstEmit::Hadd232i,
+    &InstEmit::Hfma2R,
+    &InstEmit::Hfma2I,
+    &InstEmit::Hfma2C,
+    &InstEmit::Hfma2Rc,
+    &InstEmit::Hfma232i,
+    &InstEmit::Hmul2R,
+    &InstEmit::Hmul2I,
+    &InstEmit::Hmul2C,
+    &InstEmit::Hmul232i,
+    &InstEmit::Hset2R,
+    &InstEmit::Hset2I,
+    &InstEmit::Hset2C,
+    &InstEmit::Hsetp2R,
+    &InstEmit::Hsetp2I,
+    &InstEmit::Hsetp2C,
+    &InstEmit::I2fR,
+    &InstEmit::I2fI,
+    &InstEmit::I2fC,
+    &InstEmit::I2iR,
+    &InstEmit::I2iI,
+    &InstEmit::I2iC,
     nullptr,  // IaddR
     nullptr,  // IaddI
     nullptr,  // IaddC

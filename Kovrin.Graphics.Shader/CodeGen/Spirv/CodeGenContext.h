@@ -102,6 +102,8 @@ public:
     bool IsMainFunction = false;
     bool MayHaveReturned = false;
     bool NonUniformDeclared = false;
+    // The capability of relative shuffles (up and down), declared by the first such shuffle.
+    bool ShuffleRelativeDeclared = false;
 
     ShaderStage Stage() const { return Definitions.Stage; }
 

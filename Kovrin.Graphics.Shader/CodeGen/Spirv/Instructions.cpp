@@ -227,10 +227,8 @@ FW_UNARY(Truncate, &Module::GlslTrunc, nullptr)
 constexpr size_t kTableSize = static_cast<size_t>(Instruction::Count);
 
 // Slots without a generator: no instruction (0), the branches, Copy and MarkLabel, which the
-// structured program never holds; and the rows of texture and image access, subgroup operations,
-// barriers, conversions, packing, selection, bit scans, high multiplications and vector
-// extraction, which this back end does not generate yet. Both kinds fail with the instruction's
-// name.
+// structured program never holds; and the rows of texture and image access, which this back end
+// does not generate yet. Both kinds fail with the instruction's name.
 constexpr std::array<Generator, kTableSize> MakeTable() {
     std::array<Generator, kTableSize> table{};
     auto set = [&table](Instruction inst, Generator generator) { table[static_cast<size_t>(inst)] = generator; };
@@ -239,13 +237,15 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::AtomicAdd, Rows::GenerateAtomicAdd);
     set(Instruction::AtomicAnd, Rows::GenerateAtomicAnd);
     set(Instruction::AtomicCompareAndSwap, Rows::GenerateAtomicCompareAndSwap);
-    set(Instruction::AtomicMinS32, Rows::GenerateAtomicMinS32);
-    set(Instruction::AtomicMinU32, Rows::GenerateAtomicMinU32);
     set(Instruction::AtomicMaxS32, Rows::GenerateAtomicMaxS32);
     set(Instruction::AtomicMaxU32, Rows::GenerateAtomicMaxU32);
+    set(Instruction::AtomicMinS32, Rows::GenerateAtomicMinS32);
+    set(Instruction::AtomicMinU32, Rows::GenerateAtomicMinU32);
     set(Instruction::AtomicOr, Rows::GenerateAtomicOr);
     set(Instruction::AtomicSwap, Rows::GenerateAtomicSwap);
     set(Instruction::AtomicXor, Rows::GenerateAtomicXor);
+    set(Instruction::Ballot, Rows::GenerateBallot);
+    set(Instruction::Barrier, Rows::GenerateBarrier);
     set(Instruction::BitCount, GenerateBitCount);
     set(Instruction::BitfieldExtractS32, GenerateBitfieldExtractS32);
     set(Instruction::BitfieldExtractU32, GenerateBitfieldExtractU32);
@@ -270,6 +270,17 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::CompareLessOrEqualU32, GenerateCompareLessOrEqualU32);
     set(Instruction::CompareLessU32, GenerateCompareLessU32);
     set(Instruction::CompareNotEqual, GenerateCompareNotEqual);
+    set(Instruction::ConditionalSelect, Rows::GenerateConditionalSelect);
+    set(Instruction::ConvertFP32ToFP64, Rows::GenerateConvertFP32ToFP64);
+    set(Instruction::ConvertFP32ToS32, Rows::GenerateConvertFP32ToS32);
+    set(Instruction::ConvertFP32ToU32, Rows::GenerateConvertFP32ToU32);
+    set(Instruction::ConvertFP64ToFP32, Rows::GenerateConvertFP64ToFP32);
+    set(Instruction::ConvertFP64ToS32, Rows::GenerateConvertFP64ToS32);
+    set(Instruction::ConvertFP64ToU32, Rows::GenerateConvertFP64ToU32);
+    set(Instruction::ConvertS32ToFP32, Rows::GenerateConvertS32ToFP32);
+    set(Instruction::ConvertS32ToFP64, Rows::GenerateConvertS32ToFP64);
+    set(Instruction::ConvertU32ToFP32, Rows::GenerateConvertU32ToFP32);
+    set(Instruction::ConvertU32ToFP64, Rows::GenerateConvertU32ToFP64);
     set(Instruction::Cosine, GenerateCosine);
     set(Instruction::Ddx, GenerateDdx);
     set(Instruction::Ddy, GenerateDdy);
@@ -280,8 +291,13 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::ExponentB2, GenerateExponentB2);
     set(Instruction::FSIBegin, Rows::GenerateFSIBegin);
     set(Instruction::FSIEnd, Rows::GenerateFSIEnd);
+    set(Instruction::FindLSB, Rows::GenerateFindLSB);
+    set(Instruction::FindMSBS32, Rows::GenerateFindMSBS32);
+    set(Instruction::FindMSBU32, Rows::GenerateFindMSBU32);
     set(Instruction::Floor, GenerateFloor);
     set(Instruction::FusedMultiplyAdd, GenerateFusedMultiplyAdd);
+    set(Instruction::GroupMemoryBarrier, Rows::GenerateGroupMemoryBarrier);
+    set(Instruction::IsNan, Rows::GenerateIsNan);
     set(Instruction::Load, Rows::GenerateLoad);
     set(Instruction::LogarithmB2, GenerateLogarithmB2);
     set(Instruction::LogicalAnd, GenerateLogicalAnd);
@@ -292,22 +308,38 @@ constexpr std::array<Generator, kTableSize> MakeTable() {
     set(Instruction::LoopContinue, Rows::GenerateLoopContinue);
     set(Instruction::Maximum, GenerateMaximum);
     set(Instruction::MaximumU32, GenerateMaximumU32);
+    set(Instruction::MemoryBarrier, Rows::GenerateMemoryBarrier);
     set(Instruction::Minimum, GenerateMinimum);
     set(Instruction::MinimumU32, GenerateMinimumU32);
     set(Instruction::Modulo, GenerateModulo);
     set(Instruction::Multiply, GenerateMultiply);
+    set(Instruction::MultiplyHighS32, Rows::GenerateMultiplyHighS32);
+    set(Instruction::MultiplyHighU32, Rows::GenerateMultiplyHighU32);
     set(Instruction::Negate, GenerateNegate);
+    set(Instruction::PackDouble2x32, Rows::GeneratePackDouble2x32);
+    set(Instruction::PackHalf2x16, Rows::GeneratePackHalf2x16);
     set(Instruction::ReciprocalSquareRoot, GenerateReciprocalSquareRoot);
     set(Instruction::Return, Rows::GenerateReturn);
     set(Instruction::Round, GenerateRound);
     set(Instruction::ShiftLeft, GenerateShiftLeft);
     set(Instruction::ShiftRightS32, GenerateShiftRightS32);
     set(Instruction::ShiftRightU32, GenerateShiftRightU32);
+    set(Instruction::Shuffle, Rows::GenerateShuffle);
+    set(Instruction::ShuffleDown, Rows::GenerateShuffleDown);
+    set(Instruction::ShuffleUp, Rows::GenerateShuffleUp);
+    set(Instruction::ShuffleXor, Rows::GenerateShuffleXor);
     set(Instruction::Sine, GenerateSine);
     set(Instruction::SquareRoot, GenerateSquareRoot);
     set(Instruction::Store, Rows::GenerateStore);
     set(Instruction::Subtract, GenerateSubtract);
+    set(Instruction::SwizzleAdd, Rows::GenerateSwizzleAdd);
     set(Instruction::Truncate, GenerateTruncate);
+    set(Instruction::UnpackDouble2x32, Rows::GenerateUnpackDouble2x32);
+    set(Instruction::UnpackHalf2x16, Rows::GenerateUnpackHalf2x16);
+    set(Instruction::VectorExtract, Rows::GenerateVectorExtract);
+    set(Instruction::VoteAll, Rows::GenerateVoteAll);
+    set(Instruction::VoteAllEqual, Rows::GenerateVoteAllEqual);
+    set(Instruction::VoteAny, Rows::GenerateVoteAny);
     return table;
 }
 

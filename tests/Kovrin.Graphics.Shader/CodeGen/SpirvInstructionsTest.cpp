@@ -20,6 +20,14 @@ using Translation::AggregateType;
 
 bool Has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
+size_t Count(const std::string& text, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
 constexpr int kOne = 0x3F800000;  // 1.0f
 
 struct RowCase {
@@ -130,6 +138,136 @@ TEST(SpirvInstructionRowsTest, GenericRowsEmitTheirInstruction) {
     }
 }
 
+// The rows outside the generic shapes that compute a value: selection, the NaN test,
+// conversions, bit scans, high multiplications, packing, votes, ballots and shuffles.
+TEST(SpirvInstructionRowsTest, ValueRowsEmitTheirInstructions) {
+    using I = Instruction;
+    constexpr AggregateType FP32 = AggregateType::FP32;
+    constexpr AggregateType FP64 = AggregateType::FP64;
+    constexpr AggregateType S32 = AggregateType::S32;
+    constexpr AggregateType U32 = AggregateType::U32;
+    constexpr AggregateType Bool = AggregateType::Bool;
+    const RowCase rows[] = {
+        {I::ConditionalSelect, 3, S32, "OpSelect"},
+        {I::ConditionalSelect | I::FP32, 3, FP32, "OpSelect"},
+        {I::ConditionalSelect | I::FP64, 3, FP64, "OpSelect"},
+        {I::IsNan | I::FP32, 1, Bool, "OpIsNan"},
+        {I::IsNan | I::FP64, 1, Bool, "OpIsNan"},
+        {I::ConvertFP32ToFP64, 1, FP64, "OpFConvert"},
+        {I::ConvertFP64ToFP32, 1, FP32, "OpFConvert"},
+        {I::ConvertFP32ToS32, 1, S32, "OpConvertFToS"},
+        {I::ConvertFP32ToU32, 1, U32, "OpConvertFToU"},
+        {I::ConvertFP64ToS32, 1, S32, "OpConvertFToS"},
+        {I::ConvertFP64ToU32, 1, U32, "OpConvertFToU"},
+        {I::ConvertS32ToFP32, 1, FP32, "OpConvertSToF"},
+        {I::ConvertS32ToFP64, 1, FP64, "OpConvertSToF"},
+        {I::ConvertU32ToFP32, 1, FP32, "OpConvertUToF"},
+        {I::ConvertU32ToFP64, 1, FP64, "OpConvertUToF"},
+        {I::FindLSB, 1, U32, "FindILsb"},
+        {I::FindMSBS32, 1, U32, "FindSMsb"},
+        {I::FindMSBU32, 1, U32, "FindUMsb"},
+        {I::MultiplyHighS32, 2, S32, "OpSMulExtended"},
+        {I::MultiplyHighU32, 2, U32, "OpUMulExtended"},
+        {I::PackDouble2x32, 2, FP64, "PackDouble2x32"},
+        {I::PackHalf2x16, 2, U32, "PackHalf2x16"},
+        {I::UnpackDouble2x32, 1, U32, "UnpackDouble2x32"},
+        {I::UnpackHalf2x16, 1, FP32, "UnpackHalf2x16"},
+        {I::Ballot, 1, U32, "OpGroupNonUniformBallot"},
+        {I::VoteAll, 1, Bool, "OpGroupNonUniformAll"},
+        {I::VoteAllEqual, 1, Bool, "OpGroupNonUniformAllEqual"},
+        {I::VoteAny, 1, Bool, "OpGroupNonUniformAny"},
+        {I::Shuffle, 2, FP32, "OpGroupNonUniformShuffle"},
+        {I::ShuffleDown, 2, FP32, "OpGroupNonUniformShuffleDown"},
+        {I::ShuffleUp, 2, FP32, "OpGroupNonUniformShuffleUp"},
+        {I::ShuffleXor, 2, FP32, "OpGroupNonUniformShuffleXor"},
+    };
+    for (const RowCase& row : rows) {
+        std::string failure;
+        const std::string text = GenerateRow(row, &failure);
+        const std::string name = IR::GetName(row.Inst);
+        EXPECT_TRUE(failure.empty()) << name << "\n" << failure;
+        EXPECT_TRUE(Has(text, row.Emits)) << name << "\n" << text;
+    }
+}
+
+// A constant component index is a literal of OpCompositeExtract; a computed one is read at run time.
+TEST(SpirvInstructionRowsTest, VectorExtractByConstantAndComputedIndex) {
+    TreeProgram tree;
+    AstOperand* vector = tree.Local(AggregateType::FP32 | AggregateType::Vector4);
+    AstOperand* index = tree.Local(AggregateType::S32);
+    tree.Main->Add(TreeProgram::Assign(index, TreeProgram::Constant(2)));
+    tree.Main->Add(TreeProgram::Assign(tree.Local(AggregateType::FP32),
+                                       TreeProgram::Op(Instruction::VectorExtract, {vector, TreeProgram::Constant(3)})));
+    tree.Main->Add(
+        TreeProgram::Assign(tree.Local(AggregateType::FP32), TreeProgram::Op(Instruction::VectorExtract, {vector, index})));
+    const auto module = tree.Generate();
+    EXPECT_TRUE(IsValidModule(module));
+    const std::string text = Disassembly(module);
+    EXPECT_TRUE(Has(text, "OpCompositeExtract")) << text;
+    EXPECT_EQ(Count(text, "OpVectorExtractDynamic"), 1u) << text;
+}
+
+// The quad swizzle-add reads the lane's two-bit field of the mask and looks both factors up.
+TEST(SpirvInstructionRowsTest, SwizzleAddLooksUpFactorsByLane) {
+    TreeProgram tree;
+    tree.H.Info.HelperFunctionsMask = tree.H.Info.HelperFunctionsMask | StructuredIr::ProgramHelperMask::SwizzleAdd;
+    tree.Main->Add(TreeProgram::Assign(
+        tree.Local(AggregateType::FP32),
+        TreeProgram::Op(Instruction::SwizzleAdd, {TreeProgram::Constant(kOne), TreeProgram::Constant(kOne),
+                                                  TreeProgram::Constant(0x20)})));
+    const auto module = tree.Generate();
+    EXPECT_TRUE(IsValidModule(module));
+    const std::string text = Disassembly(module);
+    EXPECT_TRUE(Has(text, "BuiltIn SubgroupLocalInvocationId")) << text;
+    EXPECT_TRUE(Has(text, "OpConstant %4 -1\n")) << text;
+    EXPECT_EQ(Count(text, "OpConstantComposite"), 2u) << text;
+    EXPECT_EQ(Count(text, "OpVectorExtractDynamic"), 2u) << text;
+}
+
+// Without host support for barriers in divergent code, only a barrier that every invocation
+// reaches is kept: at the top of the entry function, before any return.
+TEST(SpirvInstructionRowsTest, BarrierPlacement) {
+    using StructuredIr::AstBlock;
+    using StructuredIr::AstBlockType;
+    struct Case {
+        const char* Name;
+        bool Divergence;
+        bool InIf;
+        bool AfterReturn;
+        bool Emitted;
+    };
+    const Case cases[] = {
+        {"top level", false, false, false, true},
+        {"inside if", false, true, false, false},
+        {"after a return", false, false, true, false},
+        {"inside if, host allows divergence", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        TreeProgram tree(Translation::ShaderDefinitions(ShaderStage::Compute, 64, 1, 1));
+        tree.H.Host.SupportsShaderBarrierDivergence = c.Divergence;
+        AstBlock* where = tree.Main;
+        if (c.InIf) {
+            where = TreeProgram::Block(AstBlockType::If);
+            tree.Main->Add(where);
+        }
+        if (c.AfterReturn) {
+            AstBlock* early = TreeProgram::Block(AstBlockType::If);
+            early->Add(TreeProgram::Op(Instruction::Return));
+            tree.Main->Add(early);
+        }
+        where->Add(TreeProgram::Op(Instruction::Barrier));
+        tree.Main->Add(TreeProgram::Op(Instruction::MemoryBarrier));
+        tree.Main->Add(TreeProgram::Op(Instruction::GroupMemoryBarrier));
+        const auto module = tree.Generate();
+        EXPECT_TRUE(IsValidModule(module)) << c.Name;
+        const std::string text = Disassembly(module);
+        EXPECT_EQ(Has(text, "OpControlBarrier"), c.Emitted) << c.Name << "\n" << text;
+        EXPECT_EQ(Has(text, " 264\n"), c.Emitted) << c.Name;  // AcquireRelease | WorkgroupMemory
+        EXPECT_EQ(Count(text, "OpMemoryBarrier"), 2u) << c.Name;
+        EXPECT_TRUE(Has(text, " 3400\n")) << c.Name;
+    }
+}
+
 // Float binary and ternary results keep exact rounding (NoContraction) unless the host allows
 // reduced precision and the operation does not insist; unary and integer forms are never marked.
 TEST(SpirvInstructionRowsTest, PrecisionDecoration) {
@@ -172,7 +310,7 @@ TEST(SpirvInstructionRowsTest, DispatchFailures) {
         {Instruction::Branch, "Branch"},
         {Instruction::MarkLabel, "MarkLabel"},
         {Instruction::TextureSample, "TextureSample"},
-        {Instruction::ConvertS32ToFP32, "ConvertS32ToFP32"},
+        {Instruction::TextureQuerySize, "TextureQuerySize"},
     };
     for (const auto& [inst, name] : missing) {
         TreeProgram tree;
