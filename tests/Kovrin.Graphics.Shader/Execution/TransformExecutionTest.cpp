@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
@@ -117,6 +118,61 @@ TEST(TransformExecution, SpirvKeepsSignedSharedAtomics) {
     for (uint32_t i = 0; i < 64; i++) {
         EXPECT_EQ(static_cast<int32_t>(destination[i]), std::max(static_cast<int32_t>(i) - 32, -7)) << i;
     }
+}
+
+// The CPU driver's subgroups are runs of consecutive invocations of at least four lanes; the
+// shuffles below stay within segments of four lanes (segment mask 0x1C), so that their results
+// do not depend on the subgroup size.
+TEST(TransformExecution, GuestShufflesComputeTheirValueAndValidFlag) {
+    FW_REQUIRE_VULKAN();
+    GuestProgram p;
+    TransformWith(p, FeatureFlags::Shuffle, Translation::TargetLanguage::Spirv);
+    p.ExpectedHelpers = {"ShuffleXor", "ShuffleDown", "ShuffleUp", "Shuffle"};
+    Operand* id = p.GlobalId();
+    Operand* offset = p.Emit(Instruction::ShiftLeft, {id, p.B.Const(2)});
+    Operand* value = p.Emit(Instruction::Load, {p.Address(kSourceDescriptor, offset), p.Cb(kSourceDescriptor + 1)},
+                            StorageKind::GlobalMemory);
+    struct Shuffle {
+        Instruction Inst;
+        int Operand;
+        int Mask;  // clamp in bits 0-4, segment mask in bits 8-12
+    };
+    const Shuffle shuffles[] = {
+        {Instruction::ShuffleXor, 1, 0x1F},     // neighbours swap; every lane valid
+        {Instruction::ShuffleDown, 1, 0x1C03},  // the last lane of each four is invalid
+        {Instruction::ShuffleUp, 1, 0x1C00},    // the first lane of each four is invalid
+        {Instruction::Shuffle, 2, 0x1C01},      // lane 2 of four is past the clamp of 1: all invalid
+    };
+    int k = 0;
+    for (const Shuffle& shuffle : shuffles) {
+        Operand* result = p.B.Local();
+        Operand* valid = p.B.Local();
+        p.B.Append(Operation::New(shuffle.Inst, 0, {result, valid}, {value, p.B.Const(shuffle.Operand), p.B.Const(shuffle.Mask)}));
+        Operand* flag = p.Emit(Instruction::ConditionalSelect, {valid, p.B.Const(1), p.B.Const(0)});
+        for (auto [word, stored] : {std::pair{k * 64, result}, std::pair{256 + k * 64, flag}}) {
+            Operand* at = p.Emit(Instruction::ShiftLeft, {p.Emit(Instruction::Add, {id, p.B.Const(word)}), p.B.Const(2)});
+            p.EmitNoDest(Instruction::Store, {p.Address(kDestinationDescriptor, at), p.Cb(kDestinationDescriptor + 1), stored},
+                         StorageKind::GlobalMemory);
+        }
+        k++;
+    }
+    std::vector<uint32_t> source = Iota(64, 1000);
+    std::vector<uint32_t> destination(512);
+    std::string error;
+    ASSERT_TRUE(p.Run(source, destination, error)) << error;
+    std::vector<uint32_t> expected(512);
+    for (uint32_t i = 0; i < 64; i++) {
+        const uint32_t lane = i % 4;
+        expected[i] = 1000 + (i ^ 1);
+        expected[256 + i] = 1;
+        expected[64 + i] = lane == 3 ? 1000 + i : 1000 + i + 1;
+        expected[256 + 64 + i] = lane == 3 ? 0 : 1;
+        expected[128 + i] = lane == 0 ? 1000 + i : 1000 + i - 1;
+        expected[256 + 128 + i] = lane == 0 ? 0 : 1;
+        expected[192 + i] = 1000 + i;
+        expected[256 + 192 + i] = 0;
+    }
+    EXPECT_EQ(destination, expected);
 }
 
 }  // namespace
