@@ -16,14 +16,6 @@
 #include "Kovrin.Graphics.Shader/Translation/Ssa.h"
 #include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/TransformPasses.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/DrawParametersReplace.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/ForcePreciseEnable.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/ShufflePass.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/VectorComponentSelect.h"
-#include "Kovrin.Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
 
 namespace Kovrin::Graphics::Shader::Translation {

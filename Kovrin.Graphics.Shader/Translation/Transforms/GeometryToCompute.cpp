@@ -111,11 +111,9 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
     } else if (variable == IoVariable::PrimitiveId) {
         GeneratePrimitiveId(at, dest);
     } else {
-        if (!VtgAsComputeSupport::IsComputeInput(variable)) VtgAsComputeSupport::LogInvalid(context, "input", operation);
-        return node;
+        return VtgAsComputeSupport::KeepInput(context, node, operation);
     }
-    Optimizations::Utils::DeleteNode(node, operation);
-    return at.Last();
+    return VtgAsComputeSupport::Replace(node, operation, at);
 }
 
 }  // namespace
@@ -136,8 +134,7 @@ INode* GeometryToCompute::RunPass(TransformContext context, INode* node) {
             } else {
                 AppendIndex(context, at, at.Const(kRestartIndex));
             }
-            Optimizations::Utils::DeleteNode(node, operation);
-            return at.Last();
+            return VtgAsComputeSupport::Replace(node, operation, at);
         }
         case Instruction::Load:
         case Instruction::Store:

@@ -61,10 +61,10 @@ struct TransformPasses {
         }
     }
 
-    // Runs every transform on the function, in the order of ForEachInOrder.
-    static void RunAll(TransformContext& context) {
-        ForEachInOrder([&]<typename T>() { RunPass<T>(context); });
-    }
+    // Runs every transform on the function, in the order of ForEachInOrder. Defined in one
+    // file that includes every transform's header, so that no transform is skipped as only
+    // declared in one translation unit and run in another.
+    static void RunAll(TransformContext& context);
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation::Transforms

@@ -128,14 +128,9 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
             at.LocalLoad(context.ResourceManager.VertexIndexVrMemoryKey, dest);
             break;
         case IoVariable::UserDefined: return ReadAttribute(context, node, operation);
-        default:
-            if (!VtgAsComputeSupport::IsComputeInput(variable)) {
-                VtgAsComputeSupport::LogInvalid(context, "input", operation);
-            }
-            return node;
+        default: return VtgAsComputeSupport::KeepInput(context, node, operation);
     }
-    Optimizations::Utils::DeleteNode(node, operation);
-    return at.Last();
+    return VtgAsComputeSupport::Replace(node, operation, at);
 }
 
 }  // namespace

@@ -85,6 +85,17 @@ void VtgAsComputeSupport::LogInvalid(const TransformContext& context, const char
                             "\".");
 }
 
+INode* VtgAsComputeSupport::KeepInput(const TransformContext& context, INode* node, const Operation* operation) {
+    if (!IsComputeInput(static_cast<IoVariable>(operation->GetSource(0)->Value))) {
+        LogInvalid(context, "input", operation);
+    }
+    return node;
+}
+
+INode* VtgAsComputeSupport::Replace(INode* node, Operation* operation, const VtgInserter& at) {
+    return Replace(node, operation, at);
+}
+
 INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation) {
     int32_t offset = 0;
     if (!TryGetOffset(context, operation, StorageKind::Output, offset)) {
@@ -99,8 +110,7 @@ INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context,
         Operand* value = operation->GetSource(operation->SourcesCount() - 1);
         at.EmitNoDest(Instruction::Store, StorageKind::LocalMemory, {at.Const(vertexData), at.Const(offset), value});
     }
-    Optimizations::Utils::DeleteNode(node, operation);
-    return at.Last();
+    return Replace(node, operation, at);
 }
 
 }  // namespace Kovrin::Graphics::Shader::Translation::Transforms

@@ -70,6 +70,14 @@ struct VtgAsComputeSupport {
     // "Invalid output" when the variable has no word.
     static INode* RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation);
 
+    // An input load the stage has no translation for: it stays, and unless it is one of the
+    // inputs a compute program has itself, "Invalid input" is logged. Gives back `node`.
+    static INode* KeepInput(const TransformContext& context, INode* node, const Operation* operation);
+
+    // Deletes `node` (holding `operation`), which `at` replaced; gives back the last operation `at`
+    // inserted.
+    static INode* Replace(INode* node, Operation* operation, const VtgInserter& at);
+
     // Logs "Invalid input" (or "Invalid output") for the variable of `operation`.
     static void LogInvalid(const TransformContext& context, const char* what, const Operation* operation);
 };

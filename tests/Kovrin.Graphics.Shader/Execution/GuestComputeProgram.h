@@ -53,6 +53,17 @@ public:
     // The byte address (low word) `byteOffset` past the base of the buffer whose descriptor is at `descriptor`.
     Operand* Address(int descriptor, Operand* byteOffset) { return Emit(Instruction::Add, {Cb(descriptor), byteOffset}); }
 
+    // The source buffer's word at byte `byteOffset`.
+    Operand* LoadSource(Operand* byteOffset) {
+        return Emit(Instruction::Load, {Address(kSourceDescriptor, byteOffset), Cb(kSourceDescriptor + 1)},
+                    StorageKind::GlobalMemory);
+    }
+    // Stores `value` at byte `byteOffset` of the destination buffer.
+    void StoreDestination(Operand* byteOffset, Operand* value) {
+        EmitNoDest(Instruction::Store, {Address(kDestinationDescriptor, byteOffset), Cb(kDestinationDescriptor + 1), value},
+                   StorageKind::GlobalMemory);
+    }
+
     // Shared and local memory (words), declared on first use.
     Operand* SharedKey() {
         if (H.Structuring.Resources.SharedMemoryKey < 0) H.Structuring.Resources.SetCurrentSharedMemory(1024, true);

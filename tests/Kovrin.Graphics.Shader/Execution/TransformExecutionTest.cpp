@@ -46,8 +46,7 @@ TEST(TransformExecution, SmallSharedStoresAndSignedSharedAtomicsBecomeHelperCall
     Operand* key = p.SharedKey();
     Operand* id = p.GlobalId();
     Operand* offset = p.Emit(Instruction::ShiftLeft, {id, p.B.Const(2)});
-    Operand* value = p.Emit(Instruction::Load, {p.Address(kSourceDescriptor, offset), p.Cb(kSourceDescriptor + 1)},
-                            StorageKind::GlobalMemory);
+    Operand* value = p.LoadSource(offset);
     // Invocation i owns shared words 4i to 4i + 3.
     Operand* words[4];
     for (int k = 0; k < 4; k++) words[k] = p.Emit(Instruction::Add, {offset, p.B.Const(k)});
@@ -75,9 +74,7 @@ TEST(TransformExecution, SmallSharedStoresAndSignedSharedAtomicsBecomeHelperCall
     for (int k = 0; k < 4; k++) {
         Operand* shared = p.Emit(Instruction::Load, {key, words[k]}, StorageKind::SharedMemory);
         Operand* destination = p.Emit(Instruction::ShiftLeft, {words[k], p.B.Const(2)});
-        p.EmitNoDest(Instruction::Store,
-                     {p.Address(kDestinationDescriptor, destination), p.Cb(kDestinationDescriptor + 1), shared},
-                     StorageKind::GlobalMemory);
+        p.StoreDestination(destination, shared);
     }
     std::vector<uint32_t> source(64);
     for (uint32_t i = 0; i < 64; i++) source[i] = static_cast<uint32_t>(static_cast<int32_t>(i * 29 % 64) - 30);
@@ -101,15 +98,12 @@ TEST(TransformExecution, SpirvKeepsSignedSharedAtomics) {
     TransformWith(p, FeatureFlags::SharedMemory, Translation::TargetLanguage::Spirv);
     Operand* key = p.SharedKey();
     Operand* offset = p.Emit(Instruction::ShiftLeft, {p.GlobalId(), p.B.Const(2)});
-    Operand* value = p.Emit(Instruction::Load, {p.Address(kSourceDescriptor, offset), p.Cb(kSourceDescriptor + 1)},
-                            StorageKind::GlobalMemory);
+    Operand* value = p.LoadSource(offset);
     Operand* word = p.GlobalId();
     p.EmitNoDest(Instruction::Store, {key, word, p.B.Const(-7)}, StorageKind::SharedMemory);
     p.Emit(Instruction::AtomicMaxS32, {key, word, value}, StorageKind::SharedMemory);
     Operand* shared = p.Emit(Instruction::Load, {key, word}, StorageKind::SharedMemory);
-    p.EmitNoDest(Instruction::Store,
-                 {p.Address(kDestinationDescriptor, offset), p.Cb(kDestinationDescriptor + 1), shared},
-                 StorageKind::GlobalMemory);
+    p.StoreDestination(offset, shared);
     std::vector<uint32_t> source(64);
     for (uint32_t i = 0; i < 64; i++) source[i] = static_cast<uint32_t>(static_cast<int32_t>(i) - 32);
     std::vector<uint32_t> destination(64);
@@ -130,8 +124,7 @@ TEST(TransformExecution, GuestShufflesComputeTheirValueAndValidFlag) {
     p.ExpectedHelpers = {"ShuffleXor", "ShuffleDown", "ShuffleUp", "Shuffle"};
     Operand* id = p.GlobalId();
     Operand* offset = p.Emit(Instruction::ShiftLeft, {id, p.B.Const(2)});
-    Operand* value = p.Emit(Instruction::Load, {p.Address(kSourceDescriptor, offset), p.Cb(kSourceDescriptor + 1)},
-                            StorageKind::GlobalMemory);
+    Operand* value = p.LoadSource(offset);
     struct Shuffle {
         Instruction Inst;
         int Operand;
@@ -151,8 +144,7 @@ TEST(TransformExecution, GuestShufflesComputeTheirValueAndValidFlag) {
         Operand* flag = p.Emit(Instruction::ConditionalSelect, {valid, p.B.Const(1), p.B.Const(0)});
         for (auto [word, stored] : {std::pair{k * 64, result}, std::pair{256 + k * 64, flag}}) {
             Operand* at = p.Emit(Instruction::ShiftLeft, {p.Emit(Instruction::Add, {id, p.B.Const(word)}), p.B.Const(2)});
-            p.EmitNoDest(Instruction::Store, {p.Address(kDestinationDescriptor, at), p.Cb(kDestinationDescriptor + 1), stored},
-                         StorageKind::GlobalMemory);
+            p.StoreDestination(at, stored);
         }
         k++;
     }
