@@ -93,7 +93,8 @@ INode* VtgAsComputeSupport::KeepInput(const TransformContext& context, INode* no
 }
 
 INode* VtgAsComputeSupport::Replace(INode* node, Operation* operation, const VtgInserter& at) {
-    return Replace(node, operation, at);
+    Optimizations::Utils::DeleteNode(node, operation);
+    return at.Last();
 }
 
 INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation) {
