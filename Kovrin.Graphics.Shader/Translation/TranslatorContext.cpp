@@ -110,16 +110,7 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
                                      Options.HostApi,  Options.TargetLanguage, Definitions.Stage};
             // Passes and transforms that are not part of the program yet leave the function as it is.
             Optimizations::Optimizer::RunPass(context);
-            using namespace Transforms;
-            TransformPasses::RunPass<DrawParametersReplace>(context);
-            TransformPasses::RunPass<ForcePreciseEnable>(context);
-            TransformPasses::RunPass<VectorComponentSelect>(context);
-            TransformPasses::RunPass<TexturePass>(context);
-            TransformPasses::RunPass<SharedStoreSmallIntCas>(context);
-            TransformPasses::RunPass<SharedAtomicSignedCas>(context);
-            TransformPasses::RunPass<ShufflePass>(context);
-            TransformPasses::RunPass<VertexToCompute>(context);
-            TransformPasses::RunPass<GeometryToCompute>(context);
+            Transforms::TransformPasses::RunAll(context);
         }
         const int32_t inCount = static_cast<int32_t>(usages[i].InRegisters.size());
         const int32_t outCount = static_cast<int32_t>(usages[i].OutRegisters.size());

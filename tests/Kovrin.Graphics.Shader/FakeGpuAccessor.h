@@ -26,6 +26,8 @@ public:
     std::map<std::pair<int, int>, SamplerType> SamplerTypes;
     std::vector<std::string> LogLines;
     int NextBinding = 1;
+    bool ReducedPrecision = false;
+    bool NeedsVectorComponentSelect = false;
 
     std::vector<std::uint64_t> GetCode(std::uint64_t address, int) override {
         if (address > Code.size()) throw IndexOutOfRangeException("past the end");
@@ -49,7 +51,8 @@ public:
     int QueryComputeSharedMemorySize() override { return 0; }
 
     bool QueryHostSupportsShaderFloat64() override { return true; }
-    bool QueryHostReducedPrecision() override { return false; }
+    bool QueryHostReducedPrecision() override { return ReducedPrecision; }
+    bool QueryHostNeedsVectorComponentSelect() override { return NeedsVectorComponentSelect; }
     bool QueryHasUnalignedStorageBuffer() override { return false; }
     int QueryHostStorageBufferOffsetAlignment() override { return 16; }
     int QueryHostSubgroupSize() override { return 32; }

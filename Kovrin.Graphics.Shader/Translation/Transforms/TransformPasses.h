@@ -22,6 +22,21 @@ template <typename T>
 concept DefinedTransform = requires { sizeof(T); };
 
 struct TransformPasses {
+    // Calls `visit.template operator()<T>()` for each transform T, in the order in which every
+    // function of every translation runs them (RunAll).
+    template <typename Visit>
+    static void ForEachInOrder(Visit&& visit) {
+        visit.template operator()<DrawParametersReplace>();
+        visit.template operator()<ForcePreciseEnable>();
+        visit.template operator()<VectorComponentSelect>();
+        visit.template operator()<TexturePass>();
+        visit.template operator()<SharedStoreSmallIntCas>();
+        visit.template operator()<SharedAtomicSignedCas>();
+        visit.template operator()<ShufflePass>();
+        visit.template operator()<VertexToCompute>();
+        visit.template operator()<GeometryToCompute>();
+    }
+
     // Runs transform T over every operation of the function when T is enabled for it. T offers
     //   static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags used);
     //   static INode* RunPass(TransformContext context, INode* node);
@@ -45,6 +60,11 @@ struct TransformPasses {
             }
         }
     }
+
+    // Runs every transform on the function, in the order of ForEachInOrder. Defined in one
+    // file that includes every transform's header, so that no transform is skipped as only
+    // declared in one translation unit and run in another.
+    static void RunAll(TransformContext& context);
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation::Transforms

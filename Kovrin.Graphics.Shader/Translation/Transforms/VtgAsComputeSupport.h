@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Kovrin.Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
+
+namespace Kovrin::Graphics::Shader::Translation::Transforms {
+
+// What the vertex and geometry stages run as compute share: a maker of operations inserted right
+// before one node, the loads both stages read (global id, local memory words, the vertex-info
+// buffer) and the rewrite of output loads and stores into words of the local vertex data.
+class VtgInserter {
+public:
+    using INode = IntermediateRepresentation::INode;
+    using Instruction = IntermediateRepresentation::Instruction;
+    using Operand = IntermediateRepresentation::Operand;
+    using Operation = IntermediateRepresentation::Operation;
+    using StorageKind = IntermediateRepresentation::StorageKind;
+
+    VtgInserter(const TransformContext& context, INode* node) : context_(context), node_(node) {}
+
+    // The last operation inserted; null while none was.
+    Operation* Last() const { return last_; }
+
+    // Inserts `inst` (with `kind`) writing `dest` (a new local when null; none when `noDest`) from
+    // `sources`; gives back the destination.
+    Operand* Emit(Instruction inst, std::initializer_list<Operand*> sources, Operand* dest = nullptr,
+                  StorageKind kind = StorageKind::None);
+    void EmitNoDest(Instruction inst, StorageKind kind, std::initializer_list<Operand*> sources);
+    Operation* Insert(Operation* operation);
+
+    Operand* Const(int32_t value) const;
+    // Component `component` of the global invocation id.
+    Operand* GlobalIdLoad(int32_t component, Operand* dest = nullptr);
+    // Word `word` (none: the memory's only word) of local memory `memoryId`.
+    Operand* LocalLoad(int32_t memoryId, Operand* dest = nullptr);
+    // Component `component` of field `field` of the vertex-info buffer.
+    Operand* VertexInfoLoad(int32_t field, int32_t component, Operand* dest = nullptr);
+    // Component `component` of element `element` of array field `field` of the vertex-info buffer.
+    Operand* VertexInfoElementLoad(int32_t field, int32_t element, int32_t component);
+
+private:
+    const TransformContext& context_;
+    INode* node_;
+    Operation* last_ = nullptr;
+};
+
+struct VtgAsComputeSupport {
+    using INode = IntermediateRepresentation::INode;
+    using Operation = IntermediateRepresentation::Operation;
+
+    // The word offset of the variable `operation` loads or stores, in the offset map of
+    // `storageKind`: the variable is source 0; the last index is the last source of a Load and the
+    // second last of a Store. UserDefined takes its location from source 1 and its component
+    // from the last index, ClipDistance and Position their component from the last index.
+    static bool TryGetOffset(const TransformContext& context, const Operation* operation,
+                             IntermediateRepresentation::StorageKind storageKind, int32_t& offset);
+
+    // GlobalId and the subgroup masks and lane id: inputs that stay as they are.
+    static bool IsComputeInput(IntermediateRepresentation::IoVariable variable);
+
+    // Rewrites a Load or Store of Output into a load or store of its word of the local vertex
+    // data, deleting `node`; gives back the inserted operation, or `node` itself after logging
+    // "Invalid output" when the variable has no word.
+    static INode* RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation);
+
+    // An input load the stage has no translation for: it stays, and unless it is one of the
+    // inputs a compute program has itself, "Invalid input" is logged. Gives back `node`.
+    static INode* KeepInput(const TransformContext& context, INode* node, const Operation* operation);
+
+    // Deletes `node` (holding `operation`), which `at` replaced; gives back the last operation `at`
+    // inserted.
+    static INode* Replace(INode* node, Operation* operation, const VtgInserter& at);
+
+    // Logs "Invalid input" (or "Invalid output") for the variable of `operation`.
+    static void LogInvalid(const TransformContext& context, const char* what, const Operation* operation);
+};
+
+}  // namespace Kovrin::Graphics::Shader::Translation::Transforms
