@@ -108,7 +108,6 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
             TransformContext context{&hfm,             cfg.Blocks,          Definitions,
                                      resourceManager,  GpuAccessor,         usedFeatures,
                                      Options.HostApi,  Options.TargetLanguage, Definitions.Stage};
-            // Passes and transforms that are not part of the program yet leave the function as it is.
             Optimizations::Optimizer::RunPass(context);
             Transforms::TransformPasses::RunAll(context);
         }

@@ -6,6 +6,7 @@
 #include "Kovrin.Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/ShufflePass.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/TexturePass.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/VectorComponentSelect.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 

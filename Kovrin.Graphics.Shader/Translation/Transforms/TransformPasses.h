@@ -17,10 +17,6 @@ class ShufflePass;
 class VertexToCompute;
 class GeometryToCompute;
 
-// A transform that is part of the program: declared above and defined in a header of its own.
-template <typename T>
-concept DefinedTransform = requires { sizeof(T); };
-
 struct TransformPasses {
     // Calls `visit.template operator()<T>()` for each transform T, in the order in which every
     // function of every translation runs them (RunAll).
@@ -42,28 +38,24 @@ struct TransformPasses {
     //   static INode* RunPass(TransformContext context, INode* node);
     // `RunPass` may rewrite the node's operation, insert operations around it or replace it, and
     // gives the node after which the walk goes on: nodes it inserted before that one are not seen by
-    // the same transform, nodes after it are. Phi nodes are never handed to a transform. A
-    // transform that is only declared (not yet part of the program) leaves the function as it is.
+    // the same transform, nodes after it are. Phi nodes are never handed to a transform.
     template <typename T>
     static void RunPass(TransformContext& context) {
-        if constexpr (DefinedTransform<T>) {
-            if (!T::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
-                return;
-            }
-            for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
-                for (IntermediateRepresentation::INode* node = block->Nodes.First(); node != nullptr;
-                     node = node->ListNext()) {
-                    if (IntermediateRepresentation::Operation::Is(node)) {
-                        node = T::RunPass(context, node);
-                    }
+        if (!T::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
+            return;
+        }
+        for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
+            for (IntermediateRepresentation::INode* node = block->Nodes.First(); node != nullptr;
+                 node = node->ListNext()) {
+                if (IntermediateRepresentation::Operation::Is(node)) {
+                    node = T::RunPass(context, node);
                 }
             }
         }
     }
 
-    // Runs every transform on the function, in the order of ForEachInOrder. Defined in one
-    // file that includes every transform's header, so that no transform is skipped as only
-    // declared in one translation unit and run in another.
+    // Runs every transform on the function, in the order of ForEachInOrder. Defined in the one
+    // file that includes every transform's header.
     static void RunAll(TransformContext& context);
 };
 
