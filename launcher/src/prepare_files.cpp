@@ -82,8 +82,10 @@ bool copy_file_safely(const std::string& from, const std::string& to, std::strin
         ::close(in);
         return fail_with(sys_error, "not a regular file: " + from);
     }
-    const std::string tmp = to + ".tmp";
-    const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A name of its own per copy: two Prepares that refresh the shared kit mirror at once never
+    // write into one temporary file.
+    std::string tmp;
+    const int out = create_temporary(to, tmp, 0600);
     if (out < 0) {
         const int e = errno;
         ::close(in);

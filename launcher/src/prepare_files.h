@@ -13,8 +13,8 @@ bool is_regular_file(const std::string& path);
 // temporary file is gone. `sys_error` (when given) receives the system's text.
 bool write_text(const std::string& path, const std::string& text, std::string* sys_error = nullptr);
 
-// Copies the regular file `from` over `to` by streaming it (never whole in memory) into
-// to + ".tmp", which takes the permission bits (so a copied program stays runnable) and the
+// Copies the regular file `from` over `to` by streaming it (never whole in memory) into a
+// temporary file of its own beside `to` (create_temporary), which takes the permission bits (so a copied program stays runnable) and the
 // modification time of `from`, is synced and renamed over `to`. False with the system's text in
 // `sys_error` (when given) when `from` cannot be read or `to` cannot be written; `to` is then
 // untouched and the temporary file removed.

@@ -10,6 +10,8 @@
 // once, each rename is whole and the last one wins.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -24,3 +26,8 @@ enum class WriteFailure {
 // file is in place by then.
 WriteFailure write_file_safely(const std::string& path, std::string_view data,
                                std::string* sys_error = nullptr);
+
+// Creates a new file beside `path` under a name no other writer uses (path + ".tmp-PID-N",
+// opened exclusively, so never through a link), for a caller that fills it and renames it over
+// `path` itself. Its name goes to `tmp`. Gives the descriptor, or -1 with errno set.
+int create_temporary(const std::string& path, std::string& tmp, mode_t mode = 0644);

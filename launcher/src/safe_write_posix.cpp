@@ -42,20 +42,18 @@ void sync_folder_of(const std::string& path) {
     }
 }
 
-// Creates a temporary file of a name no other writer uses beside `path`; its name goes to `tmp`.
-// Gives the descriptor, or -1 with errno set.
-int create_temporary(const std::string& path, std::string& tmp) {
+}  // namespace
+
+int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {
     const std::string stem = path + ".tmp-" + std::to_string(::getpid()) + "-";
     for (;;) {
         tmp = stem + std::to_string(++g_serial);
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
         // A file of an earlier process with this process id: take the next number.
     }
 }
-
-}  // namespace
 
 WriteFailure write_file_safely(const std::string& path, std::string_view data, std::string* sys_error) {
     std::string tmp;

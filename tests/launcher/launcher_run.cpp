@@ -155,6 +155,19 @@ std::string slurp(const std::string& path) {
 
 void make_dir(const std::string& path) { fs::create_directories(path); }
 
+std::vector<std::string> temporaries_beside(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string stem = p.filename().string() + ".tmp";
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, stem.size(), stem) == 0 && (name.size() == stem.size() || name[stem.size()] == '-'))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;

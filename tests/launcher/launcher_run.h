@@ -51,5 +51,8 @@ void write_file(const std::string& path, const std::string& text);
 std::string slurp(const std::string& path);
 // Makes `path` a folder (with parents).
 void make_dir(const std::string& path);
+// The temporary files a safe write or copy of `path` may leave beside it (path + ".tmp" and
+// path + ".tmp-..."); empty when none is there.
+std::vector<std::string> temporaries_beside(const std::string& path);
 // Splits `text` into lines at line feeds (no empty last piece after a final line feed).
 std::vector<std::string> lines_of(const std::string& text);

@@ -189,7 +189,7 @@ TEST_F(PrepareProcesses, ARuntimeFileThatCannotBePlacedFailsTheStage) {
         EXPECT_EQ(rep["headline"].s(), "A file the game needs could not be placed next to it.");
         EXPECT_EQ(rep["explain"].s(), std::string(name) + " could not be copied into " + build + ": Is a directory.");
         EXPECT_EQ(rep["hint"].s(), "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
-        EXPECT_FALSE(fs::exists(build + "/" + name + ".tmp"));
+        EXPECT_EQ(temporaries_beside(build + "/" + name), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(build + "/build-stamp.json"));
     }
 

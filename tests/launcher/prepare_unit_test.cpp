@@ -2,6 +2,7 @@
 // lift's up-to-date test, and cancelling a running job in this process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -152,11 +153,39 @@ TEST(PrepHelpers, ACopyStreamsAndKeepsModeAndTime) {
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-    EXPECT_FALSE(std::filesystem::exists(to + ".tmp"));
+    EXPECT_EQ(temporaries_beside(to), std::vector<std::string>{});
     EXPECT_TRUE(same_file_stamp(from, to));
     write_file(to, big);  // same bytes, a new time: no longer the copy
     EXPECT_FALSE(same_file_stamp(from, to));
     EXPECT_FALSE(same_file_stamp(from, tmp / "missing"));
+}
+
+// Two Prepares of different games refresh the shared kit mirror at once: copies of one file into
+// one place from several threads each write a file of their own, so every copy succeeds and the
+// target always holds the whole source.
+TEST(PrepHelpers, CopiesIntoOnePlaceAtOnceNeverMixTheirFiles) {
+    TempDir tmp;
+    const std::string from = tmp / "tool", to = tmp / "mirror/tool";
+    std::string big(2 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 151 % 253 + 1);
+    write_file(from, big);
+    make_dir(tmp / "mirror");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> copiers;
+    for (int t = 0; t < 6; ++t)
+        copiers.emplace_back([&] {
+            for (int i = 0; i < 8; ++i) {
+                std::string err;
+                if (!copy_file_safely(from, to, &err))
+                    ++failures;
+            }
+        });
+    for (std::thread& t : copiers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(slurp(to) == big);
+    EXPECT_EQ(temporaries_beside(to), std::vector<std::string>{});
 }
 
 TEST(PrepHelpers, ACopyThatFailsLeavesTheTargetAndNoTemporaryFile) {
@@ -182,7 +211,7 @@ TEST(PrepHelpers, ACopyThatFailsLeavesTheTargetAndNoTemporaryFile) {
         std::string err;
         EXPECT_FALSE(copy_file_safely(c.from, c.to, &err));
         EXPECT_EQ(err, c.error);
-        EXPECT_FALSE(std::filesystem::exists(c.to + ".tmp"));
+        EXPECT_EQ(temporaries_beside(c.to), std::vector<std::string>{});
     }
     EXPECT_EQ(slurp(tmp / "to"), "old");
     EXPECT_EQ(slurp(tmp / "in-the-way/keep"), "a folder where the copy goes");
