@@ -10,79 +10,27 @@
 #include <cstdint>
 #include <map>
 
-#include "Kovrin.Common/Arena.h"
-#include "Kovrin.Graphics.Shader/Translation/Translator.h"
-#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
-#include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
-#include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
-#include "tests/Spv.Generator/SpirvTools.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/GuestBufferProgram.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
 
 using Id = InstEmitterId;
 
-constexpr uint64_t kBufferAddress = 0x3'0000'0000ull;
-constexpr int kDescriptorSlot = 1;
-constexpr int kDescriptorWord = 4;
-constexpr uint32_t kAddress = 0;
-
-uint64_t Rd(uint32_t r) { return At(0, r); }
-uint64_t Ra(uint32_t r) { return At(8, r); }
-uint64_t Rb(uint32_t r) { return At(20, r); }
-uint64_t Rc(uint32_t r) { return At(39, r); }
-uint64_t Bit(int bit) { return At(bit, 1); }
-uint64_t Imm20(uint32_t v) { return At(20, v & 0x7FFFF) | At(56, (v >> 19) & 1); }
-uint64_t Imm32(uint32_t v) { return At(20, v); }
-
-// A guest program over one buffer of 32-bit words: inputs first, then the results it stores.
-class IntegerProgram {
+// A guest program whose every stored word records what it must hold.
+class IntegerProgram : public GuestBufferProgram {
 public:
-    std::vector<uint32_t> Words;
-    std::vector<uint64_t> Ops{MovC(0, kDescriptorSlot, kDescriptorWord), MovC(1, kDescriptorSlot, kDescriptorWord + 1)};
-
-    void Op(uint64_t word) { Ops.push_back(word); }
-    // Loads `value` (a new input word) into register `reg`.
-    void Load(uint32_t reg, uint32_t value) {
-        Words.push_back(value);
-        Op(Ldg(reg, kAddress, static_cast<int32_t>(Words.size() - 1) * 4, B32, true));
-    }
     // Stores register `reg` into a new result word and records what it must hold.
     void Store(uint32_t reg, uint32_t expected, std::string what) {
-        Words.push_back(0xDEADBEEFu);
-        Op(Stg(reg, kAddress, static_cast<int32_t>(Words.size() - 1) * 4, B32, true));
-        Expected[Words.size() - 1] = {expected, std::move(what)};
+        Expected[GuestBufferProgram::Store(reg)] = {expected, std::move(what)};
     }
 
     // Translates, validates, runs and compares every stored word with its expected value.
     void RunAndCheck() {
-        Ops.push_back(Exit());
-        FakeGpuAccessor host;
-        host.Code = Program(Ops);
-        Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
-                                                Translation::TranslationFlags::Compute};
-        ShaderProgram program;
-        {
-            Kovrin::Common::Arena arena;
-            Kovrin::Common::ArenaScope scope(arena);
-            program = Translation::Translator::DecodeShader(0, host, options)->Translate();
-        }
-        SpvTest::SpirvTools tools;
-        ASSERT_TRUE(tools.Ready()) << "no spirv-val";
-        std::string messages;
-        ASSERT_TRUE(tools.Validate(program.ModuleBytes, messages)) << messages;
-        ComputeJob job;
-        job.Module = program.ModuleBytes;
-        job.ConstantBuffers = program.Info.CBuffers;
-        job.StorageBuffers = program.Info.SBuffers;
-        job.Memory = {{kBufferAddress, Words}};
-        job.SetDescriptor(kDescriptorSlot, kDescriptorWord, job.Memory[0]);
-        std::string error;
-        ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+        ASSERT_TRUE(Run());
         for (const auto& [index, expected] : Expected) {
-            EXPECT_EQ(job.Memory[0].Words[index], expected.first)
-                << expected.second << std::hex << " (0x" << job.Memory[0].Words[index] << " instead of 0x"
-                << expected.first << ")";
+            EXPECT_EQ(Words[index], expected.first)
+                << expected.second << std::hex << " (0x" << Words[index] << " instead of 0x" << expected.first << ")";
         }
     }
 
