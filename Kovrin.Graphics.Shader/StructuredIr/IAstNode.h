@@ -49,6 +49,22 @@ protected:
     using IAstNode::IAstNode;
 };
 
+// The class name of `node` ("null" for none), for messages about nodes a caller cannot take.
+inline const char* NodeClassName(const IAstNode* node) {
+    if (node == nullptr) {
+        return "null";
+    }
+    switch (node->Kind()) {
+        case AstNodeKind::Block: return "AstBlock";
+        case AstNodeKind::Operand: return "AstOperand";
+        case AstNodeKind::Operation: return "AstOperation";
+        case AstNodeKind::TextureOperation: return "AstTextureOperation";
+        case AstNodeKind::Assignment: return "AstAssignment";
+        case AstNodeKind::Comment: return "AstComment";
+    }
+    return "IAstNode";
+}
+
 // `node` as a T, or null when it is not one (or is null).
 template <typename T>
 T* As(IAstNode* node) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs the Khronos SPIR-V tools (spirv-val, spirv-dis, spirv-as, found on PATH) over modules
-// written to a private temporary folder.
+// written to a private temporary folder; other tools' tests run theirs there through Run.
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,8 @@ public:
     SpirvTools& operator=(const SpirvTools&) = delete;
 
     bool Ready() const { return !_folder.empty(); }
+    // The private folder the tools' files go in (empty when it could not be made).
+    const std::filesystem::path& Folder() const { return _folder; }
 
     // `spirv-val --target-env vulkan1.1`: true when valid; `messages` gets the tool's output.
     bool Validate(const std::vector<uint8_t>& module, std::string& messages) {
@@ -62,15 +64,7 @@ public:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-private:
     static std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-    std::filesystem::path Write(const char* name, const std::vector<uint8_t>& bytes) {
-        const auto path = _folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
 
     static std::string ReadText(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -84,6 +78,14 @@ private:
         const int status = std::system((command + " > " + Quote(log) + " 2>&1").c_str());
         output = ReadText(log);
         return status == -1 ? -1 : WEXITSTATUS(status);
+    }
+
+private:
+    std::filesystem::path Write(const char* name, const std::vector<uint8_t>& bytes) {
+        const auto path = _folder / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
     }
 
     std::filesystem::path _folder;

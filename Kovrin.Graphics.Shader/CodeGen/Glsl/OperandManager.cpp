@@ -92,20 +92,7 @@ std::string OperandManager::GetExpression(CodeGenContext& context, const AstOper
 
 std::string OperandManager::GetArgumentName(int index) { return "a" + std::to_string(index); }
 
-std::string OperandManager::GetNodeClassName(const IAstNode* node) {
-    if (node == nullptr) {
-        return "null";
-    }
-    switch (node->Kind()) {
-        case StructuredIr::AstNodeKind::Block: return "AstBlock";
-        case StructuredIr::AstNodeKind::Operand: return "AstOperand";
-        case StructuredIr::AstNodeKind::Operation: return "AstOperation";
-        case StructuredIr::AstNodeKind::TextureOperation: return "AstTextureOperation";
-        case StructuredIr::AstNodeKind::Assignment: return "AstAssignment";
-        case StructuredIr::AstNodeKind::Comment: return "AstComment";
-    }
-    return "IAstNode";
-}
+std::string OperandManager::GetNodeClassName(const IAstNode* node) { return StructuredIr::NodeClassName(node); }
 
 AggregateType OperandManager::GetNodeDestType(CodeGenContext& context, const IAstNode* node) {
     if (const AstOperation* operation = StructuredIr::As<AstOperation>(node)) {

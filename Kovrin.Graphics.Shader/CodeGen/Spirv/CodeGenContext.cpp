@@ -24,18 +24,6 @@ constexpr EnumName kElementTypeNames[] = {
 };
 constexpr EnumName kVectorNames[] = {{0, ""}, {0x100, "Vector2"}, {0x200, "Vector3"}, {0x300, "Vector4"}};
 
-std::string NodeClassName(const IAstNode* node) {
-    switch (node->Kind()) {
-        case StructuredIr::AstNodeKind::Block: return "AstBlock";
-        case StructuredIr::AstNodeKind::Operand: return "AstOperand";
-        case StructuredIr::AstNodeKind::Operation: return "AstOperation";
-        case StructuredIr::AstNodeKind::TextureOperation: return "AstTextureOperation";
-        case StructuredIr::AstNodeKind::Assignment: return "AstAssignment";
-        case StructuredIr::AstNodeKind::Comment: return "AstComment";
-    }
-    return "IAstNode";
-}
-
 [[noreturn]] void ThrowInvalidOperandType(OperandType type) {
     throw ArgumentException("Invalid operand type \"" + IntermediateRepresentation::GetName(type) + "\".");
 }
@@ -144,7 +132,7 @@ SpvInstruction* CodeGenContext::Get(AggregateType type, IAstNode* node) {
             default: ThrowInvalidOperandType(operand->Type);
         }
     }
-    throw NotImplementedException(NodeClassName(node));
+    throw NotImplementedException(StructuredIr::NodeClassName(node));
 }
 
 SpvInstruction* CodeGenContext::GetWithType(IAstNode* node, AggregateType& type) {
@@ -160,7 +148,7 @@ SpvInstruction* CodeGenContext::GetWithType(IAstNode* node, AggregateType& type)
         type = operand->VarType;
         return GetLocal(type, operand);
     }
-    throw NotImplementedException(NodeClassName(node));
+    throw NotImplementedException(StructuredIr::NodeClassName(node));
 }
 
 SpvInstruction* CodeGenContext::GetUndefined(AggregateType type) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/IrPrograms.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/RandomPrograms.h"
 
@@ -37,56 +39,25 @@ int Count(const std::string& text, const std::string& needle) {
     return count;
 }
 
+// A compute program with a storage buffer (its control flow from IrPrograms).
 class SpirvControlFlowTest : public ::testing::Test {
 protected:
-    explicit SpirvControlFlowTest(Translation::ShaderDefinitions definitions =
-                                      Translation::ShaderDefinitions(ShaderStage::Compute, 64, 1, 1))
-        : h(std::move(definitions)) {
-        h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding);
-    }
+    SpirvControlFlowTest() : buffer(p.StorageBuffer()) {}
 
-    IrTestBuilder& b() { return h.B; }
-
-    // A statement that stays: storage buffer word `index` = `value`.
-    void Mark(int value, int index = 0) { StoreWord(b().Const(value), index); }
-
-    void StoreWord(Operand* value, int index) {
-        b().Op(Instruction::Store, nullptr, {b().Const(binding), b().Const(0), b().Const(index), value})
-            ->StorageKind = StorageKind::StorageBuffer;
-    }
-
-    // `dest` = storage buffer word `index`.
-    void LoadWord(Operand* dest, int index) {
-        b().Op(Instruction::Load, dest, {b().Const(binding), b().Const(0), b().Const(index)})->StorageKind =
-            StorageKind::StorageBuffer;
-    }
-
-    // A condition read from the buffer: word `index` < `limit`.
-    Operand* Condition(int index, int limit) {
-        Operand* word = b().Local();
-        LoadWord(word, index);
-        Operand* c = b().Local();
-        b().Op(Instruction::CompareLess, c, {word, b().Const(limit)});
-        return c;
-    }
-
-    // Generates and validates the builder's program; gives the disassembly.
-    std::string GenerateValid(bool debugMode = false) {
-        const auto module = h.Generate({h.MainFunction()}, debugMode);
-        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+    // Generates and validates the builder's program, a return appended; gives the disassembly.
+    std::string GenerateValid() {
+        p.b().Return();
+        const auto module = p.h.Generate();
+        EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(p.h.Info);
         return Disassembly(module);
     }
 
-    SpirvHarness h;
-    int binding = 0;
+    IrProgram p;
+    int buffer;
 };
 
 TEST_F(SpirvControlFlowTest, StraightLineComputeShader) {
-    Operand* x = b().Local();
-    LoadWord(x, 1);
-    b().Op(Instruction::Add, x, {x, b().Const(5)});
-    StoreWord(x, 0);
-    b().Return();
+    IrPrograms::StraightLine(p, buffer);
     const std::string text = GenerateValid();
     EXPECT_EQ(Count(text, "OpReturn\n"), 1);
     EXPECT_NE(text.find("OpIAdd"), std::string::npos);
@@ -94,17 +65,7 @@ TEST_F(SpirvControlFlowTest, StraightLineComputeShader) {
 
 // The whole module of a small if/else, as text.
 TEST_F(SpirvControlFlowTest, IfElseModuleText) {
-    Operand* c = Condition(1, 10);
-    Operand* otherwise = b().Label();
-    Operand* end = b().Label();
-    b().BranchIfFalse(otherwise, c);
-    Mark(1);
-    b().Branch(end);
-    b().Mark(otherwise);
-    Mark(2);
-    b().Mark(end);
-    Mark(3);
-    b().Return();
+    IrPrograms::IfElse(p, buffer);
     EXPECT_EQ(GenerateValid(),
               "               OpCapability Shader\n"
               "               OpCapability GroupNonUniformBallot\n"
@@ -189,57 +150,23 @@ TEST_F(SpirvControlFlowTest, IfElseModuleText) {
 }
 
 TEST_F(SpirvControlFlowTest, LoopWithBreakAndBackEdge) {
-    Operand* header = b().Label();
-    Operand* exit = b().Label();
-    Mark(1);
-    b().Mark(header);
-    Operand* c = Condition(1, 10);
-    b().BranchIfTrue(exit, c);  // leaves the loop from its middle
-    Mark(2);
-    Operand* d = Condition(2, 20);
-    b().BranchIfTrue(header, d);
-    b().Mark(exit);
-    Mark(3);
-    b().Return();
+    IrPrograms::LoopWithBreakAndBackEdge(p, buffer);
     const std::string text = GenerateValid();
     EXPECT_EQ(Count(text, "OpLoopMerge"), 1);
-    EXPECT_NE(AstDump::Program(h.Info).find("LoopBreak"), std::string::npos) << AstDump::Program(h.Info);
+    EXPECT_NE(AstDump::Program(p.h.Info).find("LoopBreak"), std::string::npos) << AstDump::Program(p.h.Info);
 }
 
 TEST_F(SpirvControlFlowTest, LoopWithTwoBackEdgesContinues) {
-    Operand* header = b().Label();
-    Operand* next = b().Label();
-    b().Mark(header);
-    Mark(1);
-    Operand* c = Condition(1, 10);
-    b().BranchIfTrue(header, c);
-    b().Mark(next);
-    Mark(2);
-    Operand* d = Condition(2, 20);
-    b().BranchIfTrue(header, d);
-    Mark(3);
-    b().Return();
+    IrPrograms::LoopWithTwoBackEdges(p, buffer);
     const std::string text = GenerateValid();
     EXPECT_EQ(Count(text, "OpLoopMerge"), 1);
 }
 
 // Two guest functions: the entry calls one with an in-argument and an out-argument.
 TEST_F(SpirvControlFlowTest, CallWithInAndOutArguments) {
-    Operand* result = b().Local();
-    Operand* word = b().Local();
-    LoadWord(word, 1);
-    b().Op(Instruction::Call, nullptr, {b().Const(1), word, result});
-    StoreWord(result, 0);
-    b().Return();
-    IR::Function* main = h.MainFunction();
-
-    IrTestBuilder callee;
-    callee.Op(Instruction::Add, OperandHelper::MakeArgument(1), {OperandHelper::MakeArgument(0), callee.Const(3)});
-    callee.Return();
-    IR::Function* function = StructuringHarness::MakeFunction(callee.Ops(), "fun1", false, 1, 1);
-
-    const auto module = h.Generate({main, function});
-    EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
+    std::optional<IrTestBuilder> callee;
+    const auto module = p.h.Generate(IrPrograms::CallWithInAndOutArguments(p, buffer, callee));
+    EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(p.h.Info);
     const std::string text = Disassembly(module);
     EXPECT_EQ(Count(text, "OpFunctionCall"), 1);
     EXPECT_EQ(Count(text, "OpFunctionParameter"), 2);
@@ -327,13 +254,7 @@ TEST(SpirvRandomProgramsTest, EveryStructuredProgramValidates) {
         for (const bool irreducible : {false, true}) {
             for (const bool debugMode : {false, true}) {
                 SpirvHarness h;
-                RandomProgram program(h.B, seed);
-                if (irreducible) {
-                    program.Irreducible(12);
-                } else {
-                    program.Structured(30);
-                }
-                IR::Function* function = StructuringHarness::MakeFunction(h.B.Ops(), "fun0", false, 0, 0, true);
+                IR::Function* function = IrPrograms::RandomFunction(h, seed, irreducible);
                 const auto module = h.Generate({function}, debugMode);
                 ASSERT_TRUE(IsValidModule(module)) << "seed " << seed << (irreducible ? " irreducible" : "")
                                                    << (debugMode ? " debug" : "") << "\n"

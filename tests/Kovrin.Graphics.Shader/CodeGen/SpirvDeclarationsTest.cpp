@@ -13,6 +13,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstTextureOperation.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/IrPrograms.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -46,47 +47,22 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& n
     return lines;
 }
 
-// A shader of one stage written as IR loads and stores.
-class StageProgram {
+// A shader of one stage whose module is generated, validated and disassembled.
+class StageProgram : public IrProgram {
 public:
-    explicit StageProgram(Translation::ShaderDefinitions definitions) : h(std::move(definitions)) {}
+    using IrProgram::IrProgram;
 
-    Operand* V(IoVariable variable) { return b().Const(static_cast<int>(variable)); }
-    Operand* C(int value) { return b().Const(value); }
-    Operand* F(float value) { return b().Const(std::bit_cast<int>(value)); }
-
-    Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {
-        Operand* value = b().Local();
-        b().Op(Instruction::Load, value, sources)->StorageKind = kind;
-        return value;
-    }
-    void Store(StorageKind kind, std::initializer_list<Operand*> sources) {
-        b().Op(Instruction::Store, nullptr, sources)->StorageKind = kind;
-    }
-
-    // Generates, validates and disassembles.
     std::string Module() {
         b().Return();
         const auto module = h.Generate();
         EXPECT_TRUE(IsValidModule(module)) << AstDump::Program(h.Info);
         return Disassembly(module);
     }
-
-    IrTestBuilder& b() { return h.B; }
-    SpirvHarness h;
 };
 
 TEST(SpirvStageDeclarationsTest, VertexShaderWritesPositionThroughItsPerVertexBlock) {
     StageProgram p(GraphicsDefinitions(ShaderStage::Vertex));
-    Operand* a = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
-    for (int component = 0; component < 3; ++component) {
-        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), a});
-    }
-    p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(3), p.F(1.0f)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::PointSize), p.F(2.0f)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(1), p.C(0), a});
-    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::VertexIndex)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(1), p.C(1), id});
+    IrPrograms::VertexPositionAndAttributes(p);
     const std::string text = p.Module();
     EXPECT_TRUE(Has(text, "OpCapability DrawParameters"));
     EXPECT_TRUE(Has(text, "OpEntryPoint Vertex"));
@@ -192,12 +168,7 @@ TEST(SpirvStageDeclarationsTest, VertexShaderWritingLayerUsesTheViewportLayerExt
 
 TEST(SpirvStageDeclarationsTest, FragmentShaderInterpolatesAndWritesColorAndDepth) {
     StageProgram p(GraphicsDefinitions(ShaderStage::Fragment));
-    Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
-    Operand* z = p.Load(StorageKind::Input, {p.V(IoVariable::FragmentCoord), p.C(2)});
-    for (int component = 0; component < 4; ++component) {
-        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(component), x});
-    }
-    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputDepth), z});
+    IrPrograms::FragmentColorAndDepth(p);
     const std::string text = p.Module();
     ExpectContains(text, {"OpEntryPoint Fragment",
                           "OriginUpperLeft",
@@ -285,25 +256,7 @@ TEST(SpirvStageDeclarationsTest, FragmentClipDistanceInputIsItsOwnVariable) {
 
 TEST(SpirvStageDeclarationsTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) {
     StageProgram p(Translation::ShaderDefinitions(ShaderStage::Compute, 8, 4, 2));
-    auto& resources = p.h.Structuring.Resources;
-    resources.SetCurrentLocalMemory(64, true);
-    resources.SetCurrentSharedMemory(256, true);
-    int storage = 0;
-    ASSERT_TRUE(resources.TryGetStorageBufferBinding(0, 0, true, storage));
-    const int uniforms = resources.GetConstantBufferBinding(3);
-
-    Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::ThreadId), p.C(0)});
-    Operand* group = p.Load(StorageKind::Input, {p.V(IoVariable::CtaId), p.C(1)});
-    p.Store(StorageKind::SharedMemory, {p.C(resources.SharedMemoryKey), x, group});
-    Operand* shared = p.Load(StorageKind::SharedMemory, {p.C(resources.SharedMemoryKey), p.C(0)});
-    p.Store(StorageKind::LocalMemory, {p.C(resources.LocalMemoryKey), p.C(1), shared});
-    Operand* local = p.Load(StorageKind::LocalMemory, {p.C(resources.LocalMemoryKey), p.C(1)});
-    Operand* uniform = p.Load(StorageKind::ConstantBuffer, {p.C(uniforms), p.C(0), p.C(2), p.C(1)});
-    Operand* sum = p.b().Local();
-    p.b().Op(Instruction::Add, sum, {local, uniform});
-    Operand* old = p.b().Local();
-    p.b().Op(Instruction::AtomicAdd, old, {p.C(storage), p.C(0), x, sum})->StorageKind = StorageKind::StorageBuffer;
-    p.Store(StorageKind::StorageBuffer, {p.C(storage), p.C(0), p.C(0), old});
+    ASSERT_NO_FATAL_FAILURE(IrPrograms::ComputeMemories(p));
     const std::string text = p.Module();
     ExpectContains(text, {"LocalSize 8 4 2",
                           "BuiltIn LocalInvocationId",
@@ -317,21 +270,8 @@ TEST(SpirvStageDeclarationsTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) 
 }
 
 TEST(SpirvStageDeclarationsTest, GeometryPassthroughOfATriangle) {
-    StageProgram p(GraphicsDefinitions(ShaderStage::Geometry, [] {
-        GpuGraphicsState state = JobGraphicsState();
-        state.Topology = InputTopology::Triangles;
-        return state;
-    }(), 1, OutputTopology::TriangleStrip, 3));
-    for (int vertex = 0; vertex < 3; ++vertex) {
-        for (int component = 0; component < 4; ++component) {
-            Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(vertex), p.C(component)});
-            p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), value});
-        }
-        Operand* user = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(vertex), p.C(0)});
-        p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(0), p.C(0), user});
-        p.b().Op(Instruction::EmitVertex, nullptr);
-    }
-    p.b().Op(Instruction::EndPrimitive, nullptr);
+    StageProgram p(IrPrograms::GeometryTriangleDefinitions());
+    IrPrograms::GeometryTrianglePassthrough(p);
     const std::string text = p.Module();
     ExpectContains(text, {"OpCapability Geometry",
                           "\"gl_in\"",
@@ -345,13 +285,7 @@ TEST(SpirvStageDeclarationsTest, GeometryPassthroughOfATriangle) {
 
 TEST(SpirvStageDeclarationsTest, TessellationControlWritesPerVertexAndPerPatchOutputs) {
     StageProgram p(GraphicsDefinitions(ShaderStage::TessellationControl, JobGraphicsState(), 4));
-    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::InvocationId)});
-    Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), id, p.C(0)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::Position), id, p.C(0), position});
-    Operand* user = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), id, p.C(0)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(0), id, p.C(0), user});
-    p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelOuter), p.C(0), p.F(1.0f)});
-    p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelInner), p.C(0), p.F(1.0f)});
+    IrPrograms::TessellationControlOutputs(p);
     const std::string text = p.Module();
     ExpectContains(text, {"OpCapability Tessellation",
                           "OutputVertices 4",
@@ -364,10 +298,7 @@ TEST(SpirvStageDeclarationsTest, TessellationEvaluationModesAndWinding) {
         GpuGraphicsState state = JobGraphicsState();
         state.TessellationClockwise = clockwise;
         StageProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation, state));
-        Operand* u = p.Load(StorageKind::Input, {p.V(IoVariable::TessellationCoord), p.C(0)});
-        Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(0), p.C(1)});
-        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), u});
-        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(1), position});
+        IrPrograms::TessellationEvaluationPosition(p);
         const std::string text = p.Module();
         ExpectContains(text, {"OpEntryPoint TessellationEvaluation",
                               "Triangles",

@@ -11,105 +11,21 @@
 #include <limits>
 #include <map>
 
-#include "Kovrin.Common/Arena.h"
-#include "Kovrin.Graphics.Shader/Translation/Translator.h"
-#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
-#include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
-#include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
-#include "tests/Spv.Generator/SpirvTools.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/GuestBufferProgram.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
 
 using Id = InstEmitterId;
 
-// The guest buffer's address and the constant-buffer words of its descriptor.
-constexpr uint64_t kBufferAddress = 0x2'0000'0000ull;
-constexpr int kDescriptorSlot = 1;
-constexpr int kDescriptorWord = 4;
-// Registers: R0/R1 hold the buffer address; operands are loaded from R2 up.
-constexpr uint32_t kAddress = 0;
+using GuestProgram = GuestBufferProgram;
 
-uint64_t Rd(uint32_t r) { return At(0, r); }
-uint64_t Ra(uint32_t r) { return At(8, r); }
-uint64_t Rb(uint32_t r) { return At(20, r); }
-uint64_t Rc(uint32_t r) { return At(39, r); }
-uint64_t Bit(int bit) { return At(bit, 1); }
 uint64_t Formats(uint32_t src, uint32_t dst) {
     return At(10, src & 3) | At(13, (src >> 2) & 1) | At(8, dst & 3) | At(12, (dst >> 2) & 1);
 }
 
-// A 32-bit load or store of word `word` of the guest buffer (64-bit address in R0/R1).
-uint64_t LoadWord(uint32_t dest, uint32_t word) { return Ldg(dest, kAddress, word * 4, B32, true); }
-uint64_t StoreWord(uint32_t src, uint32_t word) { return Stg(src, kAddress, word * 4, B32, true); }
-
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 float Float(uint32_t bits) { return std::bit_cast<float>(bits); }
-
-// A guest program over one buffer: words [0, inputs) are operands, the results follow them.
-class GuestProgram {
-public:
-    std::vector<uint32_t> Words;
-    std::vector<uint64_t> Ops{MovC(0, kDescriptorSlot, kDescriptorWord), MovC(1, kDescriptorSlot, kDescriptorWord + 1)};
-
-    // Appends input word `value`; gives back its word index.
-    uint32_t Input(uint32_t value) {
-        Words.push_back(value);
-        return static_cast<uint32_t>(Words.size() - 1);
-    }
-    // Reserves a result word (filled with a marker); gives back its index.
-    uint32_t Result() { return Input(0xDEADBEEFu); }
-
-    void Op(uint64_t word) { Ops.push_back(word); }
-    // Loads input `value` into register `reg`.
-    void Load(uint32_t reg, uint32_t value) { Op(LoadWord(reg, Input(value))); }
-    // Stores register `reg` into a new result word; gives back its index.
-    uint32_t Store(uint32_t reg) {
-        const uint32_t word = Result();
-        Op(StoreWord(reg, word));
-        return word;
-    }
-
-    // Words of constant buffer 1 past the descriptor, by word offset.
-    std::map<int, uint32_t> ConstantWords;
-
-    // Translates, validates and runs the program; `Words` then holds the buffer after the run.
-    ::testing::AssertionResult Run() {
-        Ops.push_back(Exit());
-        FakeGpuAccessor host;
-        host.Code = Program(Ops);
-        Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
-                                                Translation::TranslationFlags::Compute};
-        ShaderProgram program;
-        {
-            Kovrin::Common::Arena arena;
-            Kovrin::Common::ArenaScope scope(arena);
-            program = Translation::Translator::DecodeShader(0, host, options)->Translate();
-        }
-        SpvTest::SpirvTools tools;
-        std::string messages;
-        if (!tools.Ready()) return ::testing::AssertionFailure() << "no spirv-val";
-        if (!tools.Validate(program.ModuleBytes, messages)) {
-            std::string text;
-            return ::testing::AssertionFailure() << messages << "\n" << tools.Disassemble(program.ModuleBytes, text);
-        }
-        ComputeJob job;
-        job.Module = program.ModuleBytes;
-        job.ConstantBuffers = program.Info.CBuffers;
-        job.StorageBuffers = program.Info.SBuffers;
-        job.Memory = {{kBufferAddress, Words}};
-        job.SetDescriptor(kDescriptorSlot, kDescriptorWord, job.Memory[0]);
-        std::vector<uint32_t>& cb = job.ConstantBufferWords[kDescriptorSlot];
-        for (const auto& [offset, value] : ConstantWords) {
-            if (cb.size() <= static_cast<size_t>(offset)) cb.resize(offset + 1);
-            cb[offset] = value;
-        }
-        std::string error;
-        if (!VulkanCompute::Shared().Run(job, error)) return ::testing::AssertionFailure() << error;
-        Words = job.Memory[0].Words;
-        return ::testing::AssertionSuccess();
-    }
-};
 
 // Single-precision edge values: zeros, ones, a denormal, the largest finite, infinities, NaN.
 const float kEdges[] = {0.0f, -0.0f, 1.0f, -2.5f, 3.0e-39f, -1.0e-40f, 3.0e38f,
@@ -141,14 +57,14 @@ TEST(FloatInstructionsExecution, SinglePrecisionAddMultiplyAndFusedMultiplyAdd) 
         s.Add = p.Result();
         s.Mul = p.Result();
         s.Fma = p.Result();
-        p.Op(LoadWord(2, a));
-        p.Op(LoadWord(3, b));
+        p.Op(p.LoadWord(2, a));
+        p.Op(p.LoadWord(3, b));
         p.Op(Word(Id::FaddR, Rd(4) | Ra(2) | Rb(3)));
         p.Op(Word(Id::FmulR, Rd(5) | Ra(2) | Rb(3)));
         p.Op(Word(Id::FfmaR, Rd(6) | Ra(2) | Rb(3) | Rc(2)));
-        p.Op(StoreWord(4, s.Add));
-        p.Op(StoreWord(5, s.Mul));
-        p.Op(StoreWord(6, s.Fma));
+        p.Op(p.StoreWord(4, s.Add));
+        p.Op(p.StoreWord(5, s.Mul));
+        p.Op(p.StoreWord(6, s.Fma));
     }
     ASSERT_TRUE(p.Run());
     for (const Slot& s : slots) {
@@ -158,9 +74,6 @@ TEST(FloatInstructionsExecution, SinglePrecisionAddMultiplyAndFusedMultiplyAdd) 
     }
 }
 
-uint64_t Imm20(uint32_t v) { return At(20, v & 0x7FFFF) | At(56, (v >> 19) & 1); }
-uint64_t Imm32(uint32_t v) { return At(20, v); }
-uint64_t Cbuf(uint32_t slot, uint32_t offset) { return At(20, offset) | At(34, slot); }
 
 float Saturate(float v) { return std::isnan(v) ? 0.0f : std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
@@ -185,7 +98,7 @@ TEST(FloatInstructionsExecution, SinglePrecisionModifiersAndOperandForms) {
             // a + 1.5 (the immediate's top 20 bits), -a * -0.75 from the constant buffer.
             p.Op(Word(Id::FaddI, Rd(5) | Ra(2) | Imm20(Bits(1.5f) >> 12)));
             s.Imm = p.Store(5);
-            p.Op(Word(Id::FmulC, Rd(6) | Ra(2) | Cbuf(kDescriptorSlot, 8) | Bit(48)));
+            p.Op(Word(Id::FmulC, Rd(6) | Ra(2) | Cbuf(GuestProgram::kDescriptorSlot, 8) | Bit(48)));
             s.Cbuf = p.Store(6);
             p.Op(Word(Id::Fadd32i, Rd(7) | Ra(2) | Imm32(Bits(0.1f))));
             s.Imm32 = p.Store(7);

@@ -201,21 +201,18 @@ TEST(GlobalToStorageExecution, SharedMemoryHelpersRunOnTheDevice) {
     Operand* offset = p.Emit(Instruction::ShiftLeft, {id, p.B.Const(2)});
     Operand* value = p.Emit(Instruction::Load, {p.Address(kSourceDescriptor, offset), p.Cb(kSourceDescriptor + 1)},
                             StorageKind::GlobalMemory);
-    Operand* words[4];
-    for (int k = 0; k < 4; k++) words[k] = p.Emit(Instruction::Add, {offset, p.B.Const(k)});
-    auto store = [&](Operand* word, int initial) {
-        p.EmitNoDest(Instruction::Store, {key, word, p.B.Const(initial)}, StorageKind::SharedMemory);
-    };
+    InvocationSharedWords shared(p, key, offset);
+    Operand* const* words = shared.Words;
     // Word 0: max(value, 5); word 1: min(value, 5), with the old value the first call gives in word 3.
-    store(words[0], INT32_MIN);
+    shared.Store(0, INT32_MIN);
     p.Emit(Instruction::Call, {p.B.Const(maximum), words[0], value});
     p.Emit(Instruction::Call, {p.B.Const(maximum), words[0], p.B.Const(5)});
-    store(words[1], INT32_MAX);
+    shared.Store(1, INT32_MAX);
     Operand* old = p.Emit(Instruction::Call, {p.B.Const(minimum), words[1], value});
     p.Emit(Instruction::Call, {p.B.Const(minimum), words[1], p.B.Const(5)});
-    p.EmitNoDest(Instruction::Store, {key, words[3], old}, StorageKind::SharedMemory);
+    shared.Store(3, old);
     // Word 2: byte 1 and then half 1 written into 0x22222222.
-    store(words[2], 0x22222222);
+    shared.Store(2, 0x22222222);
     Operand* byteAddress = p.Emit(Instruction::ShiftLeft, {words[2], p.B.Const(2)});
     p.EmitNoDest(Instruction::Call, {p.B.Const(store8), p.Emit(Instruction::Add, {byteAddress, p.B.Const(1)}),
                                      p.B.Const(0x3AB)},
@@ -223,26 +220,8 @@ TEST(GlobalToStorageExecution, SharedMemoryHelpersRunOnTheDevice) {
     p.EmitNoDest(Instruction::Call, {p.B.Const(store16), p.Emit(Instruction::Add, {byteAddress, p.B.Const(2)}),
                                      p.B.Const(0x1234CDEF)},
                  StorageKind::None);
-    for (int k = 0; k < 4; k++) {
-        Operand* shared = p.Emit(Instruction::Load, {key, words[k]}, StorageKind::SharedMemory);
-        Operand* destination = p.Emit(Instruction::ShiftLeft, {words[k], p.B.Const(2)});
-        p.EmitNoDest(Instruction::Store, {p.Address(kDestinationDescriptor, destination), p.Cb(kDestinationDescriptor + 1), shared},
-                     StorageKind::GlobalMemory);
-    }
-    std::vector<uint32_t> source(64);
-    for (uint32_t i = 0; i < 64; i++) source[i] = static_cast<uint32_t>(static_cast<int32_t>(i * 29 % 64) - 30);
-    std::vector<uint32_t> destination(256);
-    std::string error;
-    ASSERT_TRUE(p.Run(source, destination, error)) << error;
-    std::vector<uint32_t> expected(256);
-    for (uint32_t i = 0; i < 64; i++) {
-        const auto v = static_cast<int32_t>(source[i]);
-        expected[4 * i] = static_cast<uint32_t>(std::max(v, 5));
-        expected[4 * i + 1] = static_cast<uint32_t>(std::min(v, 5));
-        expected[4 * i + 2] = 0xCDEFAB22u;
-        expected[4 * i + 3] = static_cast<uint32_t>(INT32_MAX);
-    }
-    EXPECT_EQ(destination, expected);
+    shared.CopyToDestination();
+    ExpectMinimumMaximumWords(p, [](uint32_t) { return 0xCDEFAB22u; });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // global accesses rewritten into storage-buffer accesses and helper calls, generated as SPIR-V
 // and run on the CPU Vulkan driver.
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -114,6 +116,54 @@ public:
         return true;
     }
 };
+
+// The shared words 4i to 4i + 3 of invocation i, whose word offset is 4i, for programs that
+// check shared-memory operations through them.
+class InvocationSharedWords {
+public:
+    InvocationSharedWords(GuestProgram& p, Operand* key, Operand* offset) : p_(p), key_(key) {
+        for (int k = 0; k < 4; k++) Words[k] = p.Emit(Instruction::Add, {offset, p.B.Const(k)});
+    }
+
+    Operand* Words[4];
+
+    // Word `k` = `value`.
+    void Store(int k, int value) { Store(k, p_.B.Const(value)); }
+    void Store(int k, Operand* value) {
+        p_.EmitNoDest(Instruction::Store, {key_, Words[k], value}, StorageKind::SharedMemory);
+    }
+    // Copies the four words to destination words 4i to 4i + 3.
+    void CopyToDestination() {
+        for (Operand* word : Words) {
+            Operand* shared = p_.Emit(Instruction::Load, {key_, word}, StorageKind::SharedMemory);
+            p_.StoreDestination(p_.Emit(Instruction::ShiftLeft, {word, p_.B.Const(2)}), shared);
+        }
+    }
+
+private:
+    GuestProgram& p_;
+    Operand* key_;
+};
+
+// Runs `p` over 64 signed source values v around 0; invocation i must have left max(v, 5),
+// min(v, 5), `word2(i)` and INT32_MAX (the old value of a minimum) in destination words 4i to
+// 4i + 3.
+inline void ExpectMinimumMaximumWords(GuestProgram& p, const std::function<uint32_t(uint32_t)>& word2) {
+    std::vector<uint32_t> source(64);
+    for (uint32_t i = 0; i < 64; i++) source[i] = static_cast<uint32_t>(static_cast<int32_t>(i * 29 % 64) - 30);
+    std::vector<uint32_t> destination(256);
+    std::string error;
+    ASSERT_TRUE(p.Run(source, destination, error)) << error;
+    std::vector<uint32_t> expected(256);
+    for (uint32_t i = 0; i < 64; i++) {
+        const auto v = static_cast<int32_t>(source[i]);
+        expected[4 * i] = static_cast<uint32_t>(std::max(v, 5));
+        expected[4 * i + 1] = static_cast<uint32_t>(std::min(v, 5));
+        expected[4 * i + 2] = word2(i);
+        expected[4 * i + 3] = static_cast<uint32_t>(INT32_MAX);
+    }
+    EXPECT_EQ(destination, expected);
+}
 
 inline std::vector<uint32_t> Iota(size_t count, uint32_t first) {
     std::vector<uint32_t> words(count);

@@ -10,79 +10,27 @@
 #include <cstdint>
 #include <map>
 
-#include "Kovrin.Common/Arena.h"
-#include "Kovrin.Graphics.Shader/Translation/Translator.h"
-#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
-#include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
-#include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
-#include "tests/Spv.Generator/SpirvTools.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/GuestBufferProgram.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
 
 using Id = InstEmitterId;
 
-constexpr uint64_t kBufferAddress = 0x3'0000'0000ull;
-constexpr int kDescriptorSlot = 1;
-constexpr int kDescriptorWord = 4;
-constexpr uint32_t kAddress = 0;
-
-uint64_t Rd(uint32_t r) { return At(0, r); }
-uint64_t Ra(uint32_t r) { return At(8, r); }
-uint64_t Rb(uint32_t r) { return At(20, r); }
-uint64_t Rc(uint32_t r) { return At(39, r); }
-uint64_t Bit(int bit) { return At(bit, 1); }
-uint64_t Imm20(uint32_t v) { return At(20, v & 0x7FFFF) | At(56, (v >> 19) & 1); }
-uint64_t Imm32(uint32_t v) { return At(20, v); }
-
-// A guest program over one buffer of 32-bit words: inputs first, then the results it stores.
-class IntegerProgram {
+// A guest program whose every stored word records what it must hold.
+class IntegerProgram : public GuestBufferProgram {
 public:
-    std::vector<uint32_t> Words;
-    std::vector<uint64_t> Ops{MovC(0, kDescriptorSlot, kDescriptorWord), MovC(1, kDescriptorSlot, kDescriptorWord + 1)};
-
-    void Op(uint64_t word) { Ops.push_back(word); }
-    // Loads `value` (a new input word) into register `reg`.
-    void Load(uint32_t reg, uint32_t value) {
-        Words.push_back(value);
-        Op(Ldg(reg, kAddress, static_cast<int32_t>(Words.size() - 1) * 4, B32, true));
-    }
     // Stores register `reg` into a new result word and records what it must hold.
     void Store(uint32_t reg, uint32_t expected, std::string what) {
-        Words.push_back(0xDEADBEEFu);
-        Op(Stg(reg, kAddress, static_cast<int32_t>(Words.size() - 1) * 4, B32, true));
-        Expected[Words.size() - 1] = {expected, std::move(what)};
+        Expected[GuestBufferProgram::Store(reg)] = {expected, std::move(what)};
     }
 
     // Translates, validates, runs and compares every stored word with its expected value.
     void RunAndCheck() {
-        Ops.push_back(Exit());
-        FakeGpuAccessor host;
-        host.Code = Program(Ops);
-        Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
-                                                Translation::TranslationFlags::Compute};
-        ShaderProgram program;
-        {
-            Kovrin::Common::Arena arena;
-            Kovrin::Common::ArenaScope scope(arena);
-            program = Translation::Translator::DecodeShader(0, host, options)->Translate();
-        }
-        SpvTest::SpirvTools tools;
-        ASSERT_TRUE(tools.Ready()) << "no spirv-val";
-        std::string messages;
-        ASSERT_TRUE(tools.Validate(program.ModuleBytes, messages)) << messages;
-        ComputeJob job;
-        job.Module = program.ModuleBytes;
-        job.ConstantBuffers = program.Info.CBuffers;
-        job.StorageBuffers = program.Info.SBuffers;
-        job.Memory = {{kBufferAddress, Words}};
-        job.SetDescriptor(kDescriptorSlot, kDescriptorWord, job.Memory[0]);
-        std::string error;
-        ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+        ASSERT_TRUE(Run());
         for (const auto& [index, expected] : Expected) {
-            EXPECT_EQ(job.Memory[0].Words[index], expected.first)
-                << expected.second << std::hex << " (0x" << job.Memory[0].Words[index] << " instead of 0x"
-                << expected.first << ")";
+            EXPECT_EQ(Words[index], expected.first)
+                << expected.second << std::hex << " (0x" << Words[index] << " instead of 0x" << expected.first << ")";
         }
     }
 
@@ -91,6 +39,19 @@ private:
 };
 
 const uint32_t kEdges[] = {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x0001FFFFu, 0xFFFF8000u, 0x12345678u};
+
+// Loads every pair (a, b) of edge values into R2 and R3 in turn, each followed by what `pair`
+// adds for it.
+template <typename Pair>
+void EachEdgePair(IntegerProgram& p, Pair pair) {
+    for (uint32_t a : kEdges) {
+        for (uint32_t b : kEdges) {
+            p.Load(2, a);
+            p.Load(3, b);
+            pair(a, b);
+        }
+    }
+}
 
 std::string Hex(uint32_t a, uint32_t b) {
     char text[40];
@@ -101,58 +62,50 @@ std::string Hex(uint32_t a, uint32_t b) {
 TEST(IntegerInstructionsExecution, AdditionsCarriesAndMultiplies) {
     FW_REQUIRE_VULKAN();
     IntegerProgram p;
-    for (uint32_t a : kEdges) {
-        for (uint32_t b : kEdges) {
-            p.Load(2, a);
-            p.Load(3, b);
-            // A 64-bit add of (a, b) + (b, a): IADD.CC carries into IADD.X.
-            p.Op(Word(Id::IaddR, Rd(4) | Ra(2) | Rb(3) | Bit(47)));
-            p.Op(Word(Id::IaddR, Rd(5) | Ra(3) | Rb(2) | Bit(43)));
-            const uint64_t sum = ((uint64_t(b) << 32) | a) + ((uint64_t(a) << 32) | b);
-            p.Store(4, uint32_t(sum), "add low " + Hex(a, b));
-            p.Store(5, uint32_t(sum >> 32), "add high " + Hex(a, b));
-            // a - b.
-            p.Op(Word(Id::IaddR, Rd(6) | Ra(2) | Rb(3) | At(48, 1)));
-            p.Store(6, a - b, "sub " + Hex(a, b));
-            // High words of the signed, unsigned and signed-by-unsigned products.
-            p.Op(Word(Id::ImulR, Rd(7) | Ra(2) | Rb(3) | Bit(39) | Bit(40) | Bit(41)));
-            p.Store(7, uint32_t(uint64_t(int64_t(int32_t(a)) * int64_t(int32_t(b))) >> 32), "mul.hi s " + Hex(a, b));
-            p.Op(Word(Id::ImulR, Rd(8) | Ra(2) | Rb(3) | Bit(39)));
-            p.Store(8, uint32_t((uint64_t(a) * b) >> 32), "mul.hi u " + Hex(a, b));
-            p.Op(Word(Id::ImulR, Rd(9) | Ra(2) | Rb(3) | Bit(39) | Bit(40)));
-            const __int128 mixed = __int128(int32_t(a)) * __int128(uint64_t(b));
-            p.Store(9, uint32_t(uint64_t(mixed >> 32)), "mul.hi s*u " + Hex(a, b));
-            // a * b + a, low word.
-            p.Op(Word(Id::ImadR, Rd(10) | Ra(2) | Rb(3) | Rc(2)));
-            p.Store(10, a * b + a, "mad " + Hex(a, b));
-            // (a << 3) + b and the high word of (b:a) << 5 plus b.
-            p.Op(Word(Id::IscaddR, Rd(11) | Ra(2) | Rb(3) | At(39, 3)));
-            p.Store(11, (a << 3) + b, "iscadd " + Hex(a, b));
-            p.Op(Word(Id::LeaHiR, Rd(12) | Ra(2) | Rb(3) | Rc(3) | At(28, 5)));
-            p.Store(12, uint32_t((((uint64_t(b) << 32) | a) << 5) >> 32) + b, "lea.hi " + Hex(a, b));
-        }
-    }
+    EachEdgePair(p, [&](uint32_t a, uint32_t b) {
+        // A 64-bit add of (a, b) + (b, a): IADD.CC carries into IADD.X.
+        p.Op(Word(Id::IaddR, Rd(4) | Ra(2) | Rb(3) | Bit(47)));
+        p.Op(Word(Id::IaddR, Rd(5) | Ra(3) | Rb(2) | Bit(43)));
+        const uint64_t sum = ((uint64_t(b) << 32) | a) + ((uint64_t(a) << 32) | b);
+        p.Store(4, uint32_t(sum), "add low " + Hex(a, b));
+        p.Store(5, uint32_t(sum >> 32), "add high " + Hex(a, b));
+        // a - b.
+        p.Op(Word(Id::IaddR, Rd(6) | Ra(2) | Rb(3) | At(48, 1)));
+        p.Store(6, a - b, "sub " + Hex(a, b));
+        // High words of the signed, unsigned and signed-by-unsigned products.
+        p.Op(Word(Id::ImulR, Rd(7) | Ra(2) | Rb(3) | Bit(39) | Bit(40) | Bit(41)));
+        p.Store(7, uint32_t(uint64_t(int64_t(int32_t(a)) * int64_t(int32_t(b))) >> 32), "mul.hi s " + Hex(a, b));
+        p.Op(Word(Id::ImulR, Rd(8) | Ra(2) | Rb(3) | Bit(39)));
+        p.Store(8, uint32_t((uint64_t(a) * b) >> 32), "mul.hi u " + Hex(a, b));
+        p.Op(Word(Id::ImulR, Rd(9) | Ra(2) | Rb(3) | Bit(39) | Bit(40)));
+        const __int128 mixed = __int128(int32_t(a)) * __int128(uint64_t(b));
+        p.Store(9, uint32_t(uint64_t(mixed >> 32)), "mul.hi s*u " + Hex(a, b));
+        // a * b + a, low word.
+        p.Op(Word(Id::ImadR, Rd(10) | Ra(2) | Rb(3) | Rc(2)));
+        p.Store(10, a * b + a, "mad " + Hex(a, b));
+        // (a << 3) + b and the high word of (b:a) << 5 plus b.
+        p.Op(Word(Id::IscaddR, Rd(11) | Ra(2) | Rb(3) | At(39, 3)));
+        p.Store(11, (a << 3) + b, "iscadd " + Hex(a, b));
+        p.Op(Word(Id::LeaHiR, Rd(12) | Ra(2) | Rb(3) | Rc(3) | At(28, 5)));
+        p.Store(12, uint32_t((((uint64_t(b) << 32) | a) << 5) >> 32) + b, "lea.hi " + Hex(a, b));
+    });
     p.RunAndCheck();
 }
 
 TEST(IntegerInstructionsExecution, XmadHalvesBuildA32BitMultiply) {
     FW_REQUIRE_VULKAN();
     IntegerProgram p;
-    for (uint32_t a : kEdges) {
-        for (uint32_t b : kEdges) {
-            p.Load(2, a);
-            p.Load(3, b);
-            // The guest's 32-bit multiply: XMAD t = a.lo * b.lo; XMAD.MRG u = a.lo * b.hi;
-            // XMAD.PSL.CBCC d = a.hi * u.hi << 16 + t (+ u << 16).
-            p.Op(Word(Id::XmadR, Rd(4) | Ra(2) | Rb(3) | Rc(255)));
-            p.Op(Word(Id::XmadR, Rd(5) | Ra(2) | Rb(3) | Rc(255) | Bit(35) | Bit(37)));
-            p.Op(Word(Id::XmadR, Rd(6) | Ra(2) | Rb(5) | Rc(4) | Bit(53) | Bit(35) | Bit(36) | At(50, 4)));
-            p.Store(6, a * b, "xmad multiply " + Hex(a, b));
-            // Signed halves: a.hi (signed) * b.lo (signed) + the high half of a.
-            p.Op(Word(Id::XmadR, Rd(7) | Ra(2) | Rb(3) | Rc(2) | Bit(53) | Bit(48) | Bit(49) | At(50, 2)));
-            p.Store(7, uint32_t(int32_t(int16_t(a >> 16)) * int32_t(int16_t(b))) + (a >> 16), "xmad signed chi " + Hex(a, b));
-        }
-    }
+    EachEdgePair(p, [&](uint32_t a, uint32_t b) {
+        // The guest's 32-bit multiply: XMAD t = a.lo * b.lo; XMAD.MRG u = a.lo * b.hi;
+        // XMAD.PSL.CBCC d = a.hi * u.hi << 16 + t (+ u << 16).
+        p.Op(Word(Id::XmadR, Rd(4) | Ra(2) | Rb(3) | Rc(255)));
+        p.Op(Word(Id::XmadR, Rd(5) | Ra(2) | Rb(3) | Rc(255) | Bit(35) | Bit(37)));
+        p.Op(Word(Id::XmadR, Rd(6) | Ra(2) | Rb(5) | Rc(4) | Bit(53) | Bit(35) | Bit(36) | At(50, 4)));
+        p.Store(6, a * b, "xmad multiply " + Hex(a, b));
+        // Signed halves: a.hi (signed) * b.lo (signed) + the high half of a.
+        p.Op(Word(Id::XmadR, Rd(7) | Ra(2) | Rb(3) | Rc(2) | Bit(53) | Bit(48) | Bit(49) | At(50, 2)));
+        p.Store(7, uint32_t(int32_t(int16_t(a >> 16)) * int32_t(int16_t(b))) + (a >> 16), "xmad signed chi " + Hex(a, b));
+    });
     p.RunAndCheck();
 }
 
@@ -244,55 +197,47 @@ TEST(IntegerInstructionsExecution, BitFieldsCountsAndComparisons) {
 TEST(IntegerInstructionsExecution, VideoMultiplyAddAndMinimum) {
     FW_REQUIRE_VULKAN();
     IntegerProgram p;
-    for (uint32_t a : kEdges) {
-        for (uint32_t b : kEdges) {
-            p.Load(2, a);
-            p.Load(3, b);
-            // Byte 1 of a times half 0 of b (unsigned) plus a.
-            p.Op(Word(Id::Vmad, Rd(4) | Ra(2) | Rb(3) | Rc(2) | At(36, 1) | At(28, 4) | Bit(50)));
-            p.Store(4, ((a >> 8) & 0xFF) * (b & 0xFFFF) + a, "vmad " + Hex(a, b));
-            // Unsigned whole-register product plus 1, saturated to 32 bits: a 64-bit value with its
-            // top bit set counts as negative and saturates to 0.
-            p.Op(Word(Id::Vmad, Rd(5) | Ra(2) | Rb(3) | Rc(255) | At(36, 6) | At(28, 6) | Bit(50) | At(53, 3) | Bit(55)));
-            const uint64_t product = uint64_t(a) * b + 1;
-            const uint32_t saturated = (product >> 63) != 0 ? 0u : product > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(product);
-            p.Store(5, saturated, "vmad.sat " + Hex(a, b));
-            // Signed half 1 of a against signed half 1 of b, minimum, into the low half of b.
-            p.Op(Word(Id::Vmnmx, Rd(6) | Ra(2) | Rb(3) | Rc(3) | At(36, 5) | Bit(48) | At(28, 5) | Bit(49) | Bit(50) | At(51, 1)));
-            const int32_t ha = int16_t(a >> 16), hb = int16_t(b >> 16);
-            p.Store(6, (b & 0xFFFF0000u) | (uint32_t(ha < hb ? ha : hb) & 0xFFFF), "vmnmx " + Hex(a, b));
-        }
-    }
+    EachEdgePair(p, [&](uint32_t a, uint32_t b) {
+        // Byte 1 of a times half 0 of b (unsigned) plus a.
+        p.Op(Word(Id::Vmad, Rd(4) | Ra(2) | Rb(3) | Rc(2) | At(36, 1) | At(28, 4) | Bit(50)));
+        p.Store(4, ((a >> 8) & 0xFF) * (b & 0xFFFF) + a, "vmad " + Hex(a, b));
+        // Unsigned whole-register product plus 1, saturated to 32 bits: a 64-bit value with its
+        // top bit set counts as negative and saturates to 0.
+        p.Op(Word(Id::Vmad, Rd(5) | Ra(2) | Rb(3) | Rc(255) | At(36, 6) | At(28, 6) | Bit(50) | At(53, 3) | Bit(55)));
+        const uint64_t product = uint64_t(a) * b + 1;
+        const uint32_t saturated = (product >> 63) != 0 ? 0u : product > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(product);
+        p.Store(5, saturated, "vmad.sat " + Hex(a, b));
+        // Signed half 1 of a against signed half 1 of b, minimum, into the low half of b.
+        p.Op(Word(Id::Vmnmx, Rd(6) | Ra(2) | Rb(3) | Rc(3) | At(36, 5) | Bit(48) | At(28, 5) | Bit(49) | Bit(50) | At(51, 1)));
+        const int32_t ha = int16_t(a >> 16), hb = int16_t(b >> 16);
+        p.Store(6, (b & 0xFFFF0000u) | (uint32_t(ha < hb ? ha : hb) & 0xFFFF), "vmnmx " + Hex(a, b));
+    });
     p.RunAndCheck();
 }
 
 TEST(IntegerInstructionsExecution, PredicatesFlagsAndTheirRegisterForms) {
     FW_REQUIRE_VULKAN();
     IntegerProgram p;
-    for (uint32_t a : kEdges) {
-        for (uint32_t b : kEdges) {
-            p.Load(2, a);
-            p.Load(3, b);
-            // P0-P6 from bits 8-14 of a, then back into byte 2 of b.
-            p.Op(Word(Id::R2pI, Ra(2) | Imm20(0x7F) | At(41, 1)));
-            p.Op(Word(Id::P2rI, Rd(4) | Ra(3) | Imm20(0xFF) | At(41, 2)));
-            p.Store(4, (b & 0xFF00FFFFu) | (((a >> 8) & 0x7F) << 16), "r2p/p2r " + Hex(a, b));
-            // P2 = P0 xor P1, P3 its inverse; PSET with BVal writes (P2 and PT) and P0 as 1.0 or 0.
-            p.Op(Word(Id::Psetp, At(3, 2) | At(0, 3) | At(12, 0) | At(29, 1) | At(24, 2) | At(39, 7)));
-            p.Op(Word(Id::Pset, Rd(5) | At(12, 2) | At(29, 7) | At(24, 0) | At(39, 0) | At(45, 0) | Bit(44)));
-            const bool p0 = (a >> 8) & 1, p1 = (a >> 9) & 1;
-            p.Store(5, (p0 != p1) && p0 ? 0x3F800000u : 0u, "psetp/pset " + Hex(a, b));
-            // The flags of a + b: C through CSET, and Z, N, C through P2R.CC.
-            p.Op(Word(Id::IaddR, Rd(RZ) | Ra(2) | Rb(3) | Bit(47)));
-            p.Op(Word(Id::Cset, Rd(6) | At(8, 22) | At(39, 7)));
-            p.Store(6, uint64_t(a) + b > 0xFFFFFFFFull ? 0xFFFFFFFFu : 0u, "cset carry " + Hex(a, b));
-            p.Op(Word(Id::P2rI, Rd(7) | Ra(RZ) | Imm20(0x7) | Bit(40)));
-            const uint32_t sum = a + b;
-            const uint32_t flags = (sum == 0 ? 1u : 0u) | (int32_t(sum) < 0 ? 2u : 0u) |
-                                   (uint64_t(a) + b > 0xFFFFFFFFull ? 4u : 0u);
-            p.Store(7, flags, "p2r flags " + Hex(a, b));
-        }
-    }
+    EachEdgePair(p, [&](uint32_t a, uint32_t b) {
+        // P0-P6 from bits 8-14 of a, then back into byte 2 of b.
+        p.Op(Word(Id::R2pI, Ra(2) | Imm20(0x7F) | At(41, 1)));
+        p.Op(Word(Id::P2rI, Rd(4) | Ra(3) | Imm20(0xFF) | At(41, 2)));
+        p.Store(4, (b & 0xFF00FFFFu) | (((a >> 8) & 0x7F) << 16), "r2p/p2r " + Hex(a, b));
+        // P2 = P0 xor P1, P3 its inverse; PSET with BVal writes (P2 and PT) and P0 as 1.0 or 0.
+        p.Op(Word(Id::Psetp, At(3, 2) | At(0, 3) | At(12, 0) | At(29, 1) | At(24, 2) | At(39, 7)));
+        p.Op(Word(Id::Pset, Rd(5) | At(12, 2) | At(29, 7) | At(24, 0) | At(39, 0) | At(45, 0) | Bit(44)));
+        const bool p0 = (a >> 8) & 1, p1 = (a >> 9) & 1;
+        p.Store(5, (p0 != p1) && p0 ? 0x3F800000u : 0u, "psetp/pset " + Hex(a, b));
+        // The flags of a + b: C through CSET, and Z, N, C through P2R.CC.
+        p.Op(Word(Id::IaddR, Rd(RZ) | Ra(2) | Rb(3) | Bit(47)));
+        p.Op(Word(Id::Cset, Rd(6) | At(8, 22) | At(39, 7)));
+        p.Store(6, uint64_t(a) + b > 0xFFFFFFFFull ? 0xFFFFFFFFu : 0u, "cset carry " + Hex(a, b));
+        p.Op(Word(Id::P2rI, Rd(7) | Ra(RZ) | Imm20(0x7) | Bit(40)));
+        const uint32_t sum = a + b;
+        const uint32_t flags = (sum == 0 ? 1u : 0u) | (int32_t(sum) < 0 ? 2u : 0u) |
+                               (uint64_t(a) + b > 0xFFFFFFFFull ? 4u : 0u);
+        p.Store(7, flags, "p2r flags " + Hex(a, b));
+    });
     p.RunAndCheck();
 }
 

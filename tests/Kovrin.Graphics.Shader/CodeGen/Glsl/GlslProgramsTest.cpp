@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 #include <string>
 
 #include "Kovrin.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
-#include "tests/Kovrin.Graphics.Shader/RandomPrograms.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/IrPrograms.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
@@ -63,28 +64,17 @@ const std::string kComputeHeader = kHeader +
                                    "\n" +
                                    kSupportBuffer;
 
-// A compute program with a storage buffer, and conditions read from it.
+// A compute program with a storage buffer (its control flow from IrPrograms).
 class GlslControlFlowTest : public ::testing::Test {
 protected:
     GlslControlFlowTest() : buffer(p.StorageBuffer()) {}
-
-    IrTestBuilder& b() { return p.b(); }
-    void Mark(int value, int index = 0) { p.StoreWord(buffer, p.C(value), index); }
-    Operand* Condition(int index, int limit) {
-        Operand* word = p.LoadWord(buffer, index);
-        Operand* c = b().Local();
-        b().Op(Instruction::CompareLess, c, {word, p.C(limit)});
-        return c;
-    }
 
     GlslProgram p;
     int buffer;
 };
 
 TEST_F(GlslControlFlowTest, StraightLineComputeShader) {
-    Operand* x = p.LoadWord(buffer, 1);
-    b().Op(Instruction::Add, x, {x, p.C(5)});
-    p.StoreWord(buffer, x, 0);
+    IrPrograms::StraightLine(p, buffer);
     const std::string text = p.Text();
     EXPECT_TRUE(Has(text, "temp_0 = temp_0 + 5;\r\n")) << text;
     EXPECT_TRUE(Has(text, "cp_s0.data[0] = uint(temp_0);\r\n")) << text;
@@ -92,16 +82,7 @@ TEST_F(GlslControlFlowTest, StraightLineComputeShader) {
 
 // The whole text of a small if/else.
 TEST_F(GlslControlFlowTest, IfElseText) {
-    Operand* c = Condition(1, 10);
-    Operand* otherwise = b().Label();
-    Operand* end = b().Label();
-    b().BranchIfFalse(otherwise, c);
-    Mark(1);
-    b().Branch(end);
-    b().Mark(otherwise);
-    Mark(2);
-    b().Mark(end);
-    Mark(3);
+    IrPrograms::IfElse(p, buffer);
     EXPECT_EQ(Lines(p.Text()), kComputeHeader +
               "layout (set = 0, binding = 1, std430) buffer _cp_s0\n"
               "{\n"
@@ -127,17 +108,7 @@ TEST_F(GlslControlFlowTest, IfElseText) {
 }
 
 TEST_F(GlslControlFlowTest, LoopWithBreakAndBackEdge) {
-    Operand* header = b().Label();
-    Operand* exit = b().Label();
-    Mark(1);
-    b().Mark(header);
-    Operand* c = Condition(1, 10);
-    b().BranchIfTrue(exit, c);
-    Mark(2);
-    Operand* d = Condition(2, 20);
-    b().BranchIfTrue(header, d);
-    b().Mark(exit);
-    Mark(3);
+    IrPrograms::LoopWithBreakAndBackEdge(p, buffer);
     const std::string text = p.Text();
     EXPECT_EQ(Count(text, "\r\n    do\r\n"), 1) << text;
     EXPECT_EQ(Count(text, "break;"), 1) << text;
@@ -145,17 +116,7 @@ TEST_F(GlslControlFlowTest, LoopWithBreakAndBackEdge) {
 }
 
 TEST_F(GlslControlFlowTest, LoopWithTwoBackEdgesContinues) {
-    Operand* header = b().Label();
-    Operand* next = b().Label();
-    b().Mark(header);
-    Mark(1);
-    Operand* c = Condition(1, 10);
-    b().BranchIfTrue(header, c);
-    b().Mark(next);
-    Mark(2);
-    Operand* d = Condition(2, 20);
-    b().BranchIfTrue(header, d);
-    Mark(3);
+    IrPrograms::LoopWithTwoBackEdges(p, buffer);
     const std::string text = p.Text();
     EXPECT_EQ(Count(text, "do\r\n"), 1) << text;
 }
@@ -163,19 +124,8 @@ TEST_F(GlslControlFlowTest, LoopWithTwoBackEdgesContinues) {
 // The entry calls a second function with an in-argument and an out-argument: a prototype, the
 // callee, then main.
 TEST_F(GlslControlFlowTest, CallWithInAndOutArguments) {
-    Operand* result = b().Local();
-    Operand* word = p.LoadWord(buffer, 1);
-    b().Op(Instruction::Call, nullptr, {p.C(1), word, result});
-    p.StoreWord(buffer, result, 0);
-    b().Return();
-    IR::Function* main = p.h.MainFunction();
-
-    IrTestBuilder callee;
-    callee.Op(Instruction::Add, OperandHelper::MakeArgument(1), {OperandHelper::MakeArgument(0), callee.Const(3)});
-    callee.Return();
-    IR::Function* function = StructuringHarness::MakeFunction(callee.Ops(), "fun1", false, 1, 1);
-
-    const std::string text = p.Checked(GenerateGlsl(p.h, {main, function}));
+    std::optional<IrTestBuilder> callee;
+    const std::string text = p.Checked(GenerateGlsl(p.h, IrPrograms::CallWithInAndOutArguments(p, buffer, callee)));
     const std::string tail = Lines(text.substr(text.find("void fun1(int a0, out int a1);")));
     EXPECT_EQ(tail,
               "void fun1(int a0, out int a1);\n"
@@ -204,13 +154,7 @@ TEST(GlslRandomProgramsTest, EveryStructuredProgramCompiles) {
         for (const bool irreducible : {false, true}) {
             for (const bool debugMode : {false, true}) {
                 SpirvHarness h;
-                RandomProgram program(h.B, seed);
-                if (irreducible) {
-                    program.Irreducible(12);
-                } else {
-                    program.Structured(30);
-                }
-                IR::Function* function = StructuringHarness::MakeFunction(h.B.Ops(), "fun0", false, 0, 0, true);
+                IR::Function* function = IrPrograms::RandomFunction(h, seed, irreducible);
                 const std::string text = GenerateGlsl(h, {function}, debugMode);
                 ASSERT_TRUE(IsValidGlsl(text, ShaderStage::Compute))
                     << "seed " << seed << (irreducible ? " irreducible" : "") << (debugMode ? " debug" : "") << "\n"

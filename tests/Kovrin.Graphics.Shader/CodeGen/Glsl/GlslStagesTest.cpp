@@ -10,6 +10,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/IrPrograms.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
@@ -24,24 +25,9 @@ std::string From(const std::string& text, const std::string& from) {
     return at == std::string::npos ? "(no " + from + ")\n" + Lines(text) : Lines(text.substr(at));
 }
 
-Translation::ShaderDefinitions WithTopology(ShaderStage stage, InputTopology topology, int threads,
-                                            OutputTopology output, int maxVertices) {
-    GpuGraphicsState state = JobGraphicsState();
-    state.Topology = topology;
-    return GraphicsDefinitions(stage, state, threads, output, maxVertices);
-}
-
 TEST(GlslStagesTest, VertexShaderText) {
     GlslProgram p(GraphicsDefinitions(ShaderStage::Vertex));
-    Operand* a = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
-    for (int component = 0; component < 3; ++component) {
-        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), a});
-    }
-    p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(3), p.F(1.0f)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::PointSize), p.F(2.0f)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(1), p.C(0), a});
-    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::VertexIndex)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(1), p.C(1), id});
+    IrPrograms::VertexPositionAndAttributes(p);
     const std::string text = p.Text();
     EXPECT_EQ(Lines(text.substr(0, text.find("#pragma"))),
               "#version 460 core\n"
@@ -76,12 +62,7 @@ TEST(GlslStagesTest, VertexShaderText) {
 
 TEST(GlslStagesTest, FragmentShaderText) {
     GlslProgram p(GraphicsDefinitions(ShaderStage::Fragment));
-    Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(0)});
-    Operand* z = p.Load(StorageKind::Input, {p.V(IoVariable::FragmentCoord), p.C(2)});
-    for (int component = 0; component < 4; ++component) {
-        p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(component), x});
-    }
-    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputDepth), z});
+    IrPrograms::FragmentColorAndDepth(p);
     const std::string text = p.Text();
     EXPECT_TRUE(Has(text, "#extension GL_ARB_fragment_shader_interlock : enable\r\n"));
     EXPECT_FALSE(Has(text, "GL_ARB_shader_viewport_layer_array"));
@@ -107,17 +88,8 @@ TEST(GlslStagesTest, FragmentShaderText) {
 }
 
 TEST(GlslStagesTest, GeometryShaderText) {
-    GlslProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Triangles, 1, OutputTopology::TriangleStrip, 3));
-    for (int vertex = 0; vertex < 3; ++vertex) {
-        for (int component = 0; component < 4; ++component) {
-            Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(vertex), p.C(component)});
-            p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(component), value});
-        }
-        Operand* user = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), p.C(vertex), p.C(0)});
-        p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(0), p.C(0), user});
-        p.b().Op(Instruction::EmitVertex, nullptr);
-    }
-    p.b().Op(Instruction::EndPrimitive, nullptr);
+    GlslProgram p(IrPrograms::GeometryTriangleDefinitions());
+    IrPrograms::GeometryTrianglePassthrough(p);
     std::string expected =
         "layout (invocations = 1, triangles) in;\n"
         "layout (triangle_strip, max_vertices = 3) out;\n"
@@ -144,13 +116,7 @@ TEST(GlslStagesTest, GeometryShaderText) {
 // for the index; other vertices' inputs are read at the index given.
 TEST(GlslStagesTest, TessellationControlShaderText) {
     GlslProgram p(GraphicsDefinitions(ShaderStage::TessellationControl, JobGraphicsState(), 4));
-    Operand* id = p.Load(StorageKind::Input, {p.V(IoVariable::InvocationId)});
-    Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), id, p.C(0)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::Position), id, p.C(0), position});
-    Operand* user = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), p.C(0), id, p.C(0)});
-    p.Store(StorageKind::Output, {p.V(IoVariable::UserDefined), p.C(0), id, p.C(0), user});
-    p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelOuter), p.C(0), p.F(1.0f)});
-    p.Store(StorageKind::OutputPerPatch, {p.V(IoVariable::TessellationLevelInner), p.C(0), p.F(1.0f)});
+    IrPrograms::TessellationControlOutputs(p);
     const std::string text = p.Text();
     EXPECT_FALSE(Has(text, "GL_NV_viewport_array2"));
     EXPECT_EQ(From(text, "layout (vertices"),
@@ -179,10 +145,7 @@ TEST(GlslStagesTest, TessellationEvaluationShaderText) {
         GpuGraphicsState state = JobGraphicsState();
         state.TessellationClockwise = clockwise;
         GlslProgram p(GraphicsDefinitions(ShaderStage::TessellationEvaluation, state));
-        Operand* u = p.Load(StorageKind::Input, {p.V(IoVariable::TessellationCoord), p.C(0)});
-        Operand* position = p.Load(StorageKind::Input, {p.V(IoVariable::Position), p.C(0), p.C(1)});
-        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), u});
-        p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(1), position});
+        IrPrograms::TessellationEvaluationPosition(p);
         EXPECT_EQ(From(p.Text(), "layout (triangles"),
                   std::string("layout (triangles, equal_spacing, ") + (clockwise ? "ccw" : "cw") +
                       ") in;\n"
@@ -359,25 +322,7 @@ TEST(GlslStagesTest, TexturesAndImagesCompile) {
 
 TEST(GlslStagesTest, ComputeShaderReadsThreadIdsAndUsesItsMemories) {
     GlslProgram p(Translation::ShaderDefinitions(ShaderStage::Compute, 8, 4, 2));
-    auto& resources = p.h.Structuring.Resources;
-    resources.SetCurrentLocalMemory(64, true);
-    resources.SetCurrentSharedMemory(256, true);
-    int storage = 0;
-    ASSERT_TRUE(resources.TryGetStorageBufferBinding(0, 0, true, storage));
-    const int uniforms = resources.GetConstantBufferBinding(3);
-
-    Operand* x = p.Load(StorageKind::Input, {p.V(IoVariable::ThreadId), p.C(0)});
-    Operand* group = p.Load(StorageKind::Input, {p.V(IoVariable::CtaId), p.C(1)});
-    p.Store(StorageKind::SharedMemory, {p.C(resources.SharedMemoryKey), x, group});
-    Operand* shared = p.Load(StorageKind::SharedMemory, {p.C(resources.SharedMemoryKey), p.C(0)});
-    p.Store(StorageKind::LocalMemory, {p.C(resources.LocalMemoryKey), p.C(1), shared});
-    Operand* local = p.Load(StorageKind::LocalMemory, {p.C(resources.LocalMemoryKey), p.C(1)});
-    Operand* uniform = p.Load(StorageKind::ConstantBuffer, {p.C(uniforms), p.C(0), p.C(2), p.C(1)});
-    Operand* sum = p.b().Local();
-    p.b().Op(Instruction::Add, sum, {local, uniform});
-    Operand* old = p.b().Local();
-    p.b().Op(Instruction::AtomicAdd, old, {p.C(storage), p.C(0), x, sum})->StorageKind = StorageKind::StorageBuffer;
-    p.Store(StorageKind::StorageBuffer, {p.C(storage), p.C(0), p.C(0), old});
+    ASSERT_NO_FATAL_FAILURE(IrPrograms::ComputeMemories(p));
     EXPECT_EQ(From(p.Text(), "layout (set = 0, binding = 2"),
               "layout (set = 0, binding = 2, std140) uniform _cp_c3\n"
               "{\n"

@@ -6,18 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/IrPrograms.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
+#include "tests/Spv.Generator/SpirvTools.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 
@@ -50,51 +48,29 @@ inline const char* GlslangStage(ShaderStage stage) {
 // Compiles GLSL with glslangValidator in a private temporary folder.
 class Glslang {
 public:
-    Glslang() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "glsl-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            folder_ = pattern;
-        }
-    }
-    ~Glslang() {
-        std::error_code ignored;
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
-    Glslang(const Glslang&) = delete;
-    Glslang& operator=(const Glslang&) = delete;
-
     // The SPIR-V module of `source` for Vulkan 1.1; empty with the compiler's output in
     // `messages` when it refuses the text.
     std::vector<uint8_t> Compile(const std::string& source, ShaderStage stage, std::string& messages) {
-        if (folder_.empty()) {
+        if (!tools_.Ready()) {
             messages = "no temporary folder";
             return {};
         }
-        const auto input = folder_ / (std::string("shader.") + GlslangStage(stage));
+        const auto input = tools_.Folder() / (std::string("shader.") + GlslangStage(stage));
         std::ofstream(input, std::ios::binary) << source;
-        const auto output = folder_ / "shader.spv";
-        const auto log = folder_ / "glslang.log";
+        const auto output = tools_.Folder() / "shader.spv";
         std::filesystem::remove(output);
-        const std::string command = "glslangValidator -V --target-env vulkan1.1 '" + input.string() + "' -o '" +
-                                    output.string() + "' > '" + log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        messages = Read(log);
-        if (status == -1 || WEXITSTATUS(status) != 0) {
+        using SpvTest::SpirvTools;
+        if (tools_.Run("glslangValidator -V --target-env vulkan1.1 " + SpirvTools::Quote(input) + " -o " +
+                           SpirvTools::Quote(output),
+                       messages) != 0) {
             return {};
         }
-        const std::string bytes = Read(output);
+        const std::string bytes = SpirvTools::ReadText(output);
         return {bytes.begin(), bytes.end()};
     }
 
 private:
-    static std::string Read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::filesystem::path folder_;
+    SpvTest::SpirvTools tools_;
 };
 
 // glslangValidator accepts `source` for Vulkan 1.1 and spirv-val accepts its module.
@@ -112,37 +88,10 @@ inline ::testing::AssertionResult IsValidGlsl(const std::string& source, ShaderS
     return ::testing::AssertionSuccess();
 }
 
-// A shader of one stage written as IR through the harness's builder (compute by default).
-class GlslProgram {
+// A shader of one stage written as IR (compute by default), printed as GLSL.
+class GlslProgram : public IrProgram {
 public:
-    explicit GlslProgram(Translation::ShaderDefinitions definitions =
-                         Translation::ShaderDefinitions(ShaderStage::Compute, 64, 1, 1))
-        : h(std::move(definitions)) {}
-
-    IrTestBuilder& b() { return h.B; }
-    Operand* V(IR::IoVariable variable) { return b().Const(static_cast<int>(variable)); }
-    Operand* C(int value) { return b().Const(value); }
-    Operand* F(float value) { return b().Const(std::bit_cast<int>(value)); }
-
-    Operand* Load(IR::StorageKind kind, std::initializer_list<Operand*> sources) {
-        Operand* value = b().Local();
-        b().Op(Instruction::Load, value, sources)->StorageKind = kind;
-        return value;
-    }
-    void Store(IR::StorageKind kind, std::initializer_list<Operand*> sources) {
-        b().Op(Instruction::Store, nullptr, sources)->StorageKind = kind;
-    }
-
-    // A storage buffer taken from constant buffer 0 at offset 0.
-    int StorageBuffer() {
-        int binding = 0;
-        h.Structuring.Resources.TryGetStorageBufferBinding(0, 0, true, binding);
-        return binding;
-    }
-    void StoreWord(int binding, Operand* value, int index) {
-        Store(IR::StorageKind::StorageBuffer, {C(binding), C(0), C(index), value});
-    }
-    Operand* LoadWord(int binding, int index) { return Load(IR::StorageKind::StorageBuffer, {C(binding), C(0), C(index)}); }
+    using IrProgram::IrProgram;
 
     // The text of the builder's program (a return appended), checked by the Khronos tools.
     std::string Text(bool debugMode = false) {
@@ -153,8 +102,6 @@ public:
         EXPECT_TRUE(IsValidGlsl(text, h.Structuring.Definitions.Stage)) << StructuredIr::AstDump::Program(h.Info);
         return text;
     }
-
-    SpirvHarness h;
 };
 
 // `text` with its CR LF line ends as LF, for readable golden texts; a bare LF (inside a helper
