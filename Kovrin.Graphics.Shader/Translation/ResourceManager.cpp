@@ -250,7 +250,8 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(Instruction inst, Sampl
     definition.Name = TextureOrImageName(isImage, type, format, cbufSlot, handle, arrayLength);
     definition.Type = type;
     definition.Format = format;
-    definition.Flags = usageFlags;
+    // Every use so far: a store after a load still needs a writable declaration, and the reverse.
+    definition.Flags = meta.UsageFlags;
     if (isImage) {
         Properties.AddOrUpdateImage(definition);
     } else {

@@ -205,9 +205,9 @@ TEST_F(ResourceManagerTest, SizeQueryThenSampleKeepsBindingAndBecomesAccurate) {
     EXPECT_TRUE(merged.AccurateType);
     EXPECT_EQ(merged.Type, SamplerType::Texture2D | SamplerType::Shadow);
     EXPECT_EQ(merged.UsageFlags, TF::NeedsScaleValue);
-    // The definition is the sampling access's.
+    // The definition takes the sampling access's type and the usage flags of both accesses.
     EXPECT_EQ(TextureAt(rm, query.Binding).Type, SamplerType::Texture2D | SamplerType::Shadow);
-    EXPECT_EQ(TextureAt(rm, query.Binding).Flags, TF::None);
+    EXPECT_EQ(TextureAt(rm, query.Binding).Flags, TF::NeedsScaleValue);
 
     // A later query does not replace a type learnt from a texel access.
     rm.GetTextureOrImageBinding(Instruction::TextureQuerySize, SamplerType::Texture3D, TextureFormat::Unknown,

@@ -1,51 +1,74 @@
 // Every flag combination of the texture, compact texture and surface instructions' source layouts
 // (and every surface dimension, size and format form) translates in a fragment program and gives a
-// module that passes spirv-val --target-env vulkan1.1. The results go to the colour output, so
-// nothing is dropped as unused.
+// module that passes the Khronos validator for Vulkan 1.1 (the library spirv-val is built on,
+// called in-process: the sweeps check thousands of modules). The results go to the colour output,
+// so nothing is dropped as unused.
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/TextureWords.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/TranslationHarness.h"
 
+#include <spirv-tools/libspirv.hpp>
+
+#include <cstring>
 #include <functional>
 #include <sstream>
 
 using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
 
-// The sweeps marked DISABLED_ wait for the generator rows of the vector extraction, half packing
-// and float-to-integer conversion, the bindless elimination and the texture pass (folding
-// non-constant offsets): until those stand, their failures are not the emitters'.
+// Outside fragment programs samples have no implicit level; the sample, gather, query and compact
+// sweeps run in a vertex program as well.
+//
+// Combinations no guest texture can take (a depth compare of a 3D texture, a fetch from a cube, a
+// gather from a 3D texture) read 0 (see the texture emission tests); here they only have to give
+// valid modules like every other combination.
 
 namespace {
 
 struct Combination {
     std::string Name;
     uint64_t Word;
+    // Instructions after `Word` (other accesses of the same texture).
+    std::vector<uint64_t> Then = {};
 };
 
 class TextureFlagSweep : public TranslationHarness {
 protected:
-    // Translates each combination alone and lists those that fail to translate or to validate,
-    // with the first line of the reason.
-    std::string Failures(const std::vector<Combination>& combinations) {
-        SpvTest::SpirvTools tools;
-        EXPECT_TRUE(tools.Ready());
+    // Translates each combination alone in a `stage` program and lists those that fail to
+    // translate or to validate, with the first line of the reason. A fragment program sends
+    // R0-R3 to its colour output, a vertex program to the position, so nothing is dropped.
+    std::string Failures(const std::vector<Combination>& combinations, ShaderStage stage = ShaderStage::Fragment) {
+        spvtools::SpirvTools validator(SPV_ENV_VULKAN_1_1);
+        std::string messages;
+        validator.SetMessageConsumer([&messages](spv_message_level_t, const char*, const spv_position_t&,
+                                                 const char* message) {
+            if (messages.empty()) messages = message;
+        });
         std::string failures;
         Host.GraphicsState.OriginUpperLeft = true;  // as every Vulkan host has it
-        const std::vector<uint8_t> header = Header(StageHeader(ShaderStage::Fragment, 0xF));
+        const bool isFragment = stage == ShaderStage::Fragment;
+        const std::vector<uint8_t> header = Header(StageHeader(stage, isFragment ? 0xF : 0));
         for (const Combination& c : combinations) {
             Host.NextBinding = 1;
-            SetCode({c.Word, Exit()}, header);
+            std::vector<uint64_t> program{c.Word};
+            program.insert(program.end(), c.Then.begin(), c.Then.end());
+            if (!isFragment) program.push_back(Ast(0, kPositionOffset, 4));
+            program.push_back(Exit());
+            SetCode(program, header);
             std::string reason;
             try {
                 Kovrin::Common::Arena arena;
                 Kovrin::Common::ArenaScope scope(arena);
                 auto context = Translation::Translator::DecodeShader(0, Host, Options);
                 const std::vector<uint8_t> module = context->Translate().ModuleBytes;
-                std::string messages;
-                if (!tools.Validate(module, messages)) reason = messages;
+                std::vector<uint32_t> words(module.size() / 4);
+                std::memcpy(words.data(), module.data(), words.size() * 4);
+                messages.clear();
+                if (!validator.Validate(words)) {
+                    reason = messages.empty() ? "invalid module" : messages;
+                }
             } catch (const std::exception& e) {
                 reason = std::string("exception: ") + e.what();
             }
@@ -53,6 +76,8 @@ protected:
         }
         return failures;
     }
+
+    static constexpr int kPositionOffset = 0x70;
 
     // `forms` × every value of each field range, named "form field=value ...".
     static void Product(std::vector<Combination>& out, const std::string& name, std::vector<int> sizes,
@@ -73,7 +98,7 @@ protected:
     }
 };
 
-TEST_F(TextureFlagSweep, DISABLED_SamplesOverDimensionLevelModeDepthCompareAndOffset) {
+TEST_F(TextureFlagSweep, SamplesOverDimensionLevelModeDepthCompareAndOffset) {
     std::vector<Combination> all;
     for (bool bindless : {false, true}) {
         Product(all, bindless ? "TEX.B dim lod dc aoffi" : "TEX dim lod dc aoffi", {8, 8, 2, 2},
@@ -83,9 +108,10 @@ TEST_F(TextureFlagSweep, DISABLED_SamplesOverDimensionLevelModeDepthCompareAndOf
                 });
     }
     EXPECT_EQ(Failures(all), "");
+    EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
 }
 
-TEST_F(TextureFlagSweep, DISABLED_FetchesOverDimensionLevelMultisampleAndOffset) {
+TEST_F(TextureFlagSweep, FetchesOverDimensionLevelMultisampleAndOffset) {
     std::vector<Combination> all;
     for (bool bindless : {false, true}) {
         Product(all, bindless ? "TLD.B dim lod ms toff" : "TLD dim lod ms toff", {8, 2, 2, 2},
@@ -106,7 +132,7 @@ TEST_F(TextureFlagSweep, DISABLED_FetchesOverDimensionLevelMultisampleAndOffset)
     EXPECT_EQ(Failures(buffers), "");
 }
 
-TEST_F(TextureFlagSweep, DISABLED_GathersOverDimensionOffsetModeAndDepthCompare) {
+TEST_F(TextureFlagSweep, GathersOverDimensionOffsetModeAndDepthCompare) {
     std::vector<Combination> all;
     for (bool bindless : {false, true}) {
         Product(all, bindless ? "TLD4.B dim offset dc" : "TLD4 dim offset dc", {8, 4, 2},
@@ -116,6 +142,7 @@ TEST_F(TextureFlagSweep, DISABLED_GathersOverDimensionOffsetModeAndDepthCompare)
                 });
     }
     EXPECT_EQ(Failures(all), "");
+    EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
 }
 
 TEST_F(TextureFlagSweep, LevelQueriesDerivativesAndHeaderQueries) {
@@ -133,9 +160,35 @@ TEST_F(TextureFlagSweep, LevelQueriesDerivativesAndHeaderQueries) {
         });
     }
     EXPECT_EQ(Failures(all), "");
+    EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
 }
 
-TEST_F(TextureFlagSweep, DISABLED_CompactFormsOverTargetsHalfResultsAndSecondDestination) {
+// Size, level-count and sample-count queries of every kind of texture the host can report: only
+// multisampled 2D textures have a sample count, only textures with mipmaps a level count, and a
+// buffer has one size component.
+TEST_F(TextureFlagSweep, HeaderQueriesOverEveryHostTextureType) {
+    const SamplerType types[] = {
+        SamplerType::Texture1D,
+        SamplerType::Texture1D | SamplerType::Array,
+        SamplerType::TextureBuffer,
+        SamplerType::Texture2D,
+        SamplerType::Texture2D | SamplerType::Array,
+        SamplerType::Texture2D | SamplerType::Multisample,
+        SamplerType::Texture2D | SamplerType::Array | SamplerType::Multisample,
+        SamplerType::Texture3D,
+        SamplerType::TextureCube,
+        SamplerType::TextureCube | SamplerType::Array,
+    };
+    for (SamplerType type : types) {
+        Host.SamplerTypes[{1, -1}] = type;
+        std::vector<Combination> all;
+        Product(all, "TXQ of " + SamplerTypeExtensions::Name(type) + " query wmask", {2, 16},
+                [](const std::vector<int>& v) { return Txq({.SrcA = 4, .WMask = v[1]}, v[0] + 1); });
+        EXPECT_EQ(Failures(all), "");
+    }
+}
+
+TEST_F(TextureFlagSweep, CompactFormsOverTargetsHalfResultsAndSecondDestination) {
     std::vector<Combination> all;
     const InstEmitterId forms[] = {InstEmitterId::Texs, InstEmitterId::TexsF16, InstEmitterId::Tlds,
                                    InstEmitterId::TldsF16};
@@ -152,6 +205,7 @@ TEST_F(TextureFlagSweep, DISABLED_CompactFormsOverTargetsHalfResultsAndSecondDes
                 });
     }
     EXPECT_EQ(Failures(all), "");
+    EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
 }
 
 TEST_F(TextureFlagSweep, SurfaceAtomicsOverDimensionSizeOperationAndByteAddressing) {
@@ -197,6 +251,36 @@ TEST_F(TextureFlagSweep, SurfaceLoadsAndStoresOverDimensionSizeMaskAndCacheMode)
                 });
     }
     Host.ImageFormats[{1, -1}] = TextureFormat::R8G8B8A8Unorm;
+    EXPECT_EQ(Failures(all), "");
+}
+
+// Two accesses of one image: its declaration follows every use (a store, then a load, of an image
+// of unknown format needs the capabilities of both), whatever the order and the cache mode.
+TEST_F(TextureFlagSweep, SurfaceAccessPairsOfOneImage) {
+    struct Access {
+        const char* Name;
+        InstEmitterId Form;
+        int SizeOrMask;
+        int CacheOp;
+    };
+    const Access accesses[] = {
+        {"SULD", InstEmitterId::Suld, 15, 0},     {"SULD.CG", InstEmitterId::Suld, 3, 1},
+        {"SUST", InstEmitterId::Sust, 15, 0},     {"SUST.CG", InstEmitterId::Sust, 1, 1},
+        {"SULD.D", InstEmitterId::SuldD, 4, 0},   {"SUST.D", InstEmitterId::SustD, 4, 1},
+    };
+    std::vector<Combination> all;
+    for (int dim = 0; dim < 6; dim++) {
+        for (const Access& first : accesses) {
+            for (const Access& second : accesses) {
+                auto word = [dim](const Access& access, int dest) {
+                    return Surface(access.Form, {.Dest = dest, .SrcA = 4, .Dim = dim}, access.SizeOrMask, false,
+                                   access.CacheOp);
+                };
+                all.push_back({std::string(first.Name) + " then " + second.Name + " dim " + std::to_string(dim),
+                               word(first, 0), {word(second, 20)}});
+            }
+        }
+    }
     EXPECT_EQ(Failures(all), "");
 }
 
