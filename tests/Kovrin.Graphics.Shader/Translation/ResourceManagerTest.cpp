@@ -343,6 +343,19 @@ TEST_F(ResourceManagerTest, UsageFlags) {
     }
 }
 
+// A store and a later load of one image: its definition keeps the store, so that the image is
+// still declared writable (and coherent when either access was).
+TEST_F(ResourceManagerTest, ImageDefinitionsKeepTheUsageOfEveryAccess) {
+    ResourceManager rm = Make(ShaderStage::Compute);
+    const SetBindingPair store = rm.GetTextureOrImageBinding(Instruction::ImageStore, SamplerType::Texture2D,
+                                                             TextureFormat::Unknown, TextureFlags::Coherent, -1, 3);
+    const SetBindingPair load = rm.GetTextureOrImageBinding(Instruction::ImageLoad, SamplerType::Texture2D,
+                                                            TextureFormat::Unknown, TextureFlags::None, -1, 3);
+    ASSERT_EQ(load, store);
+    EXPECT_EQ(rm.Properties.Images.At(load).Flags,
+              TF::ResScaleUnsupported | TF::NeedsScaleValue | TF::ImageStore | TF::ImageCoherent);
+}
+
 TEST_F(ResourceManagerTest, DescriptorsListSingleResourcesFirst) {
     ResourceManager rm = Make();
     Sample(rm, 0xA, SamplerType::Texture2D, 3);  // A: an array
