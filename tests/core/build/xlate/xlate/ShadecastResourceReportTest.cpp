@@ -86,6 +86,42 @@ std::vector<ReportJob> Jobs() {
          "  \"img_queried\": []\n"
          "}",
          {"fp_t_tcb_8", "fp_t_tcb_A", "fp_t_tcb_C"}},
+        {"fetches",
+         // Fetches of handle 8 (slot 0, a buffer), handle 10 (slot 1, integer texels, level 0) and
+         // handle 12 (slot 2, multisampled, sample index R9), then a gather of handle 14 (slot 3).
+         Program({Texs(InstEmitterId::Tlds, 0, RZ, 4, 5, 0, 0, 8), Texs(InstEmitterId::Tlds, 1, RZ, 6, 7, 2, 0, 10),
+                  Tld({.Dest = 2, .SrcA = 4, .SrcB = 9, .Dim = 2, .WMask = 1, .Tid = 12}, false, true),
+                  Tld4s(InstEmitterId::Tld4s, 3, RZ, 4, 5, 0, false, false, 14), Exit()},
+                 fragment),
+         R"("stage": "fs", "tex": {"0": "buffer", "1": "2d_uint", "2": "2dms", "3": "2d"})",
+         "{\n"
+         "  \"key\": \"fetches\",\n"
+         "  \"stage\": \"fs\",\n"
+         "  \"notes\": [],\n"
+         "  \"cbufs\": [],\n"
+         "  \"sbufs\": [],\n"
+         "  \"textures\": [\n"
+         + Entry(1, 2, "Unknown", 8, 3) +
+         "    },\n"
+         + Entry(2, 3, "R32Uint", 10, 2) +
+         "    },\n"
+         + Entry(3, 515, "Unknown", 12, 2) +
+         "    },\n"
+         + Entry(4, 3, "Unknown", 14, 0) +
+         "    }\n"
+         "  ],\n"
+         "  \"images\": [],\n"
+         "  \"uses_frag_coord\": false,\n"
+         "  \"frag_out_map\": 15,\n"
+         "  \"tex_queried\": [\n"
+         "    0,\n"
+         "    1,\n"
+         "    2,\n"
+         "    3\n"
+         "  ],\n"
+         "  \"img_queried\": []\n"
+         "}",
+         {"fp_t_tcb_8", "fp_t_tcb_A", "fp_t_tcb_C", "fp_t_tcb_E"}},
         {"images",
          // A 32-bit store to handle 8, a 32-bit load of handle 10, an atomic add of the host's format
          // on handle 12 (slot 2) and a masked load of handle 8, whose unknown format makes it a
