@@ -34,6 +34,25 @@ struct Combination {
     std::vector<uint64_t> Then = {};
 };
 
+// One combination per set of field values (field i from 0 below `sizes`[i]): the word `word`
+// makes of them, named `name` followed by the values.
+void Product(std::vector<Combination>& out, const std::string& name, std::vector<int> sizes,
+             const std::function<uint64_t(const std::vector<int>&)>& word) {
+    std::vector<int> values(sizes.size(), 0);
+    while (true) {
+        std::ostringstream text;
+        text << name;
+        for (int v : values) text << ' ' << v;
+        out.push_back({text.str(), word(values)});
+        size_t i = 0;
+        for (; i < values.size(); i++) {
+            if (++values[i] < sizes[i]) break;
+            values[i] = 0;
+        }
+        if (i == values.size()) break;
+    }
+}
+
 class TextureFlagSweep : public TranslationHarness {
 protected:
     // Translates each combination alone in a `stage` program and lists those that fail to
@@ -78,49 +97,80 @@ protected:
     }
 
     static constexpr int kPositionOffset = 0x70;
-
-    // `forms` × every value of each field range, named "form field=value ...".
-    static void Product(std::vector<Combination>& out, const std::string& name, std::vector<int> sizes,
-                        const std::function<uint64_t(const std::vector<int>&)>& word) {
-        std::vector<int> values(sizes.size(), 0);
-        while (true) {
-            std::ostringstream text;
-            text << name;
-            for (int v : values) text << ' ' << v;
-            out.push_back({text.str(), word(values)});
-            size_t i = 0;
-            for (; i < values.size(); i++) {
-                if (++values[i] < sizes[i]) break;
-                values[i] = 0;
-            }
-            if (i == values.size()) break;
-        }
-    }
 };
 
-TEST_F(TextureFlagSweep, SamplesOverDimensionLevelModeDepthCompareAndOffset) {
+// Bound (and, with `bindless`, bindless) samples over every dimension, level mode, depth compare
+// and offset switch.
+std::vector<Combination> Samples(bool bindless) {
     std::vector<Combination> all;
-    for (bool bindless : {false, true}) {
-        Product(all, bindless ? "TEX.B dim lod dc aoffi" : "TEX dim lod dc aoffi", {8, 8, 2, 2},
-                [bindless](const std::vector<int>& v) {
-                    const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
-                    return bindless ? TexB(f, v[1], v[2], v[3]) : Tex(f, v[1], v[2], v[3]);
-                });
+    for (bool isBindless : {false, true}) {
+        if (isBindless && !bindless) break;
+        Product(all, isBindless ? "TEX.B dim lod dc aoffi" : "TEX dim lod dc aoffi", {8, 8, 2, 2},
+                                  [isBindless](const std::vector<int>& v) {
+                                      const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
+                                      return isBindless ? TexB(f, v[1], v[2], v[3]) : Tex(f, v[1], v[2], v[3]);
+                                  });
     }
+    return all;
+}
+
+// Fetches over every dimension, level switch, multisample switch and offset switch.
+std::vector<Combination> Fetches(bool bindless) {
+    std::vector<Combination> all;
+    for (bool isBindless : {false, true}) {
+        if (isBindless && !bindless) break;
+        Product(all, isBindless ? "TLD.B dim lod ms toff" : "TLD dim lod ms toff", {8, 2, 2, 2},
+                                  [isBindless](const std::vector<int>& v) {
+                                      const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
+                                      return isBindless ? TldB(f, v[1], v[2], v[3]) : Tld(f, v[1], v[2], v[3]);
+                                  });
+    }
+    return all;
+}
+
+// Gathers over every dimension, offset mode and depth compare.
+std::vector<Combination> Gathers(bool bindless) {
+    std::vector<Combination> all;
+    for (bool isBindless : {false, true}) {
+        if (isBindless && !bindless) break;
+        Product(all, isBindless ? "TLD4.B dim offset dc" : "TLD4 dim offset dc", {8, 4, 2},
+                                  [isBindless](const std::vector<int>& v) {
+                                      const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
+                                      return isBindless ? Tld4B(f, v[1], 1, v[2]) : Tld4(f, v[1], 1, v[2]);
+                                  });
+    }
+    return all;
+}
+
+// The compact forms over every target, write mask, second destination and half-result form.
+std::vector<Combination> CompactForms() {
+    std::vector<Combination> all;
+    const InstEmitterId forms[] = {InstEmitterId::Texs, InstEmitterId::TexsF16, InstEmitterId::Tlds,
+                                   InstEmitterId::TldsF16};
+    for (InstEmitterId form : forms) {
+        Product(
+            all, "TEXS/TLDS form " + std::to_string(static_cast<int>(form)) + " target wmask dest2", {16, 8, 2},
+            [form](const std::vector<int>& v) {
+                return Texs(form, 0, v[2] != 0 ? 2 : static_cast<int>(RZ), 4, 8, v[0], v[1]);
+            });
+    }
+    for (InstEmitterId form : {InstEmitterId::Tld4s, InstEmitterId::Tld4sF16}) {
+        Product(all, "TLD4S form " + std::to_string(static_cast<int>(form)) + " dc aoffi dest2",
+                                  {2, 2, 2}, [form](const std::vector<int>& v) {
+                                      return Tld4s(form, 0, v[2] != 0 ? 2 : static_cast<int>(RZ), 4, 8, 1, v[0], v[1]);
+                                  });
+    }
+    return all;
+}
+
+TEST_F(TextureFlagSweep, SamplesOverDimensionLevelModeDepthCompareAndOffset) {
+    const std::vector<Combination> all = Samples(true);
     EXPECT_EQ(Failures(all), "");
     EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
 }
 
 TEST_F(TextureFlagSweep, FetchesOverDimensionLevelMultisampleAndOffset) {
-    std::vector<Combination> all;
-    for (bool bindless : {false, true}) {
-        Product(all, bindless ? "TLD.B dim lod ms toff" : "TLD dim lod ms toff", {8, 2, 2, 2},
-                [bindless](const std::vector<int>& v) {
-                    const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
-                    return bindless ? TldB(f, v[1], v[2], v[3]) : Tld(f, v[1], v[2], v[3]);
-                });
-    }
-    EXPECT_EQ(Failures(all), "");
+    EXPECT_EQ(Failures(Fetches(true)), "");
     Host.SamplerTypes[{1, -1}] = SamplerType::TextureBuffer;
     std::vector<Combination> buffers;
     Product(buffers, "TLD of a buffer lod", {2}, [](const std::vector<int>& v) {
@@ -133,14 +183,7 @@ TEST_F(TextureFlagSweep, FetchesOverDimensionLevelMultisampleAndOffset) {
 }
 
 TEST_F(TextureFlagSweep, GathersOverDimensionOffsetModeAndDepthCompare) {
-    std::vector<Combination> all;
-    for (bool bindless : {false, true}) {
-        Product(all, bindless ? "TLD4.B dim offset dc" : "TLD4 dim offset dc", {8, 4, 2},
-                [bindless](const std::vector<int>& v) {
-                    const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
-                    return bindless ? Tld4B(f, v[1], 1, v[2]) : Tld4(f, v[1], 1, v[2]);
-                });
-    }
+    const std::vector<Combination> all = Gathers(true);
     EXPECT_EQ(Failures(all), "");
     EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
 }
@@ -189,23 +232,21 @@ TEST_F(TextureFlagSweep, HeaderQueriesOverEveryHostTextureType) {
 }
 
 TEST_F(TextureFlagSweep, CompactFormsOverTargetsHalfResultsAndSecondDestination) {
-    std::vector<Combination> all;
-    const InstEmitterId forms[] = {InstEmitterId::Texs, InstEmitterId::TexsF16, InstEmitterId::Tlds,
-                                   InstEmitterId::TldsF16};
-    for (InstEmitterId form : forms) {
-        Product(all, "TEXS/TLDS form " + std::to_string(static_cast<int>(form)) + " target wmask dest2", {16, 8, 2},
-                [form](const std::vector<int>& v) {
-                    return Texs(form, 0, v[2] != 0 ? 2 : static_cast<int>(RZ), 4, 8, v[0], v[1]);
-                });
-    }
-    for (InstEmitterId form : {InstEmitterId::Tld4s, InstEmitterId::Tld4sF16}) {
-        Product(all, "TLD4S form " + std::to_string(static_cast<int>(form)) + " dc aoffi dest2", {2, 2, 2},
-                [form](const std::vector<int>& v) {
-                    return Tld4s(form, 0, v[2] != 0 ? 2 : static_cast<int>(RZ), 4, 8, 1, v[0], v[1]);
-                });
-    }
+    const std::vector<Combination> all = CompactForms();
     EXPECT_EQ(Failures(all), "");
     EXPECT_EQ(Failures(all, ShaderStage::Vertex), "");
+}
+
+// Textures of integer texels give their texels as float bits, whatever the instruction.
+TEST_F(TextureFlagSweep, BoundFormsOfIntegerTextures) {
+    std::vector<Combination> all = Samples(false);
+    for (const auto& list : {Fetches(false), Gathers(false), CompactForms()}) {
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    for (TextureFormat format : {TextureFormat::R32Uint, TextureFormat::R32Sint}) {
+        Host.SamplerFormats[{1, -1}] = format;
+        EXPECT_EQ(Failures(all), "") << TextureFormatExtensions::Name(format);
+    }
 }
 
 TEST_F(TextureFlagSweep, SurfaceAtomicsOverDimensionSizeOperationAndByteAddressing) {
@@ -233,6 +274,25 @@ TEST_F(TextureFlagSweep, SurfaceAtomicsOverDimensionSizeOperationAndByteAddressi
     }
     Host.ImageFormats[{1, -1}] = TextureFormat::R32Sint;
     EXPECT_EQ(Failures(all), "");
+}
+
+// Atomics whose format is the host's (sizes 6 and 7) on an image of every format the host can
+// report: the unsupported ones are refused, the others give valid modules.
+TEST_F(TextureFlagSweep, SurfaceAtomicsOverEveryHostFormat) {
+    std::vector<Combination> all;
+    for (InstEmitterId form : {InstEmitterId::Suatom, InstEmitterId::SuatomCas}) {
+        Product(all, "SUATOM form " + std::to_string(static_cast<int>(form)) + " size op", {2, 16},
+                [form](const std::vector<int>& v) {
+                    return Suatom(form, {.Dest = 0, .SrcA = 4, .SrcB = 8, .Dim = 3}, 6 + v[0], v[1]);
+                });
+    }
+    Product(all, "SURED size op", {2, 8}, [](const std::vector<int>& v) {
+        return Surface(InstEmitterId::Sured, {.Dest = 0, .SrcA = 4, .Dim = 3}, 6 + v[0], false, v[1]);
+    });
+    for (int format = 0; format <= static_cast<int>(TextureFormat::R11G11B10Float); format++) {
+        Host.ImageFormats[{1, -1}] = static_cast<TextureFormat>(format);
+        EXPECT_EQ(Failures(all), "") << TextureFormatExtensions::Name(static_cast<TextureFormat>(format));
+    }
 }
 
 TEST_F(TextureFlagSweep, SurfaceLoadsAndStoresOverDimensionSizeMaskAndCacheMode) {
