@@ -2,7 +2,8 @@
 // (and every surface dimension, size and format form) translates in a fragment program and gives a
 // module that passes the Khronos validator for Vulkan 1.1 (the library spirv-val is built on,
 // called in-process: the sweeps check thousands of modules). The results go to the colour output,
-// so nothing is dropped as unused.
+// so nothing is dropped as unused. Outside fragment programs samples have no implicit level: the
+// sample, gather, query and compact sweeps run in a vertex program as well.
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
@@ -18,9 +19,6 @@
 using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
 
-// Outside fragment programs samples have no implicit level; the sample, gather, query and compact
-// sweeps run in a vertex program as well.
-//
 // Combinations no guest texture can take (a depth compare of a 3D texture, a fetch from a cube, a
 // gather from a 3D texture) read 0 (see the texture emission tests); here they only have to give
 // valid modules like every other combination.
@@ -99,47 +97,44 @@ protected:
     static constexpr int kPositionOffset = 0x70;
 };
 
-// Bound (and, with `bindless`, bindless) samples over every dimension, level mode, depth compare
-// and offset switch.
-std::vector<Combination> Samples(bool bindless) {
+// The combinations of a texture instruction whose first field is the dimension: `name` over fields
+// of `sizes`, the bound form and, with `withBindless`, the bindless one (named `bindlessName`).
+// `word` makes the instruction of a form from the registers R4 upward (A) and R8 upward (B).
+using TextureWord = std::function<uint64_t(bool bindless, const TexFields& fields, const std::vector<int>& values)>;
+std::vector<Combination> BoundAndBindless(const std::string& name, const std::string& bindlessName,
+                                          const std::vector<int>& sizes, bool withBindless, const TextureWord& word) {
     std::vector<Combination> all;
-    for (bool isBindless : {false, true}) {
-        if (isBindless && !bindless) break;
-        Product(all, isBindless ? "TEX.B dim lod dc aoffi" : "TEX dim lod dc aoffi", {8, 8, 2, 2},
-                                  [isBindless](const std::vector<int>& v) {
-                                      const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
-                                      return isBindless ? TexB(f, v[1], v[2], v[3]) : Tex(f, v[1], v[2], v[3]);
-                                  });
+    for (bool bindless : {false, true}) {
+        if (bindless && !withBindless) break;
+        Product(all, bindless ? bindlessName : name, sizes, [&word, bindless](const std::vector<int>& v) {
+            return word(bindless, {.SrcA = 4, .SrcB = 8, .Dim = v[0]}, v);
+        });
     }
     return all;
+}
+
+// Samples over every dimension, level mode, depth compare and offset switch.
+std::vector<Combination> Samples(bool withBindless) {
+    return BoundAndBindless("TEX dim lod dc aoffi", "TEX.B dim lod dc aoffi", {8, 8, 2, 2}, withBindless,
+                            [](bool bindless, const TexFields& f, const std::vector<int>& v) {
+                                return bindless ? TexB(f, v[1], v[2], v[3]) : Tex(f, v[1], v[2], v[3]);
+                            });
 }
 
 // Fetches over every dimension, level switch, multisample switch and offset switch.
-std::vector<Combination> Fetches(bool bindless) {
-    std::vector<Combination> all;
-    for (bool isBindless : {false, true}) {
-        if (isBindless && !bindless) break;
-        Product(all, isBindless ? "TLD.B dim lod ms toff" : "TLD dim lod ms toff", {8, 2, 2, 2},
-                                  [isBindless](const std::vector<int>& v) {
-                                      const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
-                                      return isBindless ? TldB(f, v[1], v[2], v[3]) : Tld(f, v[1], v[2], v[3]);
-                                  });
-    }
-    return all;
+std::vector<Combination> Fetches(bool withBindless) {
+    return BoundAndBindless("TLD dim lod ms toff", "TLD.B dim lod ms toff", {8, 2, 2, 2}, withBindless,
+                            [](bool bindless, const TexFields& f, const std::vector<int>& v) {
+                                return bindless ? TldB(f, v[1], v[2], v[3]) : Tld(f, v[1], v[2], v[3]);
+                            });
 }
 
 // Gathers over every dimension, offset mode and depth compare.
-std::vector<Combination> Gathers(bool bindless) {
-    std::vector<Combination> all;
-    for (bool isBindless : {false, true}) {
-        if (isBindless && !bindless) break;
-        Product(all, isBindless ? "TLD4.B dim offset dc" : "TLD4 dim offset dc", {8, 4, 2},
-                                  [isBindless](const std::vector<int>& v) {
-                                      const TexFields f{.SrcA = 4, .SrcB = 8, .Dim = v[0]};
-                                      return isBindless ? Tld4B(f, v[1], 1, v[2]) : Tld4(f, v[1], 1, v[2]);
-                                  });
-    }
-    return all;
+std::vector<Combination> Gathers(bool withBindless) {
+    return BoundAndBindless("TLD4 dim offset dc", "TLD4.B dim offset dc", {8, 4, 2}, withBindless,
+                            [](bool bindless, const TexFields& f, const std::vector<int>& v) {
+                                return bindless ? Tld4B(f, v[1], 1, v[2]) : Tld4(f, v[1], 1, v[2]);
+                            });
 }
 
 // The compact forms over every target, write mask, second destination and half-result form.
