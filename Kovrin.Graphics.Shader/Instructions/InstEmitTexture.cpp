@@ -61,6 +61,18 @@ void AppendOffsets(InstEmit::Context& context, std::vector<Operand*>& sources, O
     }
 }
 
+// Combinations that no guest texture can take (a depth compare of a 3D texture: no depth format
+// has three dimensions; a fetch from a cube, which is read by direction only; a gather from a 3D
+// texture) have no host instruction either. Like an unsupported image atomic, they are logged and
+// every destination reads 0; nothing is read or bound.
+void EmitUnsupportedCombination(InstEmit::Context& context, const std::string& what, uint32_t writeMask,
+                                uint32_t dest) {
+    context.TranslatorContext->GpuAccessor.Log("Unsupported texture access: " + what + ".");
+    for (Operand* destination : MaskedDestinations(writeMask, dest)) E::Copy(context, destination, Const(0));
+}
+
+SamplerType BaseType(TexDim dimensions) { return T::ConvertSamplerType(dimensions) & SamplerType::Mask; }
+
 std::string QueryName(TexQuery query) {
     switch (query) {
         case TexQuery::TexHeaderDimension: return "TexHeaderDimension";
@@ -80,6 +92,14 @@ void EmitTex(InstEmit::Context& context, TextureFlags flags, TexDim dimensions, 
              uint32_t writeMask, uint32_t srcA, uint32_t srcB, uint32_t dest, bool isMultisample,
              bool hasDepthCompare, bool hasOffset) {
     if (dest == RegisterZero) return;
+    if (hasDepthCompare && BaseType(dimensions) == SamplerType::Texture3D) {
+        EmitUnsupportedCombination(context, "depth compare of a 3D texture", writeMask, dest);
+        return;
+    }
+    if (T::Has(flags, TextureFlags::IntCoords) && BaseType(dimensions) == SamplerType::TextureCube) {
+        EmitUnsupportedCombination(context, "fetch from a cube texture", writeMask, dest);
+        return;
+    }
     T::RegisterCursor a(context, srcA);
     T::RegisterCursor b(context, srcB);
     std::vector<Operand*> sources;
@@ -139,6 +159,10 @@ void EmitTld4(InstEmit::Context& context, TextureFlags flags, TexDim dimensions,
               uint32_t offsetMode, bool hasDepthCompare, int handle, uint32_t writeMask, uint32_t srcA,
               uint32_t srcB, uint32_t dest) {
     if (dest == RegisterZero) return;
+    if (BaseType(dimensions) == SamplerType::Texture3D) {
+        EmitUnsupportedCombination(context, "gather from a 3D texture", writeMask, dest);
+        return;
+    }
     T::RegisterCursor a(context, srcA);
     T::RegisterCursor b(context, srcB);
     std::vector<Operand*> sources;

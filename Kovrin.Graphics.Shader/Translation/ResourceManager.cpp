@@ -250,7 +250,9 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(Instruction inst, Sampl
     definition.Name = TextureOrImageName(isImage, type, format, cbufSlot, handle, arrayLength);
     definition.Type = type;
     definition.Format = format;
-    definition.Flags = usageFlags;
+    // The usage of every access so far: a load after a store leaves the image declared writable,
+    // a plain access after a coherent one leaves it coherent.
+    definition.Flags = meta.UsageFlags;
     if (isImage) {
         Properties.AddOrUpdateImage(definition);
     } else {

@@ -407,10 +407,17 @@ OperationResult GenerateTextureSample(CodeGenContext& context, AstOperation* ope
     if (declaration.ComponentType == AggregateType::U32 || declaration.ComponentType == AggregateType::S32) {
         texel = context.Bitcast(colorIsVector ? FloatVector(context, 4) : context.TypeFP32(), texel);
     }
-    if (!colorIsVector) {
-        return {texel, AggregateType::FP32};
-    }
     const AggregateType resultType = texop->GetVectorType(AggregateType::FP32);
+    if (!colorIsVector) {
+        // A depth comparison gives one value, which every component the operation asks for
+        // receives (a single component is the value itself, whichever it is).
+        if (resultType == AggregateType::FP32) {
+            return {texel, AggregateType::FP32};
+        }
+        const auto count = static_cast<size_t>(std::popcount(static_cast<uint32_t>(texop->Index)));
+        return {context.CompositeConstruct(context.GetType(resultType), std::vector<SpvInstruction*>(count, texel)),
+                resultType};
+    }
     return {GetSwizzledResult(context, texel, resultType, texop->Index), resultType};
 }
 

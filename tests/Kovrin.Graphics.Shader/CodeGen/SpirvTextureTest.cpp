@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,26 @@ TEST(SpirvTextureTest, IntegerTexturesAreReinterpreted) {
     ASSERT_TRUE(IsValidModule(module));
     const std::string text = Disassembly(module);
     EXPECT_TRUE(Has(text, "OpBitcast")) << text;
+}
+
+// A depth comparison that is not a gather gives one value: each component the operation asks
+// for receives it, so the operation's vector is made of that value alone.
+TEST(SpirvTextureTest, DepthComparisonsFillEveryAskedComponent) {
+    for (int mask : {0x1, 0x2, 0x3, 0xA, 0x7, 0xF}) {
+        TextureProgram program(ShaderStage::Fragment);
+        program.Sample(SamplerType::Texture2D | SamplerType::Shadow, TextureFlags::None, TextureFormat::Unknown, mask);
+        const auto module = program.Generate();
+        ASSERT_TRUE(IsValidModule(module)) << mask;
+        const std::string text = Disassembly(module);
+        std::smatch sample;
+        ASSERT_TRUE(std::regex_search(text, sample, std::regex("(%\\d+) = OpImageSampleDrefImplicitLod"))) << text;
+        const int count = std::popcount(static_cast<unsigned>(mask));
+        // One value alone is stored as it is; several make a vector of that value only.
+        std::string repeated = " " + sample[1].str();
+        for (int i = 1; i < count; i++) repeated += " " + sample[1].str();
+        EXPECT_EQ(std::regex_search(text, std::regex("OpCompositeConstruct %\\d+" + repeated + "\n")), count > 1)
+            << mask << "\n" << text;
+    }
 }
 
 TEST(SpirvTextureTest, QueriesOfEveryTextureTypeAreValid) {

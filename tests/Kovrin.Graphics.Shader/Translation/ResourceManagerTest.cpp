@@ -205,9 +205,9 @@ TEST_F(ResourceManagerTest, SizeQueryThenSampleKeepsBindingAndBecomesAccurate) {
     EXPECT_TRUE(merged.AccurateType);
     EXPECT_EQ(merged.Type, SamplerType::Texture2D | SamplerType::Shadow);
     EXPECT_EQ(merged.UsageFlags, TF::NeedsScaleValue);
-    // The definition is the sampling access's.
+    // The definition takes the sampling access's type and the usage flags of both accesses.
     EXPECT_EQ(TextureAt(rm, query.Binding).Type, SamplerType::Texture2D | SamplerType::Shadow);
-    EXPECT_EQ(TextureAt(rm, query.Binding).Flags, TF::None);
+    EXPECT_EQ(TextureAt(rm, query.Binding).Flags, TF::NeedsScaleValue);
 
     // A later query does not replace a type learnt from a texel access.
     rm.GetTextureOrImageBinding(Instruction::TextureQuerySize, SamplerType::Texture3D, TextureFormat::Unknown,
@@ -341,6 +341,19 @@ TEST_F(ResourceManagerTest, UsageFlags) {
         const TextureDefinition& d = isImage ? rm.Properties.Images.At(b) : rm.Properties.Textures.At(b);
         EXPECT_EQ(d.Flags, c.Expected) << "case " << (&c - cases);
     }
+}
+
+// A store and a later load of one image: its definition keeps the store, so that the image is
+// still declared writable (and coherent when either access was).
+TEST_F(ResourceManagerTest, ImageDefinitionsKeepTheUsageOfEveryAccess) {
+    ResourceManager rm = Make(ShaderStage::Compute);
+    const SetBindingPair store = rm.GetTextureOrImageBinding(Instruction::ImageStore, SamplerType::Texture2D,
+                                                             TextureFormat::Unknown, TextureFlags::Coherent, -1, 3);
+    const SetBindingPair load = rm.GetTextureOrImageBinding(Instruction::ImageLoad, SamplerType::Texture2D,
+                                                            TextureFormat::Unknown, TextureFlags::None, -1, 3);
+    ASSERT_EQ(load, store);
+    EXPECT_EQ(rm.Properties.Images.At(load).Flags,
+              TF::ResScaleUnsupported | TF::NeedsScaleValue | TF::ImageStore | TF::ImageCoherent);
 }
 
 TEST_F(ResourceManagerTest, DescriptorsListSingleResourcesFirst) {

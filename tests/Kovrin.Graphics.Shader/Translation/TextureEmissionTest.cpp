@@ -76,6 +76,29 @@ TEST_F(TextureEmission, SamplesFetchesAndGathersReadTheirRegistersInSourceOrder)
     ExpectBodies(cases);
 }
 
+// No guest texture is a 3D depth texture, fetched as a cube or gathered in three dimensions, and
+// the host has no instruction for them: the destinations read 0, nothing is read or bound, and
+// the host's log says why.
+TEST_F(TextureEmission, CombinationsNoTextureTakesGiveZeros) {
+    const Case cases[] = {
+        {"depth compare of a 3D texture", Tex({.SrcA = 4, .SrcB = 8, .Dim = 4, .WMask = 5}, 3, true),
+         "R0 = Copy 0\nR1 = Copy 0\n"},
+        {"bindless depth compare of a 3D array", TexB({.SrcA = 4, .SrcB = 8, .Dim = 5, .WMask = 1}, 0, true),
+         "R0 = Copy 0\n"},
+        {"fetch from a cube", Tld({.Dest = 253, .SrcA = 4, .SrcB = 8, .Dim = 6, .WMask = 15}, true),
+         "R253 = Copy 0\nR254 = Copy 0\n"},
+        {"gather from a 3D texture", Tld4({.SrcA = 4, .SrcB = 8, .Dim = 4, .WMask = 15}, 1, 2),
+         "R0 = Copy 0\nR1 = Copy 0\nR2 = Copy 0\nR3 = Copy 0\n"},
+    };
+    ExpectBodies(cases);
+    EXPECT_EQ(Host.LogLines, (std::vector<std::string>{
+                                 "Unsupported texture access: depth compare of a 3D texture.",
+                                 "Unsupported texture access: depth compare of a 3D texture.",
+                                 "Unsupported texture access: fetch from a cube texture.",
+                                 "Unsupported texture access: gather from a 3D texture.",
+                             }));
+}
+
 TEST_F(TextureEmission, OneDimensionalFetchesOfABufferSlotKeepOneCoordinate) {
     Host.SamplerTypes[{1, -1}] = SamplerType::TextureBuffer;
     const Case cases[] = {

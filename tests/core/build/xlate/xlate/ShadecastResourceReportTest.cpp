@@ -42,6 +42,33 @@ std::string Entry(int binding, int type, const std::string& format, int handle, 
            std::to_string(flags) + "\n";
 }
 
+// A JSON array of report lines at the entries' depth: `items` each closed by the caller's text
+// (`close`), separated by commas.
+std::string Array(const std::vector<std::string>& items, const std::string& close) {
+    if (items.empty()) return "[]";
+    std::string text = "[\n";
+    for (size_t i = 0; i < items.size(); i++) text += items[i] + close + (i + 1 < items.size() ? ",\n" : "\n");
+    return text + "  ]";
+}
+
+std::vector<std::string> Slots(const std::vector<int>& slots) {
+    std::vector<std::string> items;
+    for (int slot : slots) items.push_back("    " + std::to_string(slot));
+    return items;
+}
+
+// The whole report of a job without buffers or notes: its textures and images (each from Entry),
+// the output map and the texture and image slots it was asked about.
+std::string Report(const std::string& key, const std::string& stage, const std::vector<std::string>& textures,
+                   const std::vector<std::string>& images, int fragOutMap, const std::vector<int>& texQueried,
+                   const std::vector<int>& imgQueried) {
+    return "{\n  \"key\": \"" + key + "\",\n  \"stage\": \"" + stage +
+           "\",\n  \"notes\": [],\n  \"cbufs\": [],\n  \"sbufs\": [],\n  \"textures\": " + Array(textures, "    }") +
+           ",\n  \"images\": " + Array(images, "    }") + ",\n  \"uses_frag_coord\": false,\n  \"frag_out_map\": " +
+           std::to_string(fragOutMap) + ",\n  \"tex_queried\": " + Array(Slots(texQueried), "") +
+           ",\n  \"img_queried\": " + Array(Slots(imgQueried), "") + "\n}";
+}
+
 struct ReportJob {
     std::string Key;
     std::vector<uint8_t> Code;
@@ -61,31 +88,21 @@ std::vector<ReportJob> Jobs() {
                   Exit()},
                  fragment),
          R"("stage": "fs", "tex": {"0": "2d", "1": "2d_uint", "2": "3d"})",
-         "{\n"
-         "  \"key\": \"textures\",\n"
-         "  \"stage\": \"fs\",\n"
-         "  \"notes\": [],\n"
-         "  \"cbufs\": [],\n"
-         "  \"sbufs\": [],\n"
-         "  \"textures\": [\n"
-         + Entry(1, 3, "Unknown", 8, 0) +
-         "    },\n"
-         + Entry(2, 3, "R32Uint", 10, 0) +
-         "    },\n"
-         + Entry(3, 4, "Unknown", 12, 0) +
-         "    }\n"
-         "  ],\n"
-         "  \"images\": [],\n"
-         "  \"uses_frag_coord\": false,\n"
-         "  \"frag_out_map\": 15,\n"
-         "  \"tex_queried\": [\n"
-         "    0,\n"
-         "    1,\n"
-         "    2\n"
-         "  ],\n"
-         "  \"img_queried\": []\n"
-         "}",
+         Report("textures", "fs", {Entry(1, 3, "Unknown", 8, 0), Entry(2, 3, "R32Uint", 10, 0), Entry(3, 4, "Unknown", 12, 0)},
+                {}, 15, {0, 1, 2}, {}),
          {"fp_t_tcb_8", "fp_t_tcb_A", "fp_t_tcb_C"}},
+        {"fetches",
+         // Fetches of handle 8 (slot 0, a buffer), handle 10 (slot 1, integer texels, level 0) and
+         // handle 12 (slot 2, multisampled, sample index R9), then a gather of handle 14 (slot 3).
+         Program({Texs(InstEmitterId::Tlds, 0, RZ, 4, 5, 0, 0, 8), Texs(InstEmitterId::Tlds, 1, RZ, 6, 7, 2, 0, 10),
+                  Tld({.Dest = 2, .SrcA = 4, .SrcB = 9, .Dim = 2, .WMask = 1, .Tid = 12}, false, true),
+                  Tld4s(InstEmitterId::Tld4s, 3, RZ, 4, 5, 0, false, false, 14), Exit()},
+                 fragment),
+         R"("stage": "fs", "tex": {"0": "buffer", "1": "2d_uint", "2": "2dms", "3": "2d"})",
+         Report("fetches", "fs", {Entry(1, 2, "Unknown", 8, 3), Entry(2, 3, "R32Uint", 10, 2), Entry(3, 515, "Unknown", 12, 2),
+                 Entry(4, 3, "Unknown", 14, 0)},
+                {}, 15, {0, 1, 2, 3}, {}),
+         {"fp_t_tcb_8", "fp_t_tcb_A", "fp_t_tcb_C", "fp_t_tcb_E"}},
         {"images",
          // A 32-bit store to handle 8, a 32-bit load of handle 10, an atomic add of the host's format
          // on handle 12 (slot 2) and a masked load of handle 8, whose unknown format makes it a
@@ -95,30 +112,10 @@ std::vector<ReportJob> Jobs() {
                   Suatom(InstEmitterId::Suatom, {.Dest = 1, .SrcA = 4, .SrcB = 9, .Tid = 12}, 6),
                   Surface(InstEmitterId::Suld, {.Dest = 2, .SrcA = 4, .Tid = 8}, 1), Exit()}),
          R"("stage": "cs", "local": [1, 1], "img": {"2": {"type": "2d", "fmt": "R32Sint"}})",
-         "{\n"
-         "  \"key\": \"images\",\n"
-         "  \"stage\": \"cs\",\n"
-         "  \"notes\": [],\n"
-         "  \"cbufs\": [],\n"
-         "  \"sbufs\": [],\n"
-         "  \"textures\": [],\n"
-         "  \"images\": [\n"
-         + Entry(1, 3, "R32Uint", 8, 7) +
-         "    },\n"
-         + Entry(2, 3, "R32Uint", 10, 2) +
-         "    },\n"
-         + Entry(3, 3, "R32Sint", 12, 7) +
-         "    },\n"
-         + Entry(4, 3, "Unknown", 8, 2) +
-         "    }\n"
-         "  ],\n"
-         "  \"uses_frag_coord\": false,\n"
-         "  \"frag_out_map\": 0,\n"
-         "  \"tex_queried\": [],\n"
-         "  \"img_queried\": [\n"
-         "    2\n"
-         "  ]\n"
-         "}",
+         Report("images", "cs", {},
+                {Entry(1, 3, "R32Uint", 8, 7), Entry(2, 3, "R32Uint", 10, 2), Entry(3, 3, "R32Sint", 12, 7),
+                 Entry(4, 3, "Unknown", 8, 2)},
+                0, {}, {2}),
          {"cp_i_tcb_8_r32ui", "cp_i_tcb_A_r32ui", "cp_i_tcb_C_r32i", "cp_i_tcb_8_"}},
     };
 }
