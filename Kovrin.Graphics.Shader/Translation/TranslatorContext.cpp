@@ -8,6 +8,7 @@
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
 #include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Kovrin.Graphics.Shader/Translation/Dominance.h"
@@ -58,10 +59,50 @@ ResourceReservations TranslatorContext::GetResourceReservations() const {
 }
 
 void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourceManager) const {
-    // Running a vertex or geometry stage as compute is never asked of this program: the storage
-    // and texture declarations it needs are left to the host that asks for it.
-    (void)resourceManager;
-    throw NotImplementedException("Vertex and geometry stages run as compute programs are not supported.");
+    // The reserved bindings count each kind of resource from 0: the storage buffers live in a set
+    // of their own (binding 0 of set 0 is the support buffer), the buffer textures in set 2.
+    constexpr int kStorageSet = 1;
+    constexpr int kBufferTextureSet = 2;
+    const ResourceReservations& reservations = resourceManager.Reservations;
+    StructuredIr::ShaderProperties& properties = resourceManager.Properties;
+    auto addStorage = [&](int binding, const char* name, AggregateType element) {
+        StructuredIr::BufferDefinition buffer;
+        buffer.Name = name;
+        buffer.Type.Fields.push_back({AggregateType::Array | element, "data", 0});
+        buffer.Layout = 1;
+        buffer.Set = kStorageSet;
+        buffer.Binding = binding;
+        properties.StorageBuffers.Set(binding, std::move(buffer));
+    };
+    auto addBufferTexture = [&](int binding, std::string name) {
+        TextureDefinition texture;
+        texture.Set = kBufferTextureSet;
+        texture.Binding = binding;
+        texture.Name = std::move(name);
+        texture.Type = SamplerType::TextureBuffer;
+        properties.AddOrUpdateTexture(texture);
+    };
+
+    StructuredIr::BufferDefinition vertexInfo;
+    vertexInfo.Name = "vb_info";
+    vertexInfo.Type = VertexInfoBuffer::GetStructureType();
+    vertexInfo.Layout = 0;
+    vertexInfo.Binding = reservations.VbInfoBinding;
+    properties.ConstantBuffers.Set(reservations.VbInfoBinding, std::move(vertexInfo));
+    addStorage(reservations.VertexOutputBinding, "vertex_output", AggregateType::FP32);
+
+    if (Definitions.Stage == ShaderStage::Vertex) {
+        addBufferTexture(reservations.IbDataBinding, "ib_data");
+        for (uint32_t mask = Program.AttributeUsage.UsedInputAttributes; mask != 0; mask &= mask - 1) {
+            const int location = std::countr_zero(mask);
+            addBufferTexture(reservations.VbDataBaseBinding + location, "vb_data" + std::to_string(location));
+        }
+    } else if (Definitions.Stage == ShaderStage::Geometry) {
+        addBufferTexture(reservations.TrbDataBinding, "trb_data");
+        addStorage(reservations.GeometryVbOutputBinding, "geometry_vb_output", AggregateType::FP32);
+        addStorage(reservations.GeometryIbOutputBinding, "geometry_ib_output", AggregateType::U32);
+    }
+    resourceManager.SetVertexAsComputeLocalMemories(Definitions.Stage, Definitions.InputTopology());
 }
 
 ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
