@@ -74,12 +74,13 @@ void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourc
         buffer.Binding = binding;
         properties.StorageBuffers.Set(binding, std::move(buffer));
     };
-    auto addBufferTexture = [&](int binding, std::string name) {
+    auto addBufferTexture = [&](int binding, std::string name, TextureFormat format) {
         TextureDefinition texture;
         texture.Set = kBufferTextureSet;
         texture.Binding = binding;
         texture.Name = std::move(name);
         texture.Type = SamplerType::TextureBuffer;
+        texture.Format = format;
         properties.AddOrUpdateTexture(texture);
     };
 
@@ -92,13 +93,16 @@ void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourc
     addStorage(reservations.VertexOutputBinding, "vertex_output", AggregateType::FP32);
 
     if (Definitions.Stage == ShaderStage::Vertex) {
-        addBufferTexture(reservations.IbDataBinding, "ib_data");
+        // Indices are fetched as unsigned integers; vertex data as 32-bit float texels, whose bits
+        // the program takes as they are.
+        addBufferTexture(reservations.IbDataBinding, "ib_data", TextureFormat::R32Uint);
         for (uint32_t mask = Program.AttributeUsage.UsedInputAttributes; mask != 0; mask &= mask - 1) {
             const int location = std::countr_zero(mask);
-            addBufferTexture(reservations.VbDataBaseBinding + location, "vb_data" + std::to_string(location));
+            addBufferTexture(reservations.VbDataBaseBinding + location, "vb_data" + std::to_string(location),
+                             TextureFormat::Unknown);
         }
     } else if (Definitions.Stage == ShaderStage::Geometry) {
-        addBufferTexture(reservations.TrbDataBinding, "trb_data");
+        addBufferTexture(reservations.TrbDataBinding, "trb_data", TextureFormat::R32Uint);
         addStorage(reservations.GeometryVbOutputBinding, "geometry_vb_output", AggregateType::FP32);
         addStorage(reservations.GeometryIbOutputBinding, "geometry_ib_output", AggregateType::U32);
     }
