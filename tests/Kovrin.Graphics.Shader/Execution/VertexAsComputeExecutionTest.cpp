@@ -1,15 +1,18 @@
-// A guest vertex program translated by the whole translator into a compute program (one
-// invocation per vertex and instance), run on the CPU Vulkan driver over an index buffer and
-// vertex buffers bound as buffer textures; the vertex output buffer it writes is compared with
-// what the guest code means for each vertex of each instance.
+// Guest vertex and geometry programs translated by the whole translator into compute programs,
+// run on the CPU Vulkan driver. The vertex program runs one invocation per vertex and instance
+// over an index buffer and vertex buffers bound as buffer textures; the geometry program one per
+// primitive and instance over the vertex stage's output and a topology remap buffer texture. The
+// output buffers they write are compared with what the guest code means.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kovrin.Common/Arena.h"
@@ -25,6 +28,8 @@ namespace {
 
 uint64_t FaddR(int dest, int a, int b) { return Word(InstEmitterId::FaddR, At(0, dest) | At(8, a) | At(20, b)); }
 uint64_t IaddR(int dest, int a, int b) { return Word(InstEmitterId::IaddR, At(0, dest) | At(8, a) | At(20, b)); }
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+constexpr uint32_t kUnwritten = 0xDEADBEEF;
 
 // Position: attribute 0. Output 0: attribute 1, which has two components (the third reads 0, the
 // fourth 1.0). Output 1: the instance id, the vertex id, attribute 0.x + attribute 1.x, and the
@@ -34,9 +39,11 @@ std::vector<uint64_t> VertexProgram() {
             Ast(0, 0x70, 4), Ast(4, 0x80, 4), Ast(8, 0x90, 4), Exit()};
 }
 
-ShaderProgram TranslateAsCompute(const std::vector<uint64_t>& ops, std::string& failure) {
+ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& failure,
+                                 const GpuGraphicsState& state = {}) {
     FakeGpuAccessor host;
-    host.Code = Program(ops, Header(StageHeader(ShaderStage::Vertex)));
+    host.Code = code;
+    host.GraphicsState = state;
     const Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
                                                   Translation::TranslationFlags::None};
     Kovrin::Common::Arena arena;
@@ -74,9 +81,6 @@ struct Draw {
 };
 
 constexpr uint32_t kWordsPerVertex = 13;  // position, point size, outputs 0 and 1
-constexpr uint32_t kUnwritten = 0xDEADBEEF;
-
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 // The vertex output buffer the draw must leave: vertex x of instance n at (n * count + x) * 13, and
 // one vertex's worth of untouched words behind the last.
@@ -106,19 +110,43 @@ GuestTexture FloatTexels(const std::vector<float>& values) {
     return texels;
 }
 
-// Runs `module` over the draw; gives the vertex output buffer.
-std::vector<uint32_t> RunDraw(const std::vector<uint8_t>& module, const Draw& d, std::string& error) {
+GuestTexture UintTexels(const std::vector<uint32_t>& values) {
+    GuestTexture texels = GuestTexture::TexelBuffer(TextureFormat::R32Uint, static_cast<uint32_t>(values.size()));
+    texels.Bytes.resize(values.size() * 4);
+    std::memcpy(texels.Bytes.data(), values.data(), texels.Bytes.size());
+    return texels;
+}
+
+// A job for `module` with the vertex-info buffer of `counts` (vertex counts, then geometry counts)
+// and the output buffers (storage buffers of set 1 by binding) filled with unwritten words; the
+// storage buffers of a stage run as compute are in set 1, its buffer textures in set 2.
+constexpr int kVertexInfoSlot = 1, kDescriptorSlot = 2;
+ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_t, 8>& counts,
+                    const std::vector<std::pair<int, size_t>>& outputs) {
     const Translation::ResourceReservations reservations(false, true);
     ComputeJob job;
     job.Module = module;
-    // The storage buffers of a stage run as compute are in set 1, its buffer textures in set 2.
-    constexpr int kVertexInfoSlot = 1, kDescriptorSlot = 2;
     job.ConstantBuffers.push_back({0, reservations.VbInfoBinding, kVertexInfoSlot, 0, 0, 0});
     std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
     info.resize(VertexInfoBuffer::RequiredSize / 4);
-    const uint32_t counts[] = {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance};
-    std::copy(std::begin(counts), std::end(counts), info.begin() + VertexInfoBuffer::VertexCountsOffset / 4);
-    info[VertexInfoBuffer::GeometryCountsOffset / 4 + 3] = d.FirstIndex;
+    std::copy(counts.begin(), counts.end(), info.begin() + VertexInfoBuffer::VertexCountsOffset / 4);
+    for (const auto& [binding, words] : outputs) {
+        job.Memory.push_back({static_cast<uint64_t>(job.Memory.size() + 1) << 32, std::vector<uint32_t>(words, kUnwritten)});
+    }
+    for (size_t i = 0; i < outputs.size(); i++) {
+        const int offset = static_cast<int>(4 * i);
+        job.SetDescriptor(kDescriptorSlot, offset, job.Memory[i]);
+        job.StorageBuffers.push_back({1, outputs[i].first, 0, kDescriptorSlot, static_cast<uint16_t>(offset), 1});
+    }
+    return job;
+}
+
+// Runs `module` over the draw; gives the vertex output buffer.
+std::vector<uint32_t> RunDraw(const std::vector<uint8_t>& module, const Draw& d, std::string& error) {
+    const Translation::ResourceReservations reservations(false, true);
+    ComputeJob job = StageJob(module, {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance, 0, 0, 0, d.FirstIndex},
+                              {{reservations.VertexOutputBinding, Expected(d).size()}});
+    std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
     const auto attribute = [&](int location, uint32_t offset, uint32_t stride, uint32_t components, bool perInstance) {
         uint32_t* strides = &info[VertexInfoBuffer::VertexStridesOffset / 4 + 4 * location];
         strides[0] = stride;
@@ -130,15 +158,7 @@ std::vector<uint32_t> RunDraw(const std::vector<uint8_t>& module, const Draw& d,
     attribute(0, d.Offset0, d.Stride0, 4, false);
     attribute(1, d.Offset1, d.Stride1, 2, true);
     std::memcpy(&job.SupportBufferWords[SupportBuffer::RequiredSize / 4 - 4], &d.PointSize, 4);
-
-    job.Memory.push_back({0x1'0000'0000ull, std::vector<uint32_t>(Expected(d).size(), kUnwritten)});
-    job.SetDescriptor(kDescriptorSlot, 0, job.Memory[0]);
-    job.StorageBuffers.push_back({1, reservations.VertexOutputBinding, 0, kDescriptorSlot, 0, 1});
-
-    GuestTexture indices = GuestTexture::TexelBuffer(TextureFormat::R32Uint, static_cast<uint32_t>(d.Indices.size()));
-    indices.Bytes.resize(d.Indices.size() * 4);
-    std::memcpy(indices.Bytes.data(), d.Indices.data(), indices.Bytes.size());
-    job.Textures = {indices, FloatTexels(d.Attribute0), FloatTexels(d.Attribute1)};
+    job.Textures = {UintTexels(d.Indices), FloatTexels(d.Attribute0), FloatTexels(d.Attribute1)};
     job.TextureBindings = {{2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}},
                            {2, reservations.VbDataBaseBinding, DescriptorKind::UniformTexelBuffer, {1}},
                            {2, reservations.VbDataBaseBinding + 1, DescriptorKind::UniformTexelBuffer, {2}}};
@@ -149,7 +169,7 @@ std::vector<uint32_t> RunDraw(const std::vector<uint8_t>& module, const Draw& d,
 TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAndTheInstance) {
     FW_REQUIRE_VULKAN();
     std::string failure;
-    const ShaderProgram program = TranslateAsCompute(VertexProgram(), failure);
+    const ShaderProgram program = TranslateAsCompute(Program(VertexProgram(), Header(StageHeader(ShaderStage::Vertex))), failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     const Draw draw;
@@ -163,6 +183,80 @@ TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAnd
                   std::vector<uint32_t>(expected.begin() + at, expected.begin() + at + kWordsPerVertex))
             << "instance " << vertex / draw.VertexCount << ", vertex " << vertex % draw.VertexCount;
     }
+}
+
+// A geometry program over triangles, run as compute over what a vertex stage run as compute
+// wrote: for each input vertex it emits the vertex's position, a point size and output 0 = the
+// first three components of the vertex's output 0 and the primitive id, then ends the strip.
+std::vector<uint64_t> GeometryProgram() {
+    std::vector<uint64_t> ops = {Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(8, Bits(2.0f)),
+                                 Ald(12, 0x60)};
+    for (int v = 0; v < 3; v++) {
+        for (uint64_t op : {Ald(0, 0x70, 4, 20 + v), Ald(4, 0x80, 3, 20 + v), MovR(7, 12), Ast(0, 0x70, 4),
+                            Ast(8, 0x6C), Ast(4, 0x80, 4), Out(1)}) {
+            ops.push_back(op);
+        }
+    }
+    ops.push_back(Out(2));
+    ops.push_back(Exit());
+    return ops;
+}
+
+TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers) {
+    FW_REQUIRE_VULKAN();
+    HeaderFields header = StageHeader(ShaderStage::Geometry);
+    header.OutputTopology = 7;  // triangle strip
+    header.MaxOutputVertices = 4;
+    GpuGraphicsState state{};
+    state.Topology = InputTopology::Triangles;
+    std::string failure;
+    const ShaderProgram program = TranslateAsCompute(Program(GeometryProgram(), Header(header)), failure, state);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+
+    // The vertex stage's words: every user attribute is assumed written, so 5 + 32 * 4 words a
+    // vertex (position, point size, then four words per attribute).
+    constexpr uint32_t kInputWords = 133, kOutputWords = 9;
+    constexpr uint32_t kVertices = 6, kInstances = 2, kPrimitives = 2;
+    constexpr uint32_t kMaxVertices = 4, kIndexStride = 4 + 4 / 3;
+    const std::vector<uint32_t> remap = {0, 1, 2, 5, 2, 4};
+    std::vector<float> vertexWords(kInstances * kVertices * kInputWords);
+    for (size_t i = 0; i < vertexWords.size(); i++) vertexWords[i] = 0.5f * static_cast<float>(i);
+
+    const Translation::ResourceReservations reservations(false, true);
+    // Primitive ids reach instance * vertex count + primitive; room for every one of them.
+    constexpr uint32_t kPrimitiveIds = kInstances * kVertices;
+    ComputeJob job = StageJob(program.ModuleBytes, {kVertices, kInstances, 0, 0, kPrimitives, 0, 0, 0},
+                              {{reservations.VertexOutputBinding, vertexWords.size()},
+                               {reservations.GeometryVbOutputBinding, kPrimitiveIds * kMaxVertices * kOutputWords},
+                               {reservations.GeometryIbOutputBinding, kPrimitiveIds * kIndexStride}});
+    std::memcpy(job.Memory[0].Words.data(), vertexWords.data(), vertexWords.size() * 4);
+    job.Textures = {UintTexels(remap)};
+    job.TextureBindings = {{2, reservations.TrbDataBinding, DescriptorKind::UniformTexelBuffer, {0}}};
+    ASSERT_TRUE(VulkanCompute::Shared().Run(job, failure)) << failure;
+
+    std::vector<uint32_t> vertices(job.Memory[1].Words.size(), kUnwritten);
+    std::vector<uint32_t> indices(job.Memory[2].Words.size(), kUnwritten);
+    for (uint32_t n = 0; n < kInstances; n++) {
+        for (uint32_t x = 0; x < kPrimitives; x++) {
+            const uint32_t primitive = n * kVertices + x;
+            for (uint32_t v = 0; v < 3; v++) {
+                const uint32_t output = primitive * kMaxVertices + v;
+                const float* in = &vertexWords[(n * kVertices + remap[3 * x + v]) * kInputWords];
+                const uint32_t words[kOutputWords] = {Bits(in[0]), Bits(in[1]), Bits(in[2]), Bits(in[3]), Bits(2.0f),
+                                                      Bits(in[5]), Bits(in[6]), Bits(in[7]), primitive};
+                std::copy(std::begin(words), std::end(words), vertices.begin() + output * kOutputWords);
+                indices[primitive * kIndexStride + v] = output;
+            }
+            // The strip's end, then the slots the program left, are restart indices.
+            for (uint32_t slot = 3; slot < kIndexStride; slot++) indices[primitive * kIndexStride + slot] = 0xFFFFFFFF;
+        }
+    }
+    EXPECT_EQ(job.Memory[1].Words, vertices);
+    EXPECT_EQ(job.Memory[2].Words, indices);
+    EXPECT_EQ(job.Memory[0].Words, std::vector<uint32_t>(reinterpret_cast<const uint32_t*>(vertexWords.data()),
+                                                         reinterpret_cast<const uint32_t*>(vertexWords.data()) +
+                                                             vertexWords.size()));
 }
 
 }  // namespace
