@@ -32,11 +32,11 @@ uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 constexpr uint32_t kUnwritten = 0xDEADBEEF;
 
 // Position: attribute 0. Output 0: attribute 1, which has two components (the third reads 0, the
-// fourth 1.0). Output 1: the instance id, the vertex id, attribute 0.x + attribute 1.x, and the
-// vertex id plus the instance id.
+// fourth 1.0). Output 1: the instance id, the vertex id, attribute 0.x + attribute 1.x + word 0
+// of constant buffer 1, and the vertex id plus the instance id.
 std::vector<uint64_t> VertexProgram() {
-    return {Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ald(8, 0x2F8, 2), FaddR(10, 0, 4), IaddR(11, 9, 8),
-            Ast(0, 0x70, 4), Ast(4, 0x80, 4), Ast(8, 0x90, 4), Exit()};
+    return {Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ald(8, 0x2F8, 2), MovC(12, 1, 0), FaddR(10, 0, 4), FaddR(10, 10, 12),
+            IaddR(11, 9, 8), Ast(0, 0x70, 4), Ast(4, 0x80, 4), Ast(8, 0x90, 4), Exit()};
 }
 
 ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& failure,
@@ -44,6 +44,9 @@ ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& 
     FakeGpuAccessor host;
     host.Code = code;
     host.GraphicsState = state;
+    // The host hands the guest's resources bindings past the constant buffers reserved for the
+    // stage run as compute (the support buffer and the vertex-info buffer, in set 0).
+    host.NextBinding = Translation::ResourceReservations(false, true).ReservedCbufCount;
     const Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
                                                   Translation::TranslationFlags::None};
     Kovrin::Common::Arena arena;
@@ -72,6 +75,7 @@ struct Draw {
     std::vector<float> Attribute0;
     std::vector<float> Attribute1;
     float PointSize = 3.5f;
+    float Constant = 0.75f;
 
     Draw() {
         // Room for every vertex an index could name, even with the base vertex counted twice.
@@ -96,7 +100,7 @@ std::vector<uint32_t> Expected(const Draw& d) {
             const uint32_t values[kWordsPerVertex] = {
                 Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(d.PointSize),
                 Bits(a1[0]), Bits(a1[1]), Bits(0.0f), Bits(1.0f),
-                n, vertex, Bits(a0[0] + a1[0]), vertex + n};
+                n, vertex, Bits(a0[0] + a1[0] + d.Constant), vertex + n};
             std::copy(std::begin(values), std::end(values), out);
         }
     }
@@ -120,7 +124,7 @@ GuestTexture UintTexels(const std::vector<uint32_t>& values) {
 // A job for `module` with the vertex-info buffer of `counts` (vertex counts, then geometry counts)
 // and the output buffers (storage buffers of set 1 by binding) filled with unwritten words; the
 // storage buffers of a stage run as compute are in set 1, its buffer textures in set 2.
-constexpr int kVertexInfoSlot = 1, kDescriptorSlot = 2;
+constexpr int kVertexInfoSlot = 20, kDescriptorSlot = 21;  // slots the guest has not
 ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_t, 8>& counts,
                     const std::vector<std::pair<int, size_t>>& outputs) {
     const Translation::ResourceReservations reservations(false, true);
@@ -142,9 +146,9 @@ ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_
 }
 
 // Runs `module` over the draw; gives the vertex output buffer.
-std::vector<uint32_t> RunDraw(const std::vector<uint8_t>& module, const Draw& d, std::string& error) {
+std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::string& error) {
     const Translation::ResourceReservations reservations(false, true);
-    ComputeJob job = StageJob(module, {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance, 0, 0, 0, d.FirstIndex},
+    ComputeJob job = StageJob(program.ModuleBytes, {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance, 0, 0, 0, d.FirstIndex},
                               {{reservations.VertexOutputBinding, Expected(d).size()}});
     std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
     const auto attribute = [&](int location, uint32_t offset, uint32_t stride, uint32_t components, bool perInstance) {
@@ -158,6 +162,8 @@ std::vector<uint32_t> RunDraw(const std::vector<uint8_t>& module, const Draw& d,
     attribute(0, d.Offset0, d.Stride0, 4, false);
     attribute(1, d.Offset1, d.Stride1, 2, true);
     std::memcpy(&job.SupportBufferWords[SupportBuffer::RequiredSize / 4 - 4], &d.PointSize, 4);
+    job.ConstantBuffers.insert(job.ConstantBuffers.end(), program.Info.CBuffers.begin(), program.Info.CBuffers.end());
+    job.ConstantBufferWords[1] = {Bits(d.Constant)};
     job.Textures = {UintTexels(d.Indices), FloatTexels(d.Attribute0), FloatTexels(d.Attribute1)};
     job.TextureBindings = {{2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}},
                            {2, reservations.VbDataBaseBinding, DescriptorKind::UniformTexelBuffer, {1}},
@@ -173,7 +179,7 @@ TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAnd
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     const Draw draw;
-    const std::vector<uint32_t> words = RunDraw(program.ModuleBytes, draw, failure);
+    const std::vector<uint32_t> words = RunDraw(program, draw, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     const std::vector<uint32_t> expected = Expected(draw);
     ASSERT_EQ(words.size(), expected.size());
