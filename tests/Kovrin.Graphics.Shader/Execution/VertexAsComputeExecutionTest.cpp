@@ -107,24 +107,24 @@ std::vector<uint32_t> Expected(const Draw& d) {
     return words;
 }
 
-GuestTexture FloatTexels(const std::vector<float>& values) {
-    GuestTexture texels = GuestTexture::TexelBuffer(TextureFormat::R32Float, static_cast<uint32_t>(values.size()));
+// A texel buffer of 32-bit `values` (floats or unsigned integers).
+template <typename T>
+GuestTexture Texels(TextureFormat format, const std::vector<T>& values) {
+    static_assert(sizeof(T) == 4);
+    GuestTexture texels = GuestTexture::TexelBuffer(format, static_cast<uint32_t>(values.size()));
     texels.Bytes.resize(values.size() * 4);
     std::memcpy(texels.Bytes.data(), values.data(), texels.Bytes.size());
     return texels;
 }
 
-GuestTexture UintTexels(const std::vector<uint32_t>& values) {
-    GuestTexture texels = GuestTexture::TexelBuffer(TextureFormat::R32Uint, static_cast<uint32_t>(values.size()));
-    texels.Bytes.resize(values.size() * 4);
-    std::memcpy(texels.Bytes.data(), values.data(), texels.Bytes.size());
-    return texels;
-}
+// Stand-in constant buffer slots, which no guest program here uses: the vertex-info buffer's
+// contents, and the descriptors of the output buffers.
+constexpr int kVertexInfoSlot = 20, kDescriptorSlot = 21;
+constexpr int kPointSizeWord = 1392 / 4;  // in the support buffer
 
 // A job for `module` with the vertex-info buffer of `counts` (vertex counts, then geometry counts)
-// and the output buffers (storage buffers of set 1 by binding) filled with unwritten words; the
-// storage buffers of a stage run as compute are in set 1, its buffer textures in set 2.
-constexpr int kVertexInfoSlot = 20, kDescriptorSlot = 21;  // slots the guest has not
+// and `outputs` (binding, words), the storage buffers of the stage run as compute, which live in
+// set 1, filled with unwritten words. Its buffer textures are bound in set 2.
 ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_t, 8>& counts,
                     const std::vector<std::pair<int, size_t>>& outputs) {
     const Translation::ResourceReservations reservations(false, true);
@@ -134,8 +134,9 @@ ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_
     std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
     info.resize(VertexInfoBuffer::RequiredSize / 4);
     std::copy(counts.begin(), counts.end(), info.begin() + VertexInfoBuffer::VertexCountsOffset / 4);
-    for (const auto& [binding, words] : outputs) {
-        job.Memory.push_back({static_cast<uint64_t>(job.Memory.size() + 1) << 32, std::vector<uint32_t>(words, kUnwritten)});
+    for (const auto& output : outputs) {
+        job.Memory.push_back(
+            {static_cast<uint64_t>(job.Memory.size() + 1) << 32, std::vector<uint32_t>(output.second, kUnwritten)});
     }
     for (size_t i = 0; i < outputs.size(); i++) {
         const int offset = static_cast<int>(4 * i);
@@ -148,7 +149,9 @@ ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_
 // Runs `module` over the draw; gives the vertex output buffer.
 std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::string& error) {
     const Translation::ResourceReservations reservations(false, true);
-    ComputeJob job = StageJob(program.ModuleBytes, {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance, 0, 0, 0, d.FirstIndex},
+    // The first index is the w component of the geometry counts.
+    ComputeJob job = StageJob(program.ModuleBytes,
+                              {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance, 0, 0, 0, d.FirstIndex},
                               {{reservations.VertexOutputBinding, Expected(d).size()}});
     std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
     const auto attribute = [&](int location, uint32_t offset, uint32_t stride, uint32_t components, bool perInstance) {
@@ -161,10 +164,11 @@ std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::
     };
     attribute(0, d.Offset0, d.Stride0, 4, false);
     attribute(1, d.Offset1, d.Stride1, 2, true);
-    std::memcpy(&job.SupportBufferWords[SupportBuffer::RequiredSize / 4 - 4], &d.PointSize, 4);
+    job.SupportBufferWords[kPointSizeWord] = Bits(d.PointSize);
     job.ConstantBuffers.insert(job.ConstantBuffers.end(), program.Info.CBuffers.begin(), program.Info.CBuffers.end());
     job.ConstantBufferWords[1] = {Bits(d.Constant)};
-    job.Textures = {UintTexels(d.Indices), FloatTexels(d.Attribute0), FloatTexels(d.Attribute1)};
+    job.Textures = {Texels(TextureFormat::R32Uint, d.Indices), Texels(TextureFormat::R32Float, d.Attribute0),
+                    Texels(TextureFormat::R32Float, d.Attribute1)};
     job.TextureBindings = {{2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}},
                            {2, reservations.VbDataBaseBinding, DescriptorKind::UniformTexelBuffer, {1}},
                            {2, reservations.VbDataBaseBinding + 1, DescriptorKind::UniformTexelBuffer, {2}}};
@@ -175,7 +179,8 @@ std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::
 TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAndTheInstance) {
     FW_REQUIRE_VULKAN();
     std::string failure;
-    const ShaderProgram program = TranslateAsCompute(Program(VertexProgram(), Header(StageHeader(ShaderStage::Vertex))), failure);
+    const ShaderProgram program =
+        TranslateAsCompute(Program(VertexProgram(), Header(StageHeader(ShaderStage::Vertex))), failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     const Draw draw;
@@ -237,7 +242,7 @@ TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers
                                {reservations.GeometryVbOutputBinding, kPrimitiveIds * kMaxVertices * kOutputWords},
                                {reservations.GeometryIbOutputBinding, kPrimitiveIds * kIndexStride}});
     std::memcpy(job.Memory[0].Words.data(), vertexWords.data(), vertexWords.size() * 4);
-    job.Textures = {UintTexels(remap)};
+    job.Textures = {Texels(TextureFormat::R32Uint, remap)};
     job.TextureBindings = {{2, reservations.TrbDataBinding, DescriptorKind::UniformTexelBuffer, {0}}};
     ASSERT_TRUE(VulkanCompute::Shared().Run(job, failure)) << failure;
 
