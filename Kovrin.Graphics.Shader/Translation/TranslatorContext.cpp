@@ -93,13 +93,27 @@ void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourc
     addStorage(reservations.VertexOutputBinding, "vertex_output", AggregateType::FP32);
 
     if (Definitions.Stage == ShaderStage::Vertex) {
-        // Indices are fetched as unsigned integers; vertex data as 32-bit float texels, whose bits
-        // the program takes as they are.
+        // Indices are fetched as unsigned integers, vertex data as texels of the attribute's own
+        // type, so that the host binds each with a view of that type: integer attributes (scaled
+        // ones too, which the program converts) as integers, the signed 10-10-10-2 packing as its
+        // raw unsigned fields, the others as floats.
         addBufferTexture(reservations.IbDataBinding, "ib_data", TextureFormat::R32Uint);
         for (uint32_t mask = Program.AttributeUsage.UsedInputAttributes; mask != 0; mask &= mask - 1) {
             const int location = std::countr_zero(mask);
-            addBufferTexture(reservations.VbDataBaseBinding + location, "vb_data" + std::to_string(location),
-                             TextureFormat::Unknown);
+            const AttributeType type = Definitions.GraphicsState.AttributeTypes.at(location);
+            TextureFormat format = TextureFormat::Unknown;
+            if (HasFlag(type, AttributeType::PackedRgb10A2Signed)) {
+                format = TextureFormat::R32Uint;
+            } else {
+                switch (type & ~AttributeType::AnyPacked) {
+                    case AttributeType::Sint:
+                    case AttributeType::Sscaled: format = TextureFormat::R32Sint; break;
+                    case AttributeType::Uint:
+                    case AttributeType::Uscaled: format = TextureFormat::R32Uint; break;
+                    default: break;
+                }
+            }
+            addBufferTexture(reservations.VbDataBaseBinding + location, "vb_data" + std::to_string(location), format);
         }
     } else if (Definitions.Stage == ShaderStage::Geometry) {
         addBufferTexture(reservations.TrbDataBinding, "trb_data", TextureFormat::R32Uint);

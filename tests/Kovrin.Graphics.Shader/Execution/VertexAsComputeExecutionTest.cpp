@@ -33,10 +33,12 @@ constexpr uint32_t kUnwritten = 0xDEADBEEF;
 
 // Position: attribute 0. Output 0: attribute 1, which has two components (the third reads 0, the
 // fourth 1.0). Output 1: the instance id, the vertex id, attribute 0.x + attribute 1.x + word 0
-// of constant buffer 1, and the vertex id plus the instance id.
+// of constant buffer 1, and the vertex id plus the instance id. Outputs 2 and 3: attributes 2 (two
+// unsigned integer components) and 3 (signed 10-10-10-2, normalised).
 std::vector<uint64_t> VertexProgram() {
-    return {Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ald(8, 0x2F8, 2), MovC(12, 1, 0), FaddR(10, 0, 4), FaddR(10, 10, 12),
-            IaddR(11, 9, 8), Ast(0, 0x70, 4), Ast(4, 0x80, 4), Ast(8, 0x90, 4), Exit()};
+    return {Ald(0, 0x80, 4),  Ald(4, 0x90, 4),   Ald(8, 0x2F8, 2),  MovC(12, 1, 0),   FaddR(10, 0, 4),
+            FaddR(10, 10, 12), IaddR(11, 9, 8),   Ald(13, 0xA0, 4), Ald(17, 0xB0, 4), Ast(0, 0x70, 4),
+            Ast(4, 0x80, 4),  Ast(8, 0x90, 4),   Ast(13, 0xA0, 4), Ast(17, 0xB0, 4), Exit()};
 }
 
 ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& failure,
@@ -59,8 +61,9 @@ ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& 
     }
 }
 
-// One draw: the index buffer, the vertex buffers of attributes 0 (four components per vertex) and
-// 1 (two components per instance), and the draw's counts and bases.
+// One draw: the index buffer, the vertex buffers of attributes 0 (four components per vertex), 1
+// (two components per instance), 2 (two integer components per vertex) and 3 (one packed word per
+// vertex), and the draw's counts and bases.
 struct Draw {
     uint32_t VertexCount = 5;
     uint32_t InstanceCount = 3;
@@ -71,9 +74,12 @@ struct Draw {
     std::vector<uint32_t> Indices{1, 3, 5, 4, 0, 9, 2, 4, 6, 8};
     // Attribute 0: four components from element 2 on, 6 elements per vertex; attribute 1: two
     // components from element 1 on, 3 elements per instance.
-    uint32_t Offset0 = 2, Stride0 = 6, Offset1 = 1, Stride1 = 3;
+    uint32_t Offset0 = 2, Stride0 = 6, Offset1 = 1, Stride1 = 3, Offset2 = 0, Stride2 = 2, Offset3 = 4;
     std::vector<float> Attribute0;
     std::vector<float> Attribute1;
+    std::vector<uint32_t> Attribute2;
+    // Fields x, y, z of 10 bits and w of 2 bits, from bit 0 up.
+    std::vector<uint32_t> Attribute3;
     float PointSize = 3.5f;
     float Constant = 0.75f;
 
@@ -81,10 +87,21 @@ struct Draw {
         // Room for every vertex an index could name, even with the base vertex counted twice.
         for (uint32_t e = 0; e < Offset0 + 32 * Stride0; e++) Attribute0.push_back(100.0f + 0.25f * e);
         for (uint32_t e = 0; e < Offset1 + 8 * Stride1; e++) Attribute1.push_back(-1.5f * e);
+        for (uint32_t e = 0; e < Offset2 + 32 * Stride2; e++) Attribute2.push_back(0x80000000u + e * 0x01010101u);
+        // Both signs and both ends of each field: -1 and -512 (x), 511 (y), any (z), all four w.
+        for (uint32_t e = 0; e < Offset3 + 32; e++) {
+            Attribute3.push_back((e % 2 == 0 ? 0x3FFu : 0x200u) | 0x1FFu << 10 | (e * 37 & 0x3FF) << 20 | e << 30);
+        }
     }
 };
 
-constexpr uint32_t kWordsPerVertex = 13;  // position, point size, outputs 0 and 1
+constexpr uint32_t kWordsPerVertex = 21;  // position, point size, outputs 0 to 3
+
+// Field `bits` wide at `shift` of `word`, sign-extended and scaled by 1 / 2^(bits - 1).
+float SignedNormalised(uint32_t word, int shift, int bits) {
+    const auto field = static_cast<int32_t>(word << (32 - shift - bits)) >> (32 - bits);
+    return static_cast<float>(field) / static_cast<float>(1 << (bits - 1));
+}
 
 // The vertex output buffer the draw must leave: vertex x of instance n at (n * count + x) * 13, and
 // one vertex's worth of untouched words behind the last.
@@ -96,11 +113,16 @@ std::vector<uint32_t> Expected(const Draw& d) {
             const uint32_t instance = d.BaseInstance + n;
             const float* a0 = &d.Attribute0[d.Offset0 + vertex * d.Stride0];
             const float* a1 = &d.Attribute1[d.Offset1 + instance * d.Stride1];
+            const uint32_t* a2 = &d.Attribute2[d.Offset2 + vertex * d.Stride2];
+            const uint32_t a3 = d.Attribute3[d.Offset3 + vertex];
             uint32_t* out = &words[(n * d.VertexCount + x) * kWordsPerVertex];
             const uint32_t values[kWordsPerVertex] = {
                 Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(d.PointSize),
                 Bits(a1[0]), Bits(a1[1]), Bits(0.0f), Bits(1.0f),
-                n, vertex, Bits(a0[0] + a1[0] + d.Constant), vertex + n};
+                n, vertex, Bits(a0[0] + a1[0] + d.Constant), vertex + n,
+                a2[0], a2[1], 0, Bits(1.0f),
+                Bits(SignedNormalised(a3, 0, 10)), Bits(SignedNormalised(a3, 10, 10)),
+                Bits(SignedNormalised(a3, 20, 10)), Bits(SignedNormalised(a3, 30, 2))};
             std::copy(std::begin(values), std::end(values), out);
         }
     }
@@ -164,14 +186,23 @@ std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::
     };
     attribute(0, d.Offset0, d.Stride0, 4, false);
     attribute(1, d.Offset1, d.Stride1, 2, true);
+    attribute(2, d.Offset2, d.Stride2, 2, false);
+    attribute(3, d.Offset3, 1, 4, false);
     job.SupportBufferWords[kPointSizeWord] = Bits(d.PointSize);
     job.ConstantBuffers.insert(job.ConstantBuffers.end(), program.Info.CBuffers.begin(), program.Info.CBuffers.end());
     job.ConstantBufferWords[1] = {Bits(d.Constant)};
+    // The packed attribute's view gives its four fields as unsigned integers.
+    constexpr int kA2B10G10R10UintPack32 = 68;
+    GuestTexture packed = Texels(TextureFormat::R32Uint, d.Attribute3);
+    packed.RawFormat = kA2B10G10R10UintPack32;
     job.Textures = {Texels(TextureFormat::R32Uint, d.Indices), Texels(TextureFormat::R32Float, d.Attribute0),
-                    Texels(TextureFormat::R32Float, d.Attribute1)};
-    job.TextureBindings = {{2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}},
-                           {2, reservations.VbDataBaseBinding, DescriptorKind::UniformTexelBuffer, {1}},
-                           {2, reservations.VbDataBaseBinding + 1, DescriptorKind::UniformTexelBuffer, {2}}};
+                    Texels(TextureFormat::R32Float, d.Attribute1), Texels(TextureFormat::R32Uint, d.Attribute2),
+                    packed};
+    job.TextureBindings.push_back({2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}});
+    for (int location = 0; location < 4; location++) {
+        job.TextureBindings.push_back(
+            {2, reservations.VbDataBaseBinding + location, DescriptorKind::UniformTexelBuffer, {location + 1}});
+    }
     if (!VulkanCompute::Shared().Run(job, error)) return {};
     return job.Memory[0].Words;
 }
@@ -179,8 +210,11 @@ std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::
 TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAndTheInstance) {
     FW_REQUIRE_VULKAN();
     std::string failure;
+    GpuGraphicsState state{};
+    state.AttributeTypes[2] = AttributeType::Uint;
+    state.AttributeTypes[3] = AttributeType::Float | AttributeType::Packed | AttributeType::PackedRgb10A2Signed;
     const ShaderProgram program =
-        TranslateAsCompute(Program(VertexProgram(), Header(StageHeader(ShaderStage::Vertex))), failure);
+        TranslateAsCompute(Program(VertexProgram(), Header(StageHeader(ShaderStage::Vertex))), failure, state);
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     const Draw draw;
