@@ -34,7 +34,8 @@ constexpr uint32_t kUnwritten = 0xDEADBEEF;
 // Position: attribute 0. Output 0: attribute 1, which has two components (the third reads 0, the
 // fourth 1.0). Output 1: the instance id, the vertex id, attribute 0.x + attribute 1.x + word 0
 // of constant buffer 1, and the vertex id plus the instance id. Outputs 2 and 3: attributes 2 (two
-// unsigned integer components) and 3 (signed 10-10-10-2, normalised).
+// unsigned integer components, so that the fourth reads the integer 1) and 3 (signed 10-10-10-2,
+// normalised).
 std::vector<uint64_t> VertexProgram() {
     return {Ald(0, 0x80, 4),  Ald(4, 0x90, 4),   Ald(8, 0x2F8, 2),  MovC(12, 1, 0),   FaddR(10, 0, 4),
             FaddR(10, 10, 12), IaddR(11, 9, 8),   Ald(13, 0xA0, 4), Ald(17, 0xB0, 4), Ast(0, 0x70, 4),
@@ -120,7 +121,7 @@ std::vector<uint32_t> Expected(const Draw& d) {
                 Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(d.PointSize),
                 Bits(a1[0]), Bits(a1[1]), Bits(0.0f), Bits(1.0f),
                 n, vertex, Bits(a0[0] + a1[0] + d.Constant), vertex + n,
-                a2[0], a2[1], 0, Bits(1.0f),
+                a2[0], a2[1], 0, 1,
                 Bits(SignedNormalised(a3, 0, 10)), Bits(SignedNormalised(a3, 10, 10)),
                 Bits(SignedNormalised(a3, 20, 10)), Bits(SignedNormalised(a3, 30, 2))};
             std::copy(std::begin(values), std::end(values), out);

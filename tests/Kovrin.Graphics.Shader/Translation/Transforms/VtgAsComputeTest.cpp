@@ -120,6 +120,23 @@ TEST_F(VtgAsComputeTest, AVertexAttributeIsFetchedFromItsVertexBuffer) {
               "  Return\n");
 }
 
+TEST_F(VtgAsComputeTest, TheFourthComponentAnAttributeLacksIsOneOfItsType) {
+    // Scaled attributes are converted to float after the read, so they take the integer 1 too.
+    const std::pair<AttributeType, const char*> cases[] = {
+        {AttributeType::Float, "1065353216"},   {AttributeType::Sint, "1"},    {AttributeType::Uint, "1"},
+        {AttributeType::Sscaled, "1"},          {AttributeType::Uscaled, "1"},
+    };
+    for (const auto& [type, one] : cases) {
+        Reset();
+        state.AttributeTypes[2] = type;
+        Keep(In(IoVariable::UserDefined, {b.Const(2), b.Const(3)}), 0);
+        b.Return();
+        const std::string dump = Transformed(ShaderStage::Vertex);
+        EXPECT_NE(dump.find("= ConditionalSelect %10, %9, " + std::string(one) + "\n"), std::string::npos)
+            << AttributeTypeExtensions::Name(type) << "\n" << dump;
+    }
+}
+
 TEST_F(VtgAsComputeTest, APackedSignedAttributeIsSignExtendedAndNormalised) {
     state.AttributeTypes[1] = AttributeType::Float | AttributeType::Packed | AttributeType::PackedRgb10A2Signed;
     Keep(In(IoVariable::UserDefined, {b.Const(1), b.Const(0)}), 0);
