@@ -35,11 +35,12 @@ constexpr uint32_t kUnwritten = 0xDEADBEEF;
 // fourth 1.0). Output 1: the instance id, the vertex id, attribute 0.x + attribute 1.x + word 0
 // of constant buffer 1, and the vertex id plus the instance id. Outputs 2 and 3: attributes 2 (two
 // unsigned integer components, so that the fourth reads the integer 1) and 3 (signed 10-10-10-2,
-// normalised).
+// normalised). Clip distance 0 (the only one written): attribute 0.y.
 std::vector<uint64_t> VertexProgram() {
     return {Ald(0, 0x80, 4),  Ald(4, 0x90, 4),   Ald(8, 0x2F8, 2),  MovC(12, 1, 0),   FaddR(10, 0, 4),
             FaddR(10, 10, 12), IaddR(11, 9, 8),   Ald(13, 0xA0, 4), Ald(17, 0xB0, 4), Ast(0, 0x70, 4),
-            Ast(4, 0x80, 4),  Ast(8, 0x90, 4),   Ast(13, 0xA0, 4), Ast(17, 0xB0, 4), Exit()};
+            Ast(4, 0x80, 4),  Ast(8, 0x90, 4),   Ast(13, 0xA0, 4), Ast(17, 0xB0, 4), Ast(1, 0x2C0),
+            Exit()};
 }
 
 ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& failure,
@@ -96,7 +97,7 @@ struct Draw {
     }
 };
 
-constexpr uint32_t kWordsPerVertex = 21;  // position, point size, outputs 0 to 3
+constexpr uint32_t kWordsPerVertex = 22;  // position, point size, clip distance 0, outputs 0 to 3
 
 // Field `bits` wide at `shift` of `word`, sign-extended and scaled by 1 / 2^(bits - 1).
 float SignedNormalised(uint32_t word, int shift, int bits) {
@@ -104,7 +105,7 @@ float SignedNormalised(uint32_t word, int shift, int bits) {
     return static_cast<float>(field) / static_cast<float>(1 << (bits - 1));
 }
 
-// The vertex output buffer the draw must leave: vertex x of instance n at (n * count + x) * 13, and
+// The vertex output buffer the draw must leave: vertex x of instance n at (n * count + x) * 22, and
 // one vertex's worth of untouched words behind the last.
 std::vector<uint32_t> Expected(const Draw& d) {
     std::vector<uint32_t> words((d.InstanceCount * d.VertexCount + 1) * kWordsPerVertex, kUnwritten);
@@ -118,7 +119,7 @@ std::vector<uint32_t> Expected(const Draw& d) {
             const uint32_t a3 = d.Attribute3[d.Offset3 + vertex];
             uint32_t* out = &words[(n * d.VertexCount + x) * kWordsPerVertex];
             const uint32_t values[kWordsPerVertex] = {
-                Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(d.PointSize),
+                Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(d.PointSize), Bits(a0[1]),
                 Bits(a1[0]), Bits(a1[1]), Bits(0.0f), Bits(1.0f),
                 n, vertex, Bits(a0[0] + a1[0] + d.Constant), vertex + n,
                 a2[0], a2[1], 0, 1,

@@ -184,7 +184,7 @@ TEST_F(VtgAsComputeTest, VertexOutputsAreWordsOfTheLocalVertexData) {
     read->StorageKind = StorageKind::Output;
     Keep(read->Dest());
     b.Op(Instruction::Store, nullptr, {b.Const(static_cast<int>(IoVariable::UserDefined)), b.Const(5), b.Const(0), b.Const(9)})
-        ->StorageKind = StorageKind::Output;  // no word: stays, and is logged
+        ->StorageKind = StorageKind::Output;  // no word: logged, and the value goes nowhere
     b.Return();
     EXPECT_EQ(Transformed(ShaderStage::Vertex),
               "B0 preds()\n"
@@ -192,7 +192,7 @@ TEST_F(VtgAsComputeTest, VertexOutputsAreWordsOfTheLocalVertexData) {
               "  Store{storage=LocalMemory} 0, 7, 9\n"
               "  %0 = Load{storage=LocalMemory} 0, 4\n"
               "  Store{storage=StorageBuffer} 2, 0, %0\n"
-              "  Store{storage=Output} 37, 5, 0, 9\n"
+              "  %1 = Copy 9\n"
               "  Return\n");
     EXPECT_EQ(accessor.LogLines, (std::vector<std::string>{"Invalid output \"UserDefined\"."}));
 }
