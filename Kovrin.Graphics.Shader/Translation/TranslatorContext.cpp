@@ -8,6 +8,7 @@
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
 #include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Kovrin.Graphics.Shader/Translation/Dominance.h"
@@ -58,10 +59,68 @@ ResourceReservations TranslatorContext::GetResourceReservations() const {
 }
 
 void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourceManager) const {
-    // Running a vertex or geometry stage as compute is never asked of this program: the storage
-    // and texture declarations it needs are left to the host that asks for it.
-    (void)resourceManager;
-    throw NotImplementedException("Vertex and geometry stages run as compute programs are not supported.");
+    // The reserved bindings count each kind of resource from 0: the storage buffers live in a set
+    // of their own (binding 0 of set 0 is the support buffer), the buffer textures in set 2.
+    constexpr int kStorageSet = 1;
+    constexpr int kBufferTextureSet = 2;
+    const ResourceReservations& reservations = resourceManager.Reservations;
+    StructuredIr::ShaderProperties& properties = resourceManager.Properties;
+    auto addStorage = [&](int binding, const char* name, AggregateType element) {
+        StructuredIr::BufferDefinition buffer;
+        buffer.Name = name;
+        buffer.Type.Fields.push_back({AggregateType::Array | element, "data", 0});
+        buffer.Layout = 1;
+        buffer.Set = kStorageSet;
+        buffer.Binding = binding;
+        properties.StorageBuffers.Set(binding, std::move(buffer));
+    };
+    auto addBufferTexture = [&](int binding, std::string name, TextureFormat format) {
+        TextureDefinition texture;
+        texture.Set = kBufferTextureSet;
+        texture.Binding = binding;
+        texture.Name = std::move(name);
+        texture.Type = SamplerType::TextureBuffer;
+        texture.Format = format;
+        properties.AddOrUpdateTexture(texture);
+    };
+
+    StructuredIr::BufferDefinition vertexInfo;
+    vertexInfo.Name = "vb_info";
+    vertexInfo.Type = VertexInfoBuffer::GetStructureType();
+    vertexInfo.Layout = 0;
+    vertexInfo.Binding = reservations.VbInfoBinding;
+    properties.ConstantBuffers.Set(reservations.VbInfoBinding, std::move(vertexInfo));
+    addStorage(reservations.VertexOutputBinding, "vertex_output", AggregateType::FP32);
+
+    if (Definitions.Stage == ShaderStage::Vertex) {
+        // Indices are fetched as unsigned integers, vertex data as texels of the attribute's own
+        // type, so that the host binds each with a view of that type: integer attributes (scaled
+        // ones too, which the program converts) as integers, the signed 10-10-10-2 packing as its
+        // raw unsigned fields, the others as floats.
+        addBufferTexture(reservations.IbDataBinding, "ib_data", TextureFormat::R32Uint);
+        for (uint32_t mask = Program.AttributeUsage.UsedInputAttributes; mask != 0; mask &= mask - 1) {
+            const int location = std::countr_zero(mask);
+            const AttributeType type = Definitions.GraphicsState.AttributeTypes.at(location);
+            TextureFormat format = TextureFormat::Unknown;
+            if (HasFlag(type, AttributeType::PackedRgb10A2Signed)) {
+                format = TextureFormat::R32Uint;
+            } else {
+                switch (type & ~AttributeType::AnyPacked) {
+                    case AttributeType::Sint:
+                    case AttributeType::Sscaled: format = TextureFormat::R32Sint; break;
+                    case AttributeType::Uint:
+                    case AttributeType::Uscaled: format = TextureFormat::R32Uint; break;
+                    default: break;
+                }
+            }
+            addBufferTexture(reservations.VbDataBaseBinding + location, "vb_data" + std::to_string(location), format);
+        }
+    } else if (Definitions.Stage == ShaderStage::Geometry) {
+        addBufferTexture(reservations.TrbDataBinding, "trb_data", TextureFormat::R32Uint);
+        addStorage(reservations.GeometryVbOutputBinding, "geometry_vb_output", AggregateType::FP32);
+        addStorage(reservations.GeometryIbOutputBinding, "geometry_ib_output", AggregateType::U32);
+    }
+    resourceManager.SetVertexAsComputeLocalMemories(Definitions.Stage, Definitions.InputTopology());
 }
 
 ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {

@@ -41,8 +41,9 @@ public:
     IoUsage VertexOutputUsage{FeatureFlags::None, 0, 0xFFFFFFFFu};
     TranslationOptions Options;
 
-    // Emits, builds SSA form, runs the passes and the back end. `vertexAsCompute` is always false
-    // in this program.
+    // Emits, builds SSA form, runs the passes and the back end. `vertexAsCompute` translates a
+    // vertex or geometry stage into a compute program over vertex, index and output buffers (no
+    // job of shadecast asks for it).
     ShaderProgram Translate(bool vertexAsCompute = false);
 
     // The general register holding the fragment depth: the number of enabled colour components
@@ -62,6 +63,7 @@ private:
     ShaderProgram Generate(std::span<IntermediateRepresentation::Function* const> functions,
                            const ShaderDefinitions& definitions, ResourceManager& resourceManager,
                            FeatureFlags usedFeatures, uint8_t clipDistancesWritten);
+    // The buffers, buffer textures and local memories of a stage run as compute.
     void DeclareVertexAsComputeResources(ResourceManager& resourceManager) const;
 };
 

@@ -73,11 +73,15 @@ Operation* CopySignExtendedNormalized(Operation* after, int32_t bits, bool norma
 }
 
 // Right after the fetch (the last operation `at` inserted): dest = the fetched `source` when the
-// attribute has component `component`, else 0 (1.0 for the fourth component). Gives back the
-// selection.
-Operation* CopyMasked(VtgInserter& at, int32_t location, int32_t component, Operand* dest, Operand* source) {
+// attribute has component `component`, else 0 and, for the fourth component, 1: the float 1.0 for
+// a float attribute, the integer 1 for an integer one (a scaled attribute is converted to float
+// after the read). Gives back the selection.
+Operation* CopyMasked(const TransformContext& context, VtgInserter& at, int32_t location, int32_t component,
+                      Operand* dest, Operand* source) {
     Operand* present = at.VertexInfoElementLoad(kVertexStrides, location, component);
-    Operand* absent = OperandHelper::MakeConstant(component == 3 ? 0x3F800000 : 0);
+    const AttributeType type = context.Definitions.GraphicsState.AttributeTypes.at(location);
+    const int32_t one = (type & ~AttributeType::AnyPacked) == AttributeType::Float ? 0x3F800000 : 1;
+    Operand* absent = OperandHelper::MakeConstant(component == 3 ? one : 0);
     return at.Insert(Operation::New(Instruction::ConditionalSelect, dest, {present, source, absent}));
 }
 
@@ -103,7 +107,7 @@ INode* ReadAttribute(const TransformContext& context, INode* node, Operation* op
         Operand* target = component > 0 ? OperandHelper::MakeLocal() : dest;
         Operand* element = GenerateVertexOffset(context, at, location, component);
         TextureOperation* fetch = Fetch(context, at, location, 1, target, element);
-        next = component > 0 ? static_cast<INode*>(CopyMasked(at, location, component, dest, target)) : fetch;
+        next = component > 0 ? static_cast<INode*>(CopyMasked(context, at, location, component, dest, target)) : fetch;
     }
     Optimizations::Utils::DeleteNode(node, operation);
     return next;

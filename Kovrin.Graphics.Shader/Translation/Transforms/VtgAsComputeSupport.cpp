@@ -99,11 +99,19 @@ INode* VtgAsComputeSupport::Replace(INode* node, Operation* operation, const Vtg
 
 INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation) {
     int32_t offset = 0;
-    if (!TryGetOffset(context, operation, StorageKind::Output, offset)) {
+    const bool found = TryGetOffset(context, operation, StorageKind::Output, offset);
+    if (!found) {
         LogInvalid(context, "output", operation);
-        return node;
+        if (operation->Inst != Instruction::Store) return node;
     }
     VtgInserter at(context, node);
+    if (!found) {
+        // A compute program has no output to store to, and the vertex output no word for this
+        // one (the clip distances the program never writes, which every vertex program starts
+        // with): the value goes to a local that nothing reads.
+        at.Emit(Instruction::Copy, {operation->GetSource(operation->SourcesCount() - 1)});
+        return Replace(node, operation, at);
+    }
     const int32_t vertexData = context.ResourceManager.VertexDataMemoryKey;
     if (operation->Inst == Instruction::Load) {
         at.Emit(Instruction::Load, {at.Const(vertexData), at.Const(offset)}, operation->Dest(), StorageKind::LocalMemory);

@@ -66,8 +66,9 @@ struct VtgAsComputeSupport {
     static bool IsComputeInput(IntermediateRepresentation::IoVariable variable);
 
     // Rewrites a Load or Store of Output into a load or store of its word of the local vertex
-    // data, deleting `node`; gives back the inserted operation, or `node` itself after logging
-    // "Invalid output" when the variable has no word.
+    // data, deleting `node`; gives back the inserted operation. When the variable has no word,
+    // "Invalid output" is logged and a Load stays (`node` is given back), while a Store's value
+    // goes to an unread local.
     static INode* RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation);
 
     // An input load the stage has no translation for: it stays, and unless it is one of the

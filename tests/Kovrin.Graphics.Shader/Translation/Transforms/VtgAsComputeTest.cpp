@@ -120,6 +120,23 @@ TEST_F(VtgAsComputeTest, AVertexAttributeIsFetchedFromItsVertexBuffer) {
               "  Return\n");
 }
 
+TEST_F(VtgAsComputeTest, TheFourthComponentAnAttributeLacksIsOneOfItsType) {
+    // Scaled attributes are converted to float after the read, so they take the integer 1 too.
+    const std::pair<AttributeType, const char*> cases[] = {
+        {AttributeType::Float, "1065353216"},   {AttributeType::Sint, "1"},    {AttributeType::Uint, "1"},
+        {AttributeType::Sscaled, "1"},          {AttributeType::Uscaled, "1"},
+    };
+    for (const auto& [type, one] : cases) {
+        Reset();
+        state.AttributeTypes[2] = type;
+        Keep(In(IoVariable::UserDefined, {b.Const(2), b.Const(3)}), 0);
+        b.Return();
+        const std::string dump = Transformed(ShaderStage::Vertex);
+        EXPECT_NE(dump.find("= ConditionalSelect %10, %9, " + std::string(one) + "\n"), std::string::npos)
+            << AttributeTypeExtensions::Name(type) << "\n" << dump;
+    }
+}
+
 TEST_F(VtgAsComputeTest, APackedSignedAttributeIsSignExtendedAndNormalised) {
     state.AttributeTypes[1] = AttributeType::Float | AttributeType::Packed | AttributeType::PackedRgb10A2Signed;
     Keep(In(IoVariable::UserDefined, {b.Const(1), b.Const(0)}), 0);
@@ -167,7 +184,7 @@ TEST_F(VtgAsComputeTest, VertexOutputsAreWordsOfTheLocalVertexData) {
     read->StorageKind = StorageKind::Output;
     Keep(read->Dest());
     b.Op(Instruction::Store, nullptr, {b.Const(static_cast<int>(IoVariable::UserDefined)), b.Const(5), b.Const(0), b.Const(9)})
-        ->StorageKind = StorageKind::Output;  // no word: stays, and is logged
+        ->StorageKind = StorageKind::Output;  // no word: logged, and the value goes nowhere
     b.Return();
     EXPECT_EQ(Transformed(ShaderStage::Vertex),
               "B0 preds()\n"
@@ -175,7 +192,7 @@ TEST_F(VtgAsComputeTest, VertexOutputsAreWordsOfTheLocalVertexData) {
               "  Store{storage=LocalMemory} 0, 7, 9\n"
               "  %0 = Load{storage=LocalMemory} 0, 4\n"
               "  Store{storage=StorageBuffer} 2, 0, %0\n"
-              "  Store{storage=Output} 37, 5, 0, 9\n"
+              "  %1 = Copy 9\n"
               "  Return\n");
     EXPECT_EQ(accessor.LogLines, (std::vector<std::string>{"Invalid output \"UserDefined\"."}));
 }
