@@ -176,10 +176,10 @@ struct HashQueue {
     std::function<void(std::size_t index, const char* hex)> finished;
 };
 
-// One romfs worker. It hashes two files at a time, a read of each in turn, and feeds both reads
-// together (sha256_update2), which the processor's SHA instructions hash in well under twice the
-// time of one; a file that ends makes room for the next. The cancel flag is looked at before every pair of
-// reads and before a file is taken.
+// One romfs worker. It hashes two files at a time: a read of each, then both reads fed together
+// (sha256_update2), which the processor's SHA instructions hash in well under twice the time of
+// one. A file that ends makes room for the next at once, so that both reads of a round hold data.
+// The cancel flag is looked at before every round of reads and before a file is taken.
 void hash_worker(HashQueue& q) {
     struct Stream {
         std::size_t index = 0;
@@ -216,6 +216,23 @@ void hash_worker(HashQueue& q) {
         s.fd = -1;
         q.finished(s.index, hashed ? hex : nullptr);
     };
+    // The next piece of the stream's file, going on to the next file at the end of one; the byte
+    // count, 0 when no file is left.
+    auto read_some = [&](Stream& s, unsigned char* to) -> std::size_t {
+        while (s.live) {
+            ssize_t n;
+            do
+                n = ::read(s.fd, to, kWorkerRead);
+            while (n < 0 && errno == EINTR);
+            if (n > 0) {
+                q.progress.fetch_add(n);
+                return static_cast<std::size_t>(n);
+            }
+            finish(s, n == 0);
+            take(s);
+        }
+        return 0;
+    };
 
     take(streams[0]);
     take(streams[1]);
@@ -226,35 +243,15 @@ void hash_worker(HashQueue& q) {
                     finish(s, false);
             return;
         }
-        std::size_t got[2] = {0, 0};
-        bool ended[2] = {false, false}, failed[2] = {false, false};
-        for (int k = 0; k < 2; ++k) {
-            if (!streams[k].live)
-                continue;
-            ssize_t n;
-            do
-                n = ::read(streams[k].fd, buf.data() + k * kWorkerRead, kWorkerRead);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) {
-                ended[k] = true;
-                failed[k] = n < 0;
-            } else {
-                got[k] = static_cast<std::size_t>(n);
-                q.progress.fetch_add(n);
-            }
-        }
-        if (streams[0].live && streams[1].live)
-            sha256_update2(streams[0].state, buf.data(), got[0], streams[1].state, buf.data() + kWorkerRead, got[1]);
-        else
-            for (int k = 0; k < 2; ++k)
-                if (streams[k].live)
-                    sha256_update(streams[k].state, buf.data() + k * kWorkerRead, got[k]);
-        for (int k = 0; k < 2; ++k) {
-            if (ended[k]) {
-                finish(streams[k], !failed[k]);
-                take(streams[k]);
-            }
-        }
+        unsigned char* to[2] = {buf.data(), buf.data() + kWorkerRead};
+        const std::size_t got0 = read_some(streams[0], to[0]);
+        const std::size_t got1 = read_some(streams[1], to[1]);
+        if (got0 && got1)
+            sha256_update2(streams[0].state, to[0], got0, streams[1].state, to[1], got1);
+        else if (got0)
+            sha256_update(streams[0].state, to[0], got0);
+        else if (got1)
+            sha256_update(streams[1].state, to[1], got1);
     }
 }
 
