@@ -1,9 +1,10 @@
 // The deep copy check's throughput on a synthetic copy of about 2 GB (six 256 MiB and 2000
 // 256 KiB romfs files), through the test launcher (fernwick-launcher-synthetic, which compiles in
-// that copy's manifest), with libcrypto and with the built-in SHA-256, next to sha256sum over the
-// same romfs files in the same run, and beside four times one core's libcrypto SHA-256 over a
-// buffer in memory (the most four workers can do). Each figure is the median of three runs. The
-// copy is written below the temporary folder and removed.
+// that copy's manifest), as it runs by default (two built-in streams per worker where the
+// processor has SHA instructions, else libcrypto) and with FW_LAUNCHER_PORTABLE_SHA set, next to
+// sha256sum over the same romfs files in the same run, and beside four times one core's libcrypto
+// SHA-256 over a buffer in memory (four workers at the library's speed). Each figure is the median
+// of three runs. The copy is written below the temporary folder and removed.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,6 +62,16 @@ CheckRun deep_check(const std::string& home, const std::string& root, const std:
     return r;
 }
 
+double load_average() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -96,6 +107,29 @@ double one_core_libcrypto(std::size_t chunk) {
     return best;
 }
 
+// One core hashing two streams at once (sha256_update2) over 256 KiB pieces that stay in the
+// core's cache, the best of five passes over 64 MB each, in MB/s of both streams together.
+double one_core_two_streams() {
+    constexpr std::size_t kTotal = 64u * 1000 * 1000, kPiece = 256u * 1024;
+    std::vector<unsigned char> data(2 * kPiece);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+    double best = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        Sha256* a = sha256_new_paired();
+        Sha256* b = sha256_new_paired();
+        auto t0 = Clock::now();
+        std::size_t fed = 0;
+        for (; fed + 2 * kPiece <= kTotal; fed += 2 * kPiece)
+            sha256_update2(a, data.data(), kPiece, b, data.data() + kPiece, kPiece);
+        unsigned char digest[32];
+        sha256_final(a, digest);
+        sha256_final(b, digest);
+        best = std::max(best, fed / since(t0) / 1e6);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main() {
@@ -121,50 +155,56 @@ int main() {
                 romfs_bytes / 1e6, since(t0));
     std::printf("hardware threads: %u, hashing workers: %d\n", std::thread::hardware_concurrency(),
                 verify_worker_count(std::thread::hardware_concurrency()));
+    std::printf("load average at the start (other work on this machine): %.1f\n", load_average());
 
     std::string ignored;
     proc_run(sums, "", {}, ignored, 0);  // brings every file into the page cache
     const std::string home = (dir / "home").string();
-    std::vector<double> sum_rates, core_rates, cached_rates, lib_rates, builtin_rates, lib_user, lib_sys;
-    CheckRun lib, builtin;
+    std::vector<double> sum_rates, core_rates, cached_rates, pair_rates, check_rates, builtin_rates, check_user, check_sys;
+    CheckRun check, builtin;
     for (int round = 0; round < 3; ++round) {
         t0 = Clock::now();
         proc_run(sums, "", {}, ignored, 0);
         sum_rates.push_back(romfs_bytes / since(t0) / 1e6);
         core_rates.push_back(one_core_libcrypto(64u * 1000 * 1000));
         cached_rates.push_back(one_core_libcrypto(256u * 1024));
-        lib = deep_check(home, root.string(), {});
-        lib_rates.push_back(lib.seconds > 0 ? lib.bytes / lib.seconds / 1e6 : 0);
-        lib_user.push_back(lib.user);
-        lib_sys.push_back(lib.sys);
+        pair_rates.push_back(one_core_two_streams());
+        check = deep_check(home, root.string(), {});
+        check_rates.push_back(check.seconds > 0 ? check.bytes / check.seconds / 1e6 : 0);
+        check_user.push_back(check.user);
+        check_sys.push_back(check.sys);
         builtin = deep_check(home, root.string(), {"FW_LAUNCHER_PORTABLE_SHA=1"});
         builtin_rates.push_back(builtin.seconds > 0 ? builtin.bytes / builtin.seconds / 1e6 : 0);
     }
     const double sum_rate = median(sum_rates), core = median(core_rates), core_cached = median(cached_rates);
-    const double lib_rate = median(lib_rates), builtin_rate = median(builtin_rates);
+    const double pair = median(pair_rates), check_rate = median(check_rates), builtin_rate = median(builtin_rates);
+    const char* engine = sha256_two_streams() ? "two built-in streams per worker" : sha256_backend();
     std::printf("medians of 3 runs\n");
-    std::printf("sha256sum (one process):            %8.1f MB/s\n", sum_rate);
-    std::printf("libcrypto, one core, in memory:     %8.1f MB/s (best of 5; 4 cores: %.1f MB/s)\n", core, 4 * core);
-    std::printf("libcrypto, one core, 256 KiB pieces: %7.1f MB/s (hashing alone; 4 cores: %.1f MB/s)\n", core_cached,
+    std::printf("sha256sum (one process):             %8.1f MB/s\n", sum_rate);
+    std::printf("libcrypto, one core, in memory:      %8.1f MB/s (best of 5; 4 cores: %.1f MB/s)\n", core, 4 * core);
+    std::printf("libcrypto, one core, 256 KiB pieces: %8.1f MB/s (hashing alone; 4 cores: %.1f MB/s)\n", core_cached,
                 4 * core_cached);
-    std::printf("deep check, libcrypto:              %8.1f MB/s (result %s)  %.2fx sha256sum\n", lib_rate,
-                lib.result.c_str(), lib_rate / sum_rate);
-    std::printf("deep check, built-in SHA-256:       %8.1f MB/s (result %s)  %.2fx sha256sum\n", builtin_rate,
-                builtin.result.c_str(), builtin_rate / sum_rate);
+    std::printf("built-in, one core, two streams:     %8.1f MB/s (%s, hashing alone)\n", pair,
+                sha256_two_streams() ? "interleaved" : "one after another");
+    std::printf("deep check (%s): %8.1f MB/s (result %s)  %.2fx sha256sum\n", engine, check_rate,
+                check.result.c_str(), check_rate / sum_rate);
+    std::printf("deep check, FW_LAUNCHER_PORTABLE_SHA set: %8.1f MB/s (result %s)  %.2fx sha256sum\n",
+                builtin_rate, builtin.result.c_str(), builtin_rate / sum_rate);
     // Where the time goes: the processor time of the whole launcher run (hashing in user mode;
     // the kernel's copies out of the page cache, opening the files, in system mode).
-    const double user = median(lib_user), sys = median(lib_sys);
-    std::printf("deep check, libcrypto, processor time: %.2f s user + %.2f s system for %.0f MB: %.1f MB per "
+    const double user = median(check_user), sys = median(check_sys);
+    std::printf("deep check, processor time: %.2f s user + %.2f s system for %.0f MB: %.1f MB per "
                 "processor-second (%.0f%% of one core's libcrypto), %.0f%% of it in the kernel\n",
-                user, sys, lib.bytes / 1e6, lib.bytes / (user + sys) / 1e6,
-                core > 0 ? 100 * lib.bytes / (user + sys) / 1e6 / core : 0.0, 100 * sys / (user + sys));
+                user, sys, check.bytes / 1e6, check.bytes / (user + sys) / 1e6,
+                core > 0 ? 100 * check.bytes / (user + sys) / 1e6 / core : 0.0, 100 * sys / (user + sys));
     if (core > 0) {
-        std::printf("deep check with libcrypto: %.0f%% of 4x one core's libcrypto (target >= 85%%: %s)\n",
-                    100 * lib_rate / (4 * core), lib_rate >= 0.85 * 4 * core ? "met" : "NOT met");
-        std::printf("deep check with libcrypto: %.0f%% of 4x one core's hashing alone\n", 100 * lib_rate / (4 * core_cached));
+        std::printf("deep check: %.0f%% of 4x one core's libcrypto (target >= 85%%: %s)\n",
+                    100 * check_rate / (4 * core), check_rate >= 0.85 * 4 * core ? "met" : "NOT met");
+        std::printf("deep check: %.0f%% of 4x one core's libcrypto hashing alone\n", 100 * check_rate / (4 * core_cached));
     }
     else
         std::printf("libcrypto is not available: no four-core figure\n");
+    std::printf("load average at the end (other work on this machine): %.1f\n", load_average());
 
     std::error_code ec;
     fs::remove_all(dir, ec);

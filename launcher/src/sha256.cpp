@@ -1,5 +1,6 @@
 #include "launcher/src/sha256.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -115,44 +116,96 @@ void compress_plain(std::uint32_t h[8], const unsigned char* p, std::size_t bloc
 }
 
 #if defined(__x86_64__)
-// The same with the x86-64 SHA extensions. The instructions keep the state as the lane pairs
-// ABEF and CDGH, so the chaining value is reordered on the way in and out; each step of the loop
-// below runs four rounds and, for the first twelve steps, computes the message words four steps
-// ahead (w[i-16] + s0(w[i-15]) + w[i-7], then + s1(w[i-2])).
-__attribute__((target("sha,sse4.1,ssse3"))) void compress_sha_ext(std::uint32_t h[8],
-                                                                    const unsigned char* p,
-                                                                    std::size_t blocks) {
-    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+// The x86-64 SHA extensions keep the state as the lane pairs ABEF and CDGH, so the chaining value
+// is reordered on the way in and out; each step runs four rounds and, for the first twelve steps,
+// computes the message words four steps ahead (w[i-16] + s0(w[i-15]) + w[i-7], then + s1(w[i-2])).
+struct ShaLane {
+    __m128i abef, cdgh, w[4];
+};
+
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void lane_load(ShaLane& l,
+                                                                                  const std::uint32_t* h) {
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
     __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
     __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
-    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
-    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
-    for (; blocks; --blocks, p += 64) {
-        const __m128i abef_in = abef, cdgh_in = cdgh;
-        __m128i w[4];
-        for (int i = 0; i < 4; ++i)
-            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)),
-                                    byte_swap);
-        for (int g = 0; g < 16; ++g) {
-            __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g]));
-            __m128i msg = _mm_add_epi32(w[g & 3], k);
-            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
-            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(msg, 0x0E));
-            if (g < 12) {
-                __m128i x = _mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]);
-                x = _mm_add_epi32(x, _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
-                w[g & 3] = _mm_sha256msg2_epu32(x, w[(g + 3) & 3]);
-            }
-        }
-        abef = _mm_add_epi32(abef, abef_in);
-        cdgh = _mm_add_epi32(cdgh, cdgh_in);
-    }
-    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
-    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    l.abef = _mm_alignr_epi8(cdab, efgh, 8);
+    l.cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+}
+
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void lane_store(const ShaLane& l,
+                                                                                   std::uint32_t* h) {
+    __m128i feba = _mm_shuffle_epi32(l.abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(l.cdgh, 0xB1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(feba, dchg, 0xF0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+// Four rounds of one lane (step `g` of 16), and the message words four steps ahead.
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void lane_step(ShaLane& l, int g) {
+    __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g]));
+    __m128i msg = _mm_add_epi32(l.w[g & 3], k);
+    l.cdgh = _mm_sha256rnds2_epu32(l.cdgh, l.abef, msg);
+    l.abef = _mm_sha256rnds2_epu32(l.abef, l.cdgh, _mm_shuffle_epi32(msg, 0x0E));
+    if (g < 12) {
+        __m128i x = _mm_sha256msg1_epu32(l.w[g & 3], l.w[(g + 1) & 3]);
+        x = _mm_add_epi32(x, _mm_alignr_epi8(l.w[(g + 3) & 3], l.w[(g + 2) & 3], 4));
+        l.w[g & 3] = _mm_sha256msg2_epu32(x, l.w[(g + 3) & 3]);
+    }
+}
+
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void lane_begin(ShaLane& l,
+                                                                                   const unsigned char* p) {
+    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    for (int i = 0; i < 4; ++i)
+        l.w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), byte_swap);
+}
+
+// The plain compression's work with the SHA extensions, one block after another.
+__attribute__((target("sha,sse4.1,ssse3"))) void compress_sha_ext(std::uint32_t h[8],
+                                                                    const unsigned char* p,
+                                                                    std::size_t blocks) {
+    ShaLane a;
+    lane_load(a, h);
+    for (; blocks; --blocks, p += 64) {
+        const __m128i abef = a.abef, cdgh = a.cdgh;
+        lane_begin(a, p);
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g)
+            lane_step(a, g);
+        a.abef = _mm_add_epi32(a.abef, abef);
+        a.cdgh = _mm_add_epi32(a.cdgh, cdgh);
+    }
+    lane_store(a, h);
+}
+
+// Two independent streams of `blocks` blocks each, `pa` into `ha` and `pb` into `hb`. A round
+// instruction waits for the one before it, so one stream leaves the SHA unit idle between rounds;
+// the other stream's rounds fill those gaps, up to the rate at which the unit takes rounds.
+__attribute__((target("sha,sse4.1,ssse3"))) void compress_sha_ext_pair(std::uint32_t* ha,
+                                                                         const unsigned char* pa,
+                                                                         std::uint32_t* hb,
+                                                                         const unsigned char* pb,
+                                                                         std::size_t blocks) {
+    ShaLane a, b;
+    lane_load(a, ha);
+    lane_load(b, hb);
+    for (; blocks; --blocks, pa += 64, pb += 64) {
+        const __m128i a_abef = a.abef, a_cdgh = a.cdgh, b_abef = b.abef, b_cdgh = b.cdgh;
+        lane_begin(a, pa);
+        lane_begin(b, pb);
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            lane_step(a, g);
+            lane_step(b, g);
+        }
+        a.abef = _mm_add_epi32(a.abef, a_abef);
+        a.cdgh = _mm_add_epi32(a.cdgh, a_cdgh);
+        b.abef = _mm_add_epi32(b.abef, b_abef);
+        b.cdgh = _mm_add_epi32(b.cdgh, b_cdgh);
+    }
+    lane_store(a, ha);
+    lane_store(b, hb);
 }
 
 // True when the processor has the SHA extensions and the SSSE3/SSE4.1 shuffles they are used with.
@@ -175,6 +228,17 @@ CompressFn best_compress() {
     return chosen;
 #else
     return compress_plain;
+#endif
+}
+
+using PairFn = void (*)(std::uint32_t*, const unsigned char*, std::uint32_t*, const unsigned char*, std::size_t);
+
+// The two-stream compression that goes with best_compress, or null where there is none.
+PairFn pair_compress() {
+#if defined(__x86_64__)
+    return best_compress() == compress_sha_ext ? compress_sha_ext_pair : nullptr;
+#else
+    return nullptr;
 #endif
 }
 
@@ -217,24 +281,29 @@ const char* sha256_builtin_engine() {
     return best_compress() == compress_plain ? "plain" : "sha-extensions";
 }
 
-void sha256_update(Sha256* s, const void* data, std::size_t n) {
-    if (s->evp) {
-        g_evp.update(s->evp, data, n);
-        return;
-    }
-    auto* p = static_cast<const unsigned char*>(data);
+namespace {
+
+// Counts `n` more bytes and completes the partial block in `buf` from them; `p` and `n` then
+// describe what is left. Afterwards either `fill` is 0 or nothing is left.
+void take_head(Sha256* s, const unsigned char*& p, std::size_t& n) {
     s->len += n;
-    if (s->fill) {
-        std::size_t take = n < 64 - s->fill ? n : 64 - s->fill;
-        std::memcpy(s->buf + s->fill, p, take);
-        s->fill += take;
-        p += take;
-        n -= take;
-        if (s->fill < 64)
-            return;
-        s->compress(s->h, s->buf, 1);
-        s->fill = 0;
-    }
+    if (!s->fill)
+        return;
+    std::size_t take = n < 64 - s->fill ? n : 64 - s->fill;
+    std::memcpy(s->buf + s->fill, p, take);
+    s->fill += take;
+    p += take;
+    n -= take;
+    if (s->fill < 64)
+        return;
+    s->compress(s->h, s->buf, 1);
+    s->fill = 0;
+}
+
+// Compresses the whole blocks of what take_head left and keeps the rest in `buf`.
+void take_tail(Sha256* s, const unsigned char* p, std::size_t n) {
+    if (!n)
+        return;
     std::size_t blocks = n / 64;
     if (blocks) {
         s->compress(s->h, p, blocks);
@@ -244,6 +313,46 @@ void sha256_update(Sha256* s, const void* data, std::size_t n) {
     std::memcpy(s->buf, p, n);
     s->fill = n;
 }
+
+}  // namespace
+
+void sha256_update(Sha256* s, const void* data, std::size_t n) {
+    if (s->evp) {
+        g_evp.update(s->evp, data, n);
+        return;
+    }
+    auto* p = static_cast<const unsigned char*>(data);
+    take_head(s, p, n);
+    take_tail(s, p, n);
+}
+
+void sha256_update2(Sha256* a, const void* data_a, std::size_t na, Sha256* b, const void* data_b,
+                    std::size_t nb) {
+    const PairFn pair = pair_compress();
+    if (!pair || a == b || a->evp || b->evp || a->compress != best_compress() || b->compress != best_compress()) {
+        sha256_update(a, data_a, na);
+        sha256_update(b, data_b, nb);
+        return;
+    }
+    auto* pa = static_cast<const unsigned char*>(data_a);
+    auto* pb = static_cast<const unsigned char*>(data_b);
+    take_head(a, pa, na);
+    take_head(b, pb, nb);
+    const std::size_t common = std::min(na, nb) / 64;
+    if (common) {
+        pair(a->h, pa, b->h, pb, common);
+        pa += 64 * common;
+        pb += 64 * common;
+        na -= 64 * common;
+        nb -= 64 * common;
+    }
+    take_tail(a, pa, na);
+    take_tail(b, pb, nb);
+}
+
+Sha256* sha256_new_paired() { return pair_compress() ? sha256_new_portable() : sha256_new(); }
+
+bool sha256_two_streams() { return pair_compress() != nullptr; }
 
 void sha256_final(Sha256* s, unsigned char out[32]) {
     if (s->evp) {

@@ -27,6 +27,12 @@ struct Sha256 {
 Sha256* sha256_new();
 // Feeds `n` bytes (any count, zero included).
 void sha256_update(Sha256* s, const void* data, std::size_t n);
+// Feeds `na` bytes to `a` and `nb` bytes to `b`, two different states, as two sha256_update calls
+// would. Where both states hash with the built-in algorithm and the processor can run two streams
+// at once (sha256_two_streams), the blocks the two have in common are compressed together, in
+// well under twice the time of one stream.
+void sha256_update2(Sha256* a, const void* data_a, std::size_t na, Sha256* b, const void* data_b,
+                    std::size_t nb);
 // Writes the 32-byte digest to `out` and frees `s`; `s` must not be used again.
 void sha256_final(Sha256* s, unsigned char out[32]);
 
@@ -54,6 +60,11 @@ Sha256* sha256_new_portable();
 // A state that hashes with the plain C++ compression even where the processor has SHA
 // instructions (the built-in algorithm's reference, kept tested on every machine).
 Sha256* sha256_new_plain();
+// A state to be fed through sha256_update2: the built-in algorithm where the processor hashes two
+// streams at once (two such streams outrun the library's one), else the state sha256_new makes.
+Sha256* sha256_new_paired();
+// True when the processor hashes two built-in streams at once (the SHA extensions).
+bool sha256_two_streams();
 // "sha-extensions" when the built-in algorithm uses the processor's SHA instructions, else "plain".
 const char* sha256_builtin_engine();
 

@@ -1,6 +1,11 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -70,18 +75,10 @@ void scan(const fs::path& dir, int depth, ScanFindings& found) {
 
 // Hashes the regular file `path`; a FIFO or device put in a file's place is never opened for a
 // read that could block. 0 on success, as sha256_fd.
-// With `buf`, the file is read into that buffer, its size at a time.
 int hash_file(const fs::path& path, char hex[65], std::atomic<std::int64_t>* progress,
-              const std::atomic<int>* cancel, std::vector<unsigned char>* buf = nullptr) {
-    const int fd = open_regular(path.string());
-    return buf ? sha256_fd_using(fd, buf->data(), buf->size(), hex, progress, cancel)
-               : sha256_fd(fd, hex, progress, cancel);
+              const std::atomic<int>* cancel) {
+    return sha256_fd(open_regular(path.string()), hex, progress, cancel);
 }
-
-// Read size of the romfs workers: each read is hashed while it is still in the core's own cache
-// (a 4 MiB read would be fetched from memory a second time), and one buffer serves all of a
-// worker's files.
-constexpr std::size_t kWorkerRead = 256u << 10;
 
 // Finds the folder holding exefs and romfs from the chosen folder `p`. On failure sets r.kind
 // (and a detail line where one applies) and gives false.
@@ -164,6 +161,99 @@ struct Kept {
     const ManifestFile* file;
     fs::path path;
 };
+
+// Read size of the romfs workers: each read is hashed while it is still in the core's own cache.
+constexpr std::size_t kWorkerRead = 256u << 10;
+
+// What the romfs workers share: the files (largest first), the index of the next one to take,
+// the job's cancel flag and progress counter, and what to do with each file's outcome (its digest,
+// or null when it could not be hashed).
+struct HashQueue {
+    const std::vector<Kept>& files;
+    std::atomic<std::size_t>& next;
+    const std::atomic<int>& cancel;
+    std::atomic<std::int64_t>& progress;
+    std::function<void(std::size_t index, const char* hex)> finished;
+};
+
+// One romfs worker. It hashes two files at a time: a read of each, then both reads fed together
+// (sha256_update2), which the processor's SHA instructions hash in well under twice the time of
+// one. A file that ends makes room for the next at once, so that both reads of a round hold data.
+// The cancel flag is looked at before every round of reads and before a file is taken.
+void hash_worker(HashQueue& q) {
+    struct Stream {
+        std::size_t index = 0;
+        int fd = -1;
+        Sha256* state = nullptr;
+        bool live = false;
+    };
+    std::vector<unsigned char> buf(2 * kWorkerRead);
+    Stream streams[2];
+
+    // Takes files until one opens as a regular file; false when none is left or the check stops.
+    auto take = [&](Stream& s) {
+        for (;;) {
+            const std::size_t i = q.next++;
+            if (i >= q.files.size() || q.cancel)
+                return s.live = false;
+            s.index = i;
+            s.fd = open_regular(q.files[i].path.string());
+            s.state = s.fd >= 0 ? sha256_new_paired() : nullptr;
+            if (s.state)
+                return s.live = true;
+            if (s.fd >= 0)
+                ::close(s.fd);
+            q.finished(i, nullptr);
+        }
+    };
+    auto finish = [&](Stream& s, bool hashed) {
+        unsigned char digest[32];
+        char hex[65];
+        sha256_final(s.state, digest);
+        sha256_hex(digest, 32, hex);
+        ::close(s.fd);
+        s.state = nullptr;
+        s.fd = -1;
+        q.finished(s.index, hashed ? hex : nullptr);
+    };
+    // The next piece of the stream's file, going on to the next file at the end of one; the byte
+    // count, 0 when no file is left.
+    auto read_some = [&](Stream& s, unsigned char* to) -> std::size_t {
+        while (s.live) {
+            ssize_t n;
+            do
+                n = ::read(s.fd, to, kWorkerRead);
+            while (n < 0 && errno == EINTR);
+            if (n > 0) {
+                q.progress.fetch_add(n);
+                return static_cast<std::size_t>(n);
+            }
+            finish(s, n == 0);
+            take(s);
+        }
+        return 0;
+    };
+
+    take(streams[0]);
+    take(streams[1]);
+    while (streams[0].live || streams[1].live) {
+        if (q.cancel) {
+            for (Stream& s : streams)
+                if (s.live)
+                    finish(s, false);
+            return;
+        }
+        unsigned char* to[2] = {buf.data(), buf.data() + kWorkerRead};
+        const std::size_t got0 = read_some(streams[0], to[0]);
+        const std::size_t got1 = read_some(streams[1], to[1]);
+        if (got0 && got1)
+            sha256_update2(streams[0].state, to[0], got0, streams[1].state, to[1], got1);
+        else if (got0)
+            sha256_update(streams[0].state, to[0], got0);
+        else if (got1)
+            sha256_update(streams[1].state, to[1], got1);
+    }
+}
 
 }  // namespace
 
@@ -310,25 +400,18 @@ void VerifyJob::run() {
     phase = Hashing;
 
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        std::vector<unsigned char> buf(kWorkerRead);
-        for (;;) {
-            std::size_t i = next++;
-            if (i >= romfs.size() || cancel_flag_)
-                return;
-            char hex[65];
-            const bool hashed = hash_file(romfs[i].path, hex, &done_bytes, &cancel_flag_, &buf) == 0;
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!hashed && !cancel_flag_) {
-                ++unreadable;
-                add_detail(result_, romfs[i].file->path + " (can't be read)", result_.damaged + unreadable);
-            } else if (hashed && !romfs[i].file->matches(hex)) {
-                ++result_.damaged;
-                add_detail(result_, romfs[i].file->path, result_.damaged + unreadable);
-            }
-            ++files_done;
-        }
-    };
+    HashQueue queue{romfs, next, cancel_flag_, done_bytes, [&](std::size_t i, const char* hex) {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        if (!hex && !cancel_flag_) {
+                            ++unreadable;
+                            add_detail(result_, romfs[i].file->path + " (can't be read)", result_.damaged + unreadable);
+                        } else if (hex && !romfs[i].file->matches(hex)) {
+                            ++result_.damaged;
+                            add_detail(result_, romfs[i].file->path, result_.damaged + unreadable);
+                        }
+                        ++files_done;
+                    }};
+    auto work = [&] { hash_worker(queue); };
     std::vector<std::thread> workers;
     try {
         for (int i = 0, n = verify_worker_count(std::thread::hardware_concurrency()); i < n; ++i)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +82,70 @@ TEST(Sha256, ProcessorInstructionsAgreeWithThePlainCode) {
     for (std::size_t piece : {std::size_t(1000), std::size_t(4096), std::size_t(1) << 20})
         EXPECT_EQ(digest(sha256_new_portable(), data, piece), digest(sha256_new_plain(), data, 777))
             << "piece " << piece;
+}
+
+// Two streams fed together must each give the digest it gives alone, whatever the two lengths,
+// the pieces they arrive in, and the kind of state on either side (the paired engine, the plain
+// code, the library).
+TEST(Sha256, TwoStreamsFedTogetherGiveTheirOwnDigests) {
+    std::printf("two streams at once on this machine: %s\n", sha256_two_streams() ? "yes" : "no");
+    std::mt19937 rng(20261218);
+    std::string data(5u << 20, '\0');
+    for (char& c : data)
+        c = static_cast<char>(rng());
+    const std::size_t big = (4u << 20) + 77;
+    struct Pair {
+        std::size_t a, b;
+    };
+    const Pair pairs[] = {{0, 0},     {1, 1},      {55, 55},        {56, 56},        {63, 63},
+                          {64, 64},   {65, 65},    {0, 64},         {64, 0},         {1, 4096},
+                          {127, 128}, {200, 55},   {big, big},      {big, 63},       {65, big},
+                          {big, 100000}, {3u << 20, big}};
+    // Each side's bytes come from a different place, so that two equal lengths are two messages.
+    auto text_a = [&](std::size_t n) { return data.substr(0, n); };
+    auto text_b = [&](std::size_t n) { return data.substr(data.size() - n, n); };
+    auto feed = [&](Sha256* a, Sha256* b, const std::string& ta, const std::string& tb, std::size_t piece) {
+        std::size_t ia = 0, ib = 0;
+        do {
+            const std::size_t na = std::min(piece, ta.size() - ia), nb = std::min(piece, tb.size() - ib);
+            sha256_update2(a, ta.data() + ia, na, b, tb.data() + ib, nb);
+            ia += na;
+            ib += nb;
+        } while (ia < ta.size() || ib < tb.size());
+        std::string out[2];
+        Sha256* states[2] = {a, b};
+        for (int k = 0; k < 2; ++k) {
+            unsigned char d[32];
+            char hex[65];
+            sha256_final(states[k], d);
+            sha256_hex(d, 32, hex);
+            out[k] = hex;
+        }
+        return std::pair(out[0], out[1]);
+    };
+    using Make = Sha256* (*)();
+    const std::pair<const char*, Make> kinds[] = {
+        {"paired", sha256_new_paired}, {"plain", sha256_new_plain}, {"library", sha256_new}};
+    for (const Pair& p : pairs) {
+        const std::string ta = text_a(p.a), tb = text_b(p.b);
+        const std::string want_a = digest(sha256_new_plain(), ta, 1 << 16);
+        const std::string want_b = digest(sha256_new_plain(), tb, 1 << 16);
+        ASSERT_EQ(digest(sha256_new(), ta, 1 << 16), want_a) << "library against the plain code";
+        for (const auto& [name_a, make_a] : kinds) {
+            for (const auto& [name_b, make_b] : kinds) {
+                // Whole at once, then in pieces that leave partial blocks between calls.
+                for (std::size_t piece : {std::max({p.a, p.b, std::size_t(1)}), std::size_t(100), std::size_t(262144 + 13)}) {
+                    if (piece < 1000 && std::max(p.a, p.b) > 100000)
+                        continue;  // a megabyte in 100-byte pieces proves nothing more
+                    auto [got_a, got_b] = feed(make_a(), make_b(), ta, tb, piece);
+                    EXPECT_EQ(got_a, want_a) << name_a << "+" << name_b << " lengths " << p.a << "," << p.b
+                                             << " piece " << piece;
+                    EXPECT_EQ(got_b, want_b) << name_a << "+" << name_b << " lengths " << p.a << "," << p.b
+                                             << " piece " << piece;
+                }
+            }
+        }
+    }
 }
 
 TEST(Sha256, LibcryptoIsUsedWhereItLoads) {

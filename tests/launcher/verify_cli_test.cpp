@@ -463,9 +463,9 @@ TEST_F(VerifyCli, LinksLeadWhereThePlayerKeepsTheFiles) {
 }
 
 TEST_F(VerifyCli, AFileThatVanishesDuringTheCheckIsAReadError) {
-    // The slow version's four 1 GiB zero files are hashed before its small last file; that one is
-    // removed as soon as the launcher has opened one of the large ones, so its size was read but
-    // its content can't be.
+    // The slow version's eight 512 MiB zero files (as many as four workers hash at once) are taken
+    // before its small last file; that one is removed as soon as the launcher has opened one of
+    // the large ones, so its size was read but its content can't be.
     std::string root = copy_of(kFrostfallSlow);
     std::string log = tmp / "verify.log";
     std::int64_t pid = proc_spawn({synthetic_launcher(), "--home", home(), "--verify", "tvff", root}, "", log);
@@ -493,7 +493,7 @@ TEST_F(VerifyCli, AFileThatVanishesDuringTheCheckIsAReadError) {
     ASSERT_TRUE(json_parse(read_text(log), j)) << read_text(log);
     EXPECT_EQ(j["result"].s(), "read_error");
     EXPECT_EQ(j["damaged"].n(), 0);
-    EXPECT_EQ(j["bytes_hashed"].n(), 4.0 * synthetic::kSparseSize);
+    EXPECT_EQ(j["bytes_hashed"].n(), 8.0 * synthetic::kSparseSize);
     EXPECT_EQ(strings(j["details"]), std::vector<std::string>{"romfs/small/last.bin (can't be read)"});
     EXPECT_EQ(j["headline"].s(), "Some files could not be read.");
     EXPECT_EQ(j["explain"].s(), "The disk or SD card returned an error, or the files are not readable by your user.");

@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A copy whose four 1 GiB all-zero (sparse) romfs files keep a full check busy for seconds.
+// A copy whose eight 512 MiB all-zero (sparse) romfs files keep a full check busy for a while.
 class RunningJob : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,8 +52,8 @@ constexpr std::int64_t kReadSize = 4 << 20;
 TEST_F(RunningJob, DestroyingARunningJobStopsTheCheckEarly) {
     auto job = std::make_unique<VerifyJob>("tvff", root_, true);
     wait_for_hashing(*job);
-    EXPECT_EQ(job->files_total.load(), 5);
-    EXPECT_EQ(job->total_bytes.load(), static_cast<std::int64_t>(4 * synthetic::kSparseSize + 1000));
+    EXPECT_EQ(job->files_total.load(), 9);
+    EXPECT_EQ(job->total_bytes.load(), static_cast<std::int64_t>(8 * synthetic::kSparseSize + 1000));
     const std::int64_t before = bytes_read_by_process();
     ASSERT_GE(before, 0);
     job.reset();
