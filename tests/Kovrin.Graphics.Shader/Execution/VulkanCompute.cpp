@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "Kovrin.Graphics.Shader/SupportBuffer.h"
+
 namespace Kovrin::Graphics::Shader::Testing {
 
 void ComputeJob::SetDescriptor(int slot, int wordOffset, const GuestBuffer& buffer) {
@@ -16,6 +18,116 @@ void ComputeJob::SetDescriptor(int slot, int wordOffset, const GuestBuffer& buff
     words[wordOffset] = static_cast<std::uint32_t>(buffer.Address);
     words[wordOffset + 1] = static_cast<std::uint32_t>(buffer.Address >> 32);
     words[wordOffset + 2] = static_cast<std::uint32_t>(buffer.Words.size() * 4);
+}
+
+namespace {
+
+struct FormatInfo {
+    VkFormat Format;
+    std::uint32_t Bytes;
+};
+
+FormatInfo FormatOf(TextureFormat format) {
+    using F = TextureFormat;
+    switch (format) {
+        case F::R8Unorm: return {VK_FORMAT_R8_UNORM, 1};
+        case F::R8Snorm: return {VK_FORMAT_R8_SNORM, 1};
+        case F::R8Uint: return {VK_FORMAT_R8_UINT, 1};
+        case F::R8Sint: return {VK_FORMAT_R8_SINT, 1};
+        case F::R16Float: return {VK_FORMAT_R16_SFLOAT, 2};
+        case F::R16Unorm: return {VK_FORMAT_R16_UNORM, 2};
+        case F::R16Snorm: return {VK_FORMAT_R16_SNORM, 2};
+        case F::R16Uint: return {VK_FORMAT_R16_UINT, 2};
+        case F::R16Sint: return {VK_FORMAT_R16_SINT, 2};
+        case F::R32Float: return {VK_FORMAT_R32_SFLOAT, 4};
+        case F::R32Uint: return {VK_FORMAT_R32_UINT, 4};
+        case F::R32Sint: return {VK_FORMAT_R32_SINT, 4};
+        case F::R8G8Unorm: return {VK_FORMAT_R8G8_UNORM, 2};
+        case F::R8G8Snorm: return {VK_FORMAT_R8G8_SNORM, 2};
+        case F::R8G8Uint: return {VK_FORMAT_R8G8_UINT, 2};
+        case F::R8G8Sint: return {VK_FORMAT_R8G8_SINT, 2};
+        case F::R16G16Float: return {VK_FORMAT_R16G16_SFLOAT, 4};
+        case F::R16G16Unorm: return {VK_FORMAT_R16G16_UNORM, 4};
+        case F::R16G16Snorm: return {VK_FORMAT_R16G16_SNORM, 4};
+        case F::R16G16Uint: return {VK_FORMAT_R16G16_UINT, 4};
+        case F::R16G16Sint: return {VK_FORMAT_R16G16_SINT, 4};
+        case F::R32G32Float: return {VK_FORMAT_R32G32_SFLOAT, 8};
+        case F::R32G32Uint: return {VK_FORMAT_R32G32_UINT, 8};
+        case F::R32G32Sint: return {VK_FORMAT_R32G32_SINT, 8};
+        case F::R8G8B8A8Unorm: return {VK_FORMAT_R8G8B8A8_UNORM, 4};
+        case F::R8G8B8A8Snorm: return {VK_FORMAT_R8G8B8A8_SNORM, 4};
+        case F::R8G8B8A8Uint: return {VK_FORMAT_R8G8B8A8_UINT, 4};
+        case F::R8G8B8A8Sint: return {VK_FORMAT_R8G8B8A8_SINT, 4};
+        case F::R16G16B16A16Float: return {VK_FORMAT_R16G16B16A16_SFLOAT, 8};
+        case F::R16G16B16A16Unorm: return {VK_FORMAT_R16G16B16A16_UNORM, 8};
+        case F::R16G16B16A16Snorm: return {VK_FORMAT_R16G16B16A16_SNORM, 8};
+        case F::R16G16B16A16Uint: return {VK_FORMAT_R16G16B16A16_UINT, 8};
+        case F::R16G16B16A16Sint: return {VK_FORMAT_R16G16B16A16_SINT, 8};
+        case F::R32G32B32A32Float: return {VK_FORMAT_R32G32B32A32_SFLOAT, 16};
+        case F::R32G32B32A32Uint: return {VK_FORMAT_R32G32B32A32_UINT, 16};
+        case F::R32G32B32A32Sint: return {VK_FORMAT_R32G32B32A32_SINT, 16};
+        case F::R10G10B10A2Unorm: return {VK_FORMAT_A2B10G10R10_UNORM_PACK32, 4};
+        case F::R10G10B10A2Uint: return {VK_FORMAT_A2B10G10R10_UINT_PACK32, 4};
+        case F::R11G11B10Float: return {VK_FORMAT_B10G11R11_UFLOAT_PACK32, 4};
+        default: return {VK_FORMAT_UNDEFINED, 0};
+    }
+}
+
+bool IsLayered(SamplerType type) { return (type & SamplerType::Array) != SamplerType::None; }
+SamplerType BaseOf(SamplerType type) { return type & SamplerType::Mask; }
+
+}  // namespace
+
+std::size_t GuestTexture::TexelBytes() const { return FormatOf(Format).Bytes; }
+
+std::array<std::uint32_t, 3> GuestTexture::LevelSize(std::uint32_t level) const {
+    auto at = [level](std::uint32_t size) { return std::max<std::uint32_t>(1, size >> level); };
+    return {at(Width), at(Height), BaseOf(Type) == SamplerType::Texture3D ? at(Depth) : 1u};
+}
+
+std::size_t GuestTexture::TexelOffset(std::uint32_t level, std::uint32_t layer, std::uint32_t x, std::uint32_t y,
+                                      std::uint32_t z) const {
+    std::size_t offset = 0;
+    for (std::uint32_t l = 0; l < level; l++) {
+        const auto size = LevelSize(l);
+        offset += std::size_t{size[0]} * size[1] * size[2] * Layers * TexelBytes();
+    }
+    const auto size = LevelSize(level);
+    const std::size_t texel = ((std::size_t{layer} * size[2] + z) * size[1] + y) * size[0] + x;
+    return offset + texel * TexelBytes();
+}
+
+std::size_t GuestTexture::TotalBytes() const {
+    if (BaseOf(Type) == SamplerType::TextureBuffer) {
+        return RawFormat != 0 ? Bytes.size() : std::size_t{Width} * TexelBytes();
+    }
+    return TexelOffset(Levels, 0, 0);
+}
+
+DescriptorKind KindOf(const TextureDescriptor& descriptor, bool image) {
+    const bool buffer = BaseOf(descriptor.Type) == SamplerType::TextureBuffer;
+    if (image) return buffer ? DescriptorKind::StorageTexelBuffer : DescriptorKind::StorageImage;
+    if (descriptor.Separate) {
+        return descriptor.Type == SamplerType::None ? DescriptorKind::Sampler : DescriptorKind::SampledImage;
+    }
+    return buffer ? DescriptorKind::UniformTexelBuffer : DescriptorKind::CombinedImageSampler;
+}
+
+std::vector<std::uint32_t> NeutralSupportBuffer() {
+    std::vector<std::uint32_t> words(SupportBuffer::RequiredSize / 4);
+    const float one = 1.0f;
+    for (int i = 0; i < SupportBuffer::RenderScaleMaxCount; i++) {
+        std::memcpy(&words[(SupportBuffer::RenderScaleOffset + i * SupportBuffer::FieldSize) / 4], &one, 4);
+    }
+    return words;
+}
+
+void ComputeJob::BindTexture(const TextureDescriptor& descriptor, bool image, int texture) {
+    BindTextures(descriptor, image, {texture});
+}
+
+void ComputeJob::BindTextures(const TextureDescriptor& descriptor, bool image, std::vector<int> elements) {
+    TextureBindings.push_back({descriptor.Set, descriptor.Binding, KindOf(descriptor, image), std::move(elements)});
 }
 
 struct VulkanCompute::Device {
@@ -182,6 +294,16 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         return false;                         \
     }
 
+    // The first memory type of `bits` with the `wanted` properties.
+    auto memoryType = [&](std::uint32_t bits, VkMemoryPropertyFlags wanted) {
+        for (std::uint32_t i = 0; i < _device->Memory.memoryTypeCount; i++) {
+            if ((bits & (1u << i)) != 0 && (_device->Memory.memoryTypes[i].propertyFlags & wanted) == wanted) {
+                return i;
+            }
+        }
+        return UINT32_MAX;
+    };
+
     // Host-visible, coherent buffers: the device runs on the CPU, and the tests read every buffer back.
     auto makeBuffer = [&](VkDeviceSize size, VkBufferUsageFlags usage, HostBuffer& out) -> bool {
         out.Size = std::max<VkDeviceSize>(size, 4);
@@ -194,16 +316,8 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         cleanup.Add([device, buffer] { vkDestroyBuffer(device, buffer, nullptr); });
         VkMemoryRequirements needs;
         vkGetBufferMemoryRequirements(device, out.Buffer, &needs);
-        const VkMemoryPropertyFlags wanted =
-            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        std::uint32_t type = UINT32_MAX;
-        for (std::uint32_t i = 0; i < _device->Memory.memoryTypeCount; i++) {
-            if ((needs.memoryTypeBits & (1u << i)) != 0 &&
-                (_device->Memory.memoryTypes[i].propertyFlags & wanted) == wanted) {
-                type = i;
-                break;
-            }
-        }
+        const std::uint32_t type =
+            memoryType(needs.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
         if (type == UINT32_MAX) {
             error = "no host-visible coherent memory type";
             return false;
@@ -224,9 +338,17 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         int Set;
         int Binding;
         VkDescriptorType Type;
-        VkDescriptorBufferInfo Info;
+        std::vector<VkDescriptorBufferInfo> Buffers;
+        std::vector<VkDescriptorImageInfo> Images;
+        std::vector<VkBufferView> Views;
+        std::uint32_t Count() const {
+            return static_cast<std::uint32_t>(std::max({Buffers.size(), Images.size(), Views.size()}));
+        }
     };
     std::vector<Binding> bindings;
+    auto bindBuffer = [&](int set, int binding, VkDescriptorType type, VkDescriptorBufferInfo info) {
+        bindings.push_back({set, binding, type, {info}, {}, {}});
+    };
 
     // Constant buffers: the guest's contents of the reported slot, zero-padded.
     for (const BufferDescriptor& cb : job.ConstantBuffers) {
@@ -241,7 +363,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             const std::size_t bytes = std::min(found->second.size() * 4, kConstantBufferBytes);
             std::memcpy(buffer.Mapped, found->second.data(), bytes);
         }
-        bindings.push_back({cb.Set, cb.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, {buffer.Buffer, 0, VK_WHOLE_SIZE}});
+        bindBuffer(cb.Set, cb.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, {buffer.Buffer, 0, VK_WHOLE_SIZE});
     }
 
     // Storage buffers: one device buffer per guest buffer that a descriptor points into, so that two
@@ -280,8 +402,214 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             if (!makeBuffer(guest.Words.size() * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, buffer)) return false;
             std::memcpy(buffer.Mapped, guest.Words.data(), guest.Words.size() * 4);
         }
-        bindings.push_back({sb.Set, sb.Binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-                            {buffer.Buffer, offset, size == 0 ? VK_WHOLE_SIZE : size}});
+        bindBuffer(sb.Set, sb.Binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
+                   {buffer.Buffer, offset, size == 0 ? VK_WHOLE_SIZE : size});
+    }
+
+    // The support buffer, where the host keeps it.
+    const bool supportPlaceTaken = std::any_of(bindings.begin(), bindings.end(), [](const Binding& b) {
+        return b.Set == 0 && b.Binding == 0;
+    });
+    if (!supportPlaceTaken && !job.SupportBufferWords.empty()) {
+        HostBuffer buffer;
+        const std::size_t bytes = job.SupportBufferWords.size() * 4;
+        if (!makeBuffer(bytes, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, buffer)) return false;
+        std::memcpy(buffer.Mapped, job.SupportBufferWords.data(), bytes);
+        bindBuffer(0, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, {buffer.Buffer, 0, VK_WHOLE_SIZE});
+    }
+
+    // Textures: what each is bound as decides what is made of it.
+    struct MadeTexture {
+        bool Sampled = false, Storage = false, Sampler = false;
+        VkImage Image = VK_NULL_HANDLE;
+        VkImageView View = VK_NULL_HANDLE;
+        VkSampler SamplerHandle = VK_NULL_HANDLE;
+        // The texel buffer, or the image's staging buffer.
+        HostBuffer Buffer;
+        VkBufferView BufferView = VK_NULL_HANDLE;
+        std::size_t Bytes = 0;
+    };
+    std::vector<MadeTexture> made(job.Textures.size());
+    for (const TextureBinding& tb : job.TextureBindings) {
+        if (tb.Elements.empty()) {
+            error = "texture binding " + std::to_string(tb.Binding) + " has no element";
+            return false;
+        }
+        for (int element : tb.Elements) {
+            if (element < 0 || static_cast<std::size_t>(element) >= job.Textures.size()) {
+                error = "texture binding " + std::to_string(tb.Binding) + " names texture " + std::to_string(element) +
+                        " of " + std::to_string(job.Textures.size());
+                return false;
+            }
+            const bool buffer = BaseOf(job.Textures[element].Type) == SamplerType::TextureBuffer;
+            const bool wantsBuffer =
+                tb.Kind == DescriptorKind::UniformTexelBuffer || tb.Kind == DescriptorKind::StorageTexelBuffer;
+            if (tb.Kind != DescriptorKind::Sampler && buffer != wantsBuffer) {
+                error = "texture binding " + std::to_string(tb.Binding) + ": texture " + std::to_string(element) +
+                        (buffer ? " is a texel buffer bound as an image" : " is an image bound as a texel buffer");
+                return false;
+            }
+            MadeTexture& texture = made[element];
+            texture.Sampled |= tb.Kind == DescriptorKind::CombinedImageSampler ||
+                               tb.Kind == DescriptorKind::SampledImage || tb.Kind == DescriptorKind::UniformTexelBuffer;
+            texture.Storage |= tb.Kind == DescriptorKind::StorageImage || tb.Kind == DescriptorKind::StorageTexelBuffer;
+            texture.Sampler |= tb.Kind == DescriptorKind::CombinedImageSampler || tb.Kind == DescriptorKind::Sampler;
+        }
+    }
+    for (std::size_t i = 0; i < job.Textures.size(); i++) {
+        const GuestTexture& guest = job.Textures[i];
+        MadeTexture& texture = made[i];
+        if (!texture.Sampled && !texture.Storage && !texture.Sampler) continue;
+        const std::string name = "texture " + std::to_string(i);
+        const SamplerType base = BaseOf(guest.Type);
+        if (texture.Sampler) {
+            VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+            info.magFilter = info.minFilter = guest.Linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+            info.mipmapMode = guest.Linear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+            info.addressModeU = info.addressModeV = info.addressModeW =
+                guest.Repeat ? VK_SAMPLER_ADDRESS_MODE_REPEAT : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+            info.maxLod = VK_LOD_CLAMP_NONE;
+            FW_VK_CHECK(vkCreateSampler(device, &info, nullptr, &texture.SamplerHandle));
+            VkSampler sampler = texture.SamplerHandle;
+            cleanup.Add([device, sampler] { vkDestroySampler(device, sampler, nullptr); });
+        }
+        if (!texture.Sampled && !texture.Storage) continue;  // a sampler only
+        const bool isBuffer = base == SamplerType::TextureBuffer;
+        const VkFormat format =
+            isBuffer && guest.RawFormat != 0 ? static_cast<VkFormat>(guest.RawFormat) : FormatOf(guest.Format).Format;
+        if (format == VK_FORMAT_UNDEFINED) {
+            error = name + ": no Vulkan format for " + TextureFormatExtensions::Name(guest.Format);
+            return false;
+        }
+        if (!isBuffer && guest.RawFormat != 0) {
+            error = name + ": a raw format is for texel buffers only";
+            return false;
+        }
+        texture.Bytes = guest.TotalBytes();
+        if (!guest.Bytes.empty() && guest.Bytes.size() != texture.Bytes) {
+            error = name + " holds " + std::to_string(guest.Bytes.size()) + " bytes instead of " +
+                    std::to_string(texture.Bytes);
+            return false;
+        }
+        VkFormatProperties properties;
+        vkGetPhysicalDeviceFormatProperties(_device->Physical, format, &properties);
+        if (isBuffer) {
+            const VkFormatFeatureFlags needed =
+                (texture.Sampled ? VK_FORMAT_FEATURE_UNIFORM_TEXEL_BUFFER_BIT : 0) |
+                (texture.Storage ? VK_FORMAT_FEATURE_STORAGE_TEXEL_BUFFER_BIT : 0);
+            if ((properties.bufferFeatures & needed) != needed) {
+                error = name + ": the device has no texel buffers of format " + std::to_string(format);
+                return false;
+            }
+            const VkBufferUsageFlags usage = (texture.Sampled ? VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT : 0) |
+                                             (texture.Storage ? VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT : 0);
+            if (!makeBuffer(texture.Bytes, usage, texture.Buffer)) return false;
+            if (!guest.Bytes.empty()) std::memcpy(texture.Buffer.Mapped, guest.Bytes.data(), texture.Bytes);
+            VkBufferViewCreateInfo view{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO};
+            view.buffer = texture.Buffer.Buffer;
+            view.format = format;
+            view.range = VK_WHOLE_SIZE;
+            FW_VK_CHECK(vkCreateBufferView(device, &view, nullptr, &texture.BufferView));
+            VkBufferView handle = texture.BufferView;
+            cleanup.Add([device, handle] { vkDestroyBufferView(device, handle, nullptr); });
+            continue;
+        }
+        if ((guest.Type & SamplerType::Multisample) != SamplerType::None) {
+            error = name + ": multisampled images are not made";
+            return false;
+        }
+        const bool layered = IsLayered(guest.Type);
+        if (base == SamplerType::TextureCube && (guest.Layers % 6 != 0 || guest.Width != guest.Height)) {
+            error = name + ": a cube needs square faces, six layers per cube";
+            return false;
+        }
+        if (guest.Layers != 1 && !layered && base != SamplerType::TextureCube) {
+            error = name + " has layers but is no array";
+            return false;
+        }
+        const VkFormatFeatureFlags needed = (texture.Sampled ? VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT : 0) |
+                                            (texture.Storage ? VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT : 0);
+        if ((properties.optimalTilingFeatures & needed) != needed) {
+            error = name + ": the device has no " + (texture.Storage ? "storage" : "sampled") +
+                    " images of format " + TextureFormatExtensions::Name(guest.Format);
+            return false;
+        }
+        VkImageType imageType = VK_IMAGE_TYPE_2D;
+        VkImageViewType viewType = layered ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
+        switch (base) {
+            case SamplerType::Texture1D:
+                imageType = VK_IMAGE_TYPE_1D;
+                viewType = layered ? VK_IMAGE_VIEW_TYPE_1D_ARRAY : VK_IMAGE_VIEW_TYPE_1D;
+                break;
+            case SamplerType::Texture2D: break;
+            case SamplerType::Texture3D:
+                imageType = VK_IMAGE_TYPE_3D;
+                viewType = VK_IMAGE_VIEW_TYPE_3D;
+                break;
+            case SamplerType::TextureCube:
+                viewType = layered ? VK_IMAGE_VIEW_TYPE_CUBE_ARRAY : VK_IMAGE_VIEW_TYPE_CUBE;
+                break;
+            default:
+                error = name + ": no image of type " + SamplerTypeExtensions::Name(guest.Type);
+                return false;
+        }
+        VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        info.flags = base == SamplerType::TextureCube ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
+        info.imageType = imageType;
+        info.format = format;
+        info.extent = {guest.Width, base == SamplerType::Texture1D ? 1u : guest.Height,
+                       base == SamplerType::Texture3D ? guest.Depth : 1u};
+        info.mipLevels = guest.Levels;
+        info.arrayLayers = guest.Layers;
+        info.samples = VK_SAMPLE_COUNT_1_BIT;
+        info.tiling = VK_IMAGE_TILING_OPTIMAL;
+        info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                     (texture.Sampled ? VK_IMAGE_USAGE_SAMPLED_BIT : 0) |
+                     (texture.Storage ? VK_IMAGE_USAGE_STORAGE_BIT : 0);
+        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        FW_VK_CHECK(vkCreateImage(device, &info, nullptr, &texture.Image));
+        VkImage image = texture.Image;
+        cleanup.Add([device, image] { vkDestroyImage(device, image, nullptr); });
+        VkMemoryRequirements needs;
+        vkGetImageMemoryRequirements(device, image, &needs);
+        VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+        allocate.allocationSize = needs.size;
+        allocate.memoryTypeIndex = memoryType(needs.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        if (allocate.memoryTypeIndex == UINT32_MAX) allocate.memoryTypeIndex = memoryType(needs.memoryTypeBits, 0);
+        VkDeviceMemory memory;
+        FW_VK_CHECK(vkAllocateMemory(device, &allocate, nullptr, &memory));
+        cleanup.Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
+        FW_VK_CHECK(vkBindImageMemory(device, image, memory, 0));
+        VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+        view.image = image;
+        view.viewType = viewType;
+        view.format = format;
+        view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, guest.Levels, 0, guest.Layers};
+        FW_VK_CHECK(vkCreateImageView(device, &view, nullptr, &texture.View));
+        VkImageView handle = texture.View;
+        cleanup.Add([device, handle] { vkDestroyImageView(device, handle, nullptr); });
+        if (!makeBuffer(texture.Bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                        texture.Buffer)) {
+            return false;
+        }
+        if (!guest.Bytes.empty()) std::memcpy(texture.Buffer.Mapped, guest.Bytes.data(), texture.Bytes);
+    }
+    for (const TextureBinding& tb : job.TextureBindings) {
+        static const VkDescriptorType types[] = {
+            VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,
+            VK_DESCRIPTOR_TYPE_SAMPLER,                VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,
+            VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,   VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER};
+        Binding binding{tb.Set, tb.Binding, types[static_cast<int>(tb.Kind)], {}, {}, {}};
+        for (int element : tb.Elements) {
+            const MadeTexture& texture = made[element];
+            if (tb.Kind == DescriptorKind::UniformTexelBuffer || tb.Kind == DescriptorKind::StorageTexelBuffer) {
+                binding.Views.push_back(texture.BufferView);
+            } else {
+                binding.Images.push_back({texture.SamplerHandle, texture.View, VK_IMAGE_LAYOUT_GENERAL});
+            }
+        }
+        bindings.push_back(std::move(binding));
     }
 
     // One descriptor set layout per set number up to the highest one used.
@@ -295,7 +623,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             VkDescriptorSetLayoutBinding entry{};
             entry.binding = static_cast<std::uint32_t>(b.Binding);
             entry.descriptorType = b.Type;
-            entry.descriptorCount = 1;
+            entry.descriptorCount = b.Count();
             entry.stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
             entries.push_back(entry);
         }
@@ -337,13 +665,14 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
 
     std::vector<VkDescriptorSet> sets(setCount, VK_NULL_HANDLE);
     if (setCount > 0) {
-        const VkDescriptorPoolSize sizes[] = {
-            {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, static_cast<std::uint32_t>(bindings.size())},
-            {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, static_cast<std::uint32_t>(bindings.size())}};
+        std::map<VkDescriptorType, std::uint32_t> counts;
+        for (const Binding& b : bindings) counts[b.Type] += b.Count();
+        std::vector<VkDescriptorPoolSize> sizes;
+        for (const auto& [type, count] : counts) sizes.push_back({type, count});
         VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
         poolInfo.maxSets = static_cast<std::uint32_t>(setCount);
-        poolInfo.poolSizeCount = 2;
-        poolInfo.pPoolSizes = sizes;
+        poolInfo.poolSizeCount = static_cast<std::uint32_t>(sizes.size());
+        poolInfo.pPoolSizes = sizes.data();
         VkDescriptorPool pool;
         FW_VK_CHECK(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool));
         cleanup.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
@@ -357,9 +686,11 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             write.dstSet = sets[b.Set];
             write.dstBinding = static_cast<std::uint32_t>(b.Binding);
-            write.descriptorCount = 1;
+            write.descriptorCount = b.Count();
             write.descriptorType = b.Type;
-            write.pBufferInfo = &b.Info;
+            write.pBufferInfo = b.Buffers.empty() ? nullptr : b.Buffers.data();
+            write.pImageInfo = b.Images.empty() ? nullptr : b.Images.data();
+            write.pTexelBufferView = b.Views.empty() ? nullptr : b.Views.data();
             writes.push_back(write);
         }
         vkUpdateDescriptorSets(device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
@@ -379,17 +710,67 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     FW_VK_CHECK(vkBeginCommandBuffer(commands, &begin));
+
+    // Every level of every image, tightly packed in its staging buffer.
+    auto levelCopies = [&](std::size_t index) {
+        const GuestTexture& guest = job.Textures[index];
+        std::vector<VkBufferImageCopy> copies;
+        for (std::uint32_t level = 0; level < guest.Levels; level++) {
+            const auto size = guest.LevelSize(level);
+            VkBufferImageCopy copy{};
+            copy.bufferOffset = guest.TexelOffset(level, 0, 0);
+            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, guest.Layers};
+            copy.imageExtent = {size[0], size[1], size[2]};
+            copies.push_back(copy);
+        }
+        return copies;
+    };
+    auto imageBarrier = [&](VkImage image, std::size_t index, VkImageLayout from, VkImageLayout to,
+                            VkAccessFlags src, VkAccessFlags dst, VkPipelineStageFlags srcStage,
+                            VkPipelineStageFlags dstStage) {
+        VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+        barrier.srcAccessMask = src;
+        barrier.dstAccessMask = dst;
+        barrier.oldLayout = from;
+        barrier.newLayout = to;
+        barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.image = image;
+        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, job.Textures[index].Levels, 0,
+                                    job.Textures[index].Layers};
+        vkCmdPipelineBarrier(commands, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+    };
+    for (std::size_t i = 0; i < made.size(); i++) {
+        if (made[i].Image == VK_NULL_HANDLE) continue;
+        imageBarrier(made[i].Image, i, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                     VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        const std::vector<VkBufferImageCopy> copies = levelCopies(i);
+        vkCmdCopyBufferToImage(commands, made[i].Buffer.Buffer, made[i].Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                               static_cast<std::uint32_t>(copies.size()), copies.data());
+        imageBarrier(made[i].Image, i, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
+                     VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    }
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     if (setCount > 0) {
         vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipelineLayout, 0,
                                 static_cast<std::uint32_t>(setCount), sets.data(), 0, nullptr);
     }
     vkCmdDispatch(commands, job.Groups[0], job.Groups[1], job.Groups[2]);
+    // Storage images go back to their staging buffers.
+    for (std::size_t i = 0; i < made.size(); i++) {
+        if (made[i].Image == VK_NULL_HANDLE || !made[i].Storage) continue;
+        imageBarrier(made[i].Image, i, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                     VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+                     VK_PIPELINE_STAGE_TRANSFER_BIT);
+        const std::vector<VkBufferImageCopy> copies = levelCopies(i);
+        vkCmdCopyImageToBuffer(commands, made[i].Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, made[i].Buffer.Buffer,
+                               static_cast<std::uint32_t>(copies.size()), copies.data());
+    }
     VkMemoryBarrier barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-    barrier.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
+    barrier.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier,
-                         0, nullptr, 0, nullptr);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0, nullptr, 0, nullptr);
     FW_VK_CHECK(vkEndCommandBuffer(commands));
 
     VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
@@ -407,6 +788,11 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         if (guestBuffers[i].Buffer != VK_NULL_HANDLE) {
             std::memcpy(job.Memory[i].Words.data(), guestBuffers[i].Mapped, job.Memory[i].Words.size() * 4);
         }
+    }
+    for (std::size_t i = 0; i < made.size(); i++) {
+        if (!made[i].Storage) continue;
+        const auto* bytes = static_cast<const std::uint8_t*>(made[i].Buffer.Mapped);
+        job.Textures[i].Bytes.assign(bytes, bytes + made[i].Bytes);
     }
 #undef FW_VK_CHECK
     return true;

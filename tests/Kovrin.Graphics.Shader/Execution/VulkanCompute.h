@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/BufferDescriptor.h"
+#include "Kovrin.Graphics.Shader/SamplerType.h"
+#include "Kovrin.Graphics.Shader/TextureDescriptor.h"
+#include "Kovrin.Graphics.Shader/TextureFormat.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 
@@ -30,6 +33,80 @@ struct GuestBuffer {
 
 // Size in bytes of a bound constant buffer (4096 four-word vectors, as the translator declares it).
 inline constexpr std::size_t kConstantBufferBytes = 65536;
+
+// A texture, storage image or texel buffer.
+struct GuestTexture {
+    // The base type (Texture1D, Texture2D, Texture3D, TextureCube, TextureBuffer), with Array for
+    // layered images; multisampled images are not made.
+    SamplerType Type = SamplerType::Texture2D;
+    TextureFormat Format = TextureFormat::R8G8B8A8Unorm;
+    // For texel buffers only: a VkFormat number used instead of `Format` when not 0 (vertex data
+    // formats that have no TextureFormat).
+    int RawFormat = 0;
+    // Level 0's size; `Layers` counts array layers, six per cube. A texel buffer has `Width` texels
+    // (or, with `RawFormat`, `Bytes.size()` bytes).
+    std::uint32_t Width = 1, Height = 1, Depth = 1, Layers = 1, Levels = 1;
+    // Texels tightly packed: level 0 (each layer in turn, slice by slice, row by row), then level 1,
+    // and so on. Empty reads as zeros.
+    std::vector<std::uint8_t> Bytes;
+    // The sampler of a combined image sampler or separate sampler: nearest or linear filtering (also
+    // between levels), clamp to edge or repeat.
+    bool Linear = false;
+    bool Repeat = false;
+
+    // An image without contents, and a texel buffer of `width` texels without contents.
+    static GuestTexture Image(SamplerType type, TextureFormat format, std::uint32_t width, std::uint32_t height = 1,
+                              std::uint32_t depth = 1, std::uint32_t layers = 1, std::uint32_t levels = 1) {
+        GuestTexture texture;
+        texture.Type = type;
+        texture.Format = format;
+        texture.Width = width;
+        texture.Height = height;
+        texture.Depth = depth;
+        texture.Layers = layers;
+        texture.Levels = levels;
+        return texture;
+    }
+    static GuestTexture TexelBuffer(TextureFormat format, std::uint32_t width) {
+        return Image(SamplerType::TextureBuffer, format, width);
+    }
+
+    // Bytes of one texel of `Format`.
+    std::size_t TexelBytes() const;
+    // Size of `level` along x, y and z (z is the depth of a 3D image, else 1).
+    std::array<std::uint32_t, 3> LevelSize(std::uint32_t level) const;
+    // Offset into `Bytes` of texel (x, y, z) of `layer` at `level`; `TotalBytes` is the whole size.
+    std::size_t TexelOffset(std::uint32_t level, std::uint32_t layer, std::uint32_t x, std::uint32_t y = 0,
+                            std::uint32_t z = 0) const;
+    std::size_t TotalBytes() const;
+};
+
+// How a texture is bound.
+enum class DescriptorKind {
+    CombinedImageSampler,
+    SampledImage,
+    Sampler,
+    StorageImage,
+    UniformTexelBuffer,
+    StorageTexelBuffer,
+};
+
+struct TextureBinding {
+    int Set = 0;
+    int Binding = 0;
+    DescriptorKind Kind = DescriptorKind::CombinedImageSampler;
+    // Indexes into `ComputeJob::Textures`, one per array element; a Sampler binding takes each
+    // texture's sampler settings.
+    std::vector<int> Elements;
+};
+
+// The descriptor kind of a reported texture (`image` false) or image (`image` true): texel buffers
+// for TextureBuffer, separate samplers and sampled images for separate entries, else combined image
+// samplers and storage images.
+DescriptorKind KindOf(const TextureDescriptor& descriptor, bool image);
+
+// The support buffer with every render scale at 1.
+std::vector<std::uint32_t> NeutralSupportBuffer();
 
 struct ComputeJob {
     // The SPIR-V module; its entry point is "main".
@@ -43,6 +120,17 @@ struct ComputeJob {
     // The guest's buffer memory; after `Run` it holds what the dispatch left in it.
     std::vector<GuestBuffer> Memory;
     std::array<std::uint32_t, 3> Groups{1, 1, 1};
+    // Textures and where they are bound; after `Run` storage images and storage texel buffers hold
+    // what the dispatch left in them.
+    std::vector<GuestTexture> Textures;
+    std::vector<TextureBinding> TextureBindings;
+    // Bound at set 0, binding 0 unless a reported buffer has that place.
+    std::vector<std::uint32_t> SupportBufferWords = NeutralSupportBuffer();
+
+    // Binds texture `texture` (an index into `Textures`) where `descriptor` of the report says
+    // (`image`: from the report's images), as `KindOf` gives; an array binding takes `elements`.
+    void BindTexture(const TextureDescriptor& descriptor, bool image, int texture);
+    void BindTextures(const TextureDescriptor& descriptor, bool image, std::vector<int> elements);
 
     // Writes the descriptor of `buffer` (address and size in bytes) at `wordOffset` of constant
     // buffer `slot`, growing the constant buffer as needed.
@@ -65,9 +153,10 @@ public:
     // The device's name, for messages.
     const std::string& DeviceName() const { return _deviceName; }
 
-    // Binds the job's buffers, dispatches `job.Groups` once and copies the storage buffers back into
-    // `job.Memory`. Gives false with `error` filled when a reported descriptor names no guest buffer
-    // or a Vulkan call fails.
+    // Binds the job's buffers and textures, dispatches `job.Groups` once and copies the storage
+    // buffers back into `job.Memory` and the storage images and texel buffers into `job.Textures`.
+    // Gives false with `error` filled when a reported descriptor names no guest buffer, a texture
+    // cannot be made as described or a Vulkan call fails.
     bool Run(ComputeJob& job, std::string& error);
 
     // Runs `module` over `groupsX` workgroups with `storageBuffers` (binding to words) bound as the

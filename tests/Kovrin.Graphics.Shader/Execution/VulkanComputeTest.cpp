@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
+#include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Spv.Generator/SpirvTools.h"
 
@@ -145,6 +149,190 @@ TEST(VulkanCompute, RefusesAModuleThatIsNotWholeWords) {
     std::string error;
     EXPECT_FALSE(VulkanCompute::Shared().Run(job, error));
     EXPECT_EQ(error, "the module is not a whole number of SPIR-V words");
+}
+
+// One invocation per texel of a 4x4 grid reads every kind of texture binding and writes what it
+// read into a storage texel buffer of RGBA32F texels; the storage image of counts is read and
+// written in place.
+constexpr const char* kTextureKinds = R"(#version 450
+layout(local_size_x = 4, local_size_y = 4) in;
+layout(set = 0, binding = 1) uniform samplerBuffer texels;
+layout(set = 0, binding = 2) uniform sampler2DArray layered;
+layout(set = 0, binding = 3, r32ui) uniform uimage2D counts;
+layout(set = 0, binding = 4, rgba32f) uniform writeonly imageBuffer results;
+layout(set = 0, binding = 5) uniform samplerCube faces;
+layout(set = 0, binding = 6) uniform usampler3D volume;
+layout(set = 0, binding = 7) uniform texture2D plain;
+layout(set = 0, binding = 8) uniform sampler nearest;
+void main() {
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    int i = p.y * 4 + p.x;
+    imageStore(counts, p, imageLoad(counts, p) + uvec4(texelFetch(texels, i).x));
+    imageStore(results, i, textureLod(layered, vec3((vec2(p) + 0.5) / 4.0, 1.0), 0.0));
+    imageStore(results, 16 + i, texelFetch(layered, ivec3(p / 2, 0), 1));
+    if (i < 6) {
+        vec3 directions[6] = vec3[](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),
+                                    vec3(0, 0, 1), vec3(0, 0, -1));
+        imageStore(results, 32 + i, textureLod(faces, directions[i], 0.0));
+    }
+    imageStore(results, 38 + i, vec4(texelFetch(volume, ivec3(p.x & 1, p.y & 1, p.x >> 1), 0)));
+    imageStore(results, 54 + i, textureLod(sampler2D(plain, nearest), (vec2(p) + 0.5) / 4.0, 0.0));
+}
+)";
+
+template <typename T>
+std::vector<std::uint8_t> Bytes(const std::vector<T>& values) {
+    std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+// Byte c of texel (x, y) of `layer` at `level` of the layered RGBA8 texture.
+std::uint8_t LayeredByte(std::uint32_t level, std::uint32_t layer, std::uint32_t x, std::uint32_t y, int c) {
+    return static_cast<std::uint8_t>(level * 64 + layer * 32 + y * 8 + x * 2 + c);
+}
+
+TEST(VulkanCompute, BindsEveryKindOfTextureAndGivesTheWrittenOnesBack) {
+    FW_REQUIRE_VULKAN();
+    Glslang glslang;
+    std::string messages;
+    ComputeJob job;
+    job.Module = glslang.Compile(kTextureKinds, ShaderStage::Compute, messages);
+    ASSERT_FALSE(job.Module.empty()) << messages;
+
+    std::vector<float> texelValues(16);
+    for (int i = 0; i < 16; i++) texelValues[i] = 100.0f + 3.0f * i;
+    GuestTexture texels = GuestTexture::TexelBuffer(TextureFormat::R32Float, 16);
+    texels.Bytes = Bytes(texelValues);
+
+    GuestTexture layered =
+        GuestTexture::Image(SamplerType::Texture2D | SamplerType::Array, TextureFormat::R8G8B8A8Unorm, 4, 4, 1, 2, 3);
+    layered.Bytes.resize(layered.TotalBytes());
+    for (std::uint32_t level = 0; level < 3; level++) {
+        for (std::uint32_t layer = 0; layer < 2; layer++) {
+            const auto size = layered.LevelSize(level);
+            for (std::uint32_t y = 0; y < size[1]; y++) {
+                for (std::uint32_t x = 0; x < size[0]; x++) {
+                    for (int c = 0; c < 4; c++) {
+                        layered.Bytes[layered.TexelOffset(level, layer, x, y) + c] = LayeredByte(level, layer, x, y, c);
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> countValues(16);
+    for (std::uint32_t i = 0; i < 16; i++) countValues[i] = 1000 + i;
+    GuestTexture counts = GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32Uint, 4, 4);
+    counts.Bytes = Bytes(countValues);
+
+    GuestTexture results = GuestTexture::TexelBuffer(TextureFormat::R32G32B32A32Float, 70);
+    results.Bytes = Bytes(std::vector<float>(4 * 70, -1.0f));
+
+    GuestTexture faces = GuestTexture::Image(SamplerType::TextureCube, TextureFormat::R8G8B8A8Unorm, 1, 1, 1, 6);
+    for (std::uint8_t face = 0; face < 6; face++) {
+        faces.Bytes.insert(faces.Bytes.end(), {static_cast<std::uint8_t>(face * 40 + 10),
+                                               static_cast<std::uint8_t>(face * 40 + 11),
+                                               static_cast<std::uint8_t>(face * 40 + 12), 255});
+    }
+
+    std::vector<std::uint32_t> volumeValues(8);
+    for (std::uint32_t i = 0; i < 8; i++) volumeValues[i] = 7000 + i;
+    GuestTexture volume = GuestTexture::Image(SamplerType::Texture3D, TextureFormat::R32Uint, 2, 2, 2);
+    volume.Bytes = Bytes(volumeValues);
+
+    std::vector<float> plainValues(64);
+    for (int i = 0; i < 64; i++) plainValues[i] = i / 4 + (i % 4) * 0.25f;
+    GuestTexture plain = GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32G32B32A32Float, 4, 4);
+    plain.Bytes = Bytes(plainValues);
+
+    job.Textures = {texels, layered, counts, results, faces, volume, plain};
+    job.TextureBindings = {{0, 1, DescriptorKind::UniformTexelBuffer, {0}},
+                           {0, 2, DescriptorKind::CombinedImageSampler, {1}},
+                           {0, 3, DescriptorKind::StorageImage, {2}},
+                           {0, 4, DescriptorKind::StorageTexelBuffer, {3}},
+                           {0, 5, DescriptorKind::CombinedImageSampler, {4}},
+                           {0, 6, DescriptorKind::CombinedImageSampler, {5}},
+                           {0, 7, DescriptorKind::SampledImage, {6}},
+                           {0, 8, DescriptorKind::Sampler, {6}}};
+    std::string error;
+    ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+
+    std::vector<std::uint32_t> newCounts(16);
+    std::memcpy(newCounts.data(), job.Textures[2].Bytes.data(), 64);
+    std::vector<float> read(4 * 70);
+    std::memcpy(read.data(), job.Textures[3].Bytes.data(), read.size() * 4);
+    auto unorm = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
+    for (std::uint32_t y = 0; y < 4; y++) {
+        for (std::uint32_t x = 0; x < 4; x++) {
+            const std::uint32_t i = y * 4 + x;
+            EXPECT_EQ(newCounts[i], 1000 + i + 100 + 3 * i) << i;
+            for (int c = 0; c < 4; c++) {
+                EXPECT_EQ(unorm(read[4 * i + c]), LayeredByte(0, 1, x, y, c)) << "sample " << i << "." << c;
+                EXPECT_EQ(unorm(read[4 * (16 + i) + c]), LayeredByte(1, 0, x / 2, y / 2, c)) << "fetch " << i << "." << c;
+                EXPECT_EQ(read[4 * (54 + i) + c], plainValues[4 * i + c]) << "separate " << i << "." << c;
+            }
+            const std::uint32_t z = x >> 1, texel = (z * 2 + (y & 1)) * 2 + (x & 1);
+            EXPECT_EQ(read[4 * (38 + i)], static_cast<float>(7000 + texel)) << "volume " << i;
+        }
+    }
+    for (int face = 0; face < 6; face++) {
+        for (int c = 0; c < 3; c++) EXPECT_EQ(unorm(read[4 * (32 + face) + c]), face * 40 + 10 + c) << "face " << face;
+    }
+}
+
+TEST(VulkanCompute, RefusesTexturesItCannotMakeAsDescribed) {
+    FW_REQUIRE_VULKAN();
+    Glslang glslang;
+    std::string messages;
+    const std::vector<std::uint8_t> module = glslang.Compile(kTextureKinds, ShaderStage::Compute, messages);
+    ASSERT_FALSE(module.empty()) << messages;
+    struct Case {
+        const char* Name;
+        GuestTexture Texture;
+        DescriptorKind Kind;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"contents of the wrong size", GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32Uint, 4, 4),
+         DescriptorKind::StorageImage, "texture 0 holds 3 bytes instead of 64"},
+        {"a cube of five faces", GuestTexture::Image(SamplerType::TextureCube, TextureFormat::R8G8B8A8Unorm, 1, 1, 1, 5),
+         DescriptorKind::CombinedImageSampler, "six layers per cube"},
+        {"an image bound as a texel buffer", GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32Float, 4, 4),
+         DescriptorKind::UniformTexelBuffer, "is an image bound as a texel buffer"},
+        {"no format", GuestTexture::Image(SamplerType::Texture2D, TextureFormat::Unknown, 4, 4),
+         DescriptorKind::CombinedImageSampler, "no Vulkan format for Unknown"},
+    };
+    for (const Case& c : cases) {
+        ComputeJob job;
+        job.Module = module;
+        job.Textures = {c.Texture};
+        if (c.Kind == DescriptorKind::StorageImage) job.Textures[0].Bytes = {1, 2, 3};
+        job.TextureBindings = {{0, 1, c.Kind, {0}}};
+        std::string error;
+        EXPECT_FALSE(VulkanCompute::Shared().Run(job, error)) << c.Name;
+        EXPECT_NE(error.find(c.Expected), std::string::npos) << c.Name << ": " << error;
+    }
+}
+
+TEST(VulkanCompute, TheKindOfAReportedTextureFollowsItsTypeAndSeparation) {
+    struct Case {
+        TextureDescriptor Descriptor;
+        bool Image;
+        DescriptorKind Expected;
+    };
+    const Case cases[] = {
+        {{0, 1, SamplerType::Texture2D}, false, DescriptorKind::CombinedImageSampler},
+        {{0, 1, SamplerType::TextureCube | SamplerType::Array}, false, DescriptorKind::CombinedImageSampler},
+        {{0, 1, SamplerType::TextureBuffer}, false, DescriptorKind::UniformTexelBuffer},
+        {{0, 1, SamplerType::Texture2D, {}, 0, 0, 1, true}, false, DescriptorKind::SampledImage},
+        {{0, 1, SamplerType::None, {}, 0, 0, 1, true}, false, DescriptorKind::Sampler},
+        {{0, 1, SamplerType::Texture3D}, true, DescriptorKind::StorageImage},
+        {{0, 1, SamplerType::TextureBuffer}, true, DescriptorKind::StorageTexelBuffer},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KindOf(c.Descriptor, c.Image), c.Expected) << SamplerTypeExtensions::Name(c.Descriptor.Type);
+    }
 }
 
 }  // namespace
