@@ -1,0 +1,408 @@
+// Guest compute programs of texture and surface instructions, translated whole, checked by spirv-val
+// and run on the CPU Vulkan driver over textures and images that the test fills: each of the 64
+// invocations loads its operands (coordinates, layers, levels, values) from a guest buffer, runs
+// the instructions and stores the registers they wrote into a second guest buffer, which must hold
+// what the instructions mean, computed here from the texture contents.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Kovrin.Common/Arena.h"
+#include "Kovrin.Graphics.Shader/Translation/Translator.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
+#include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/TextureWords.h"
+
+namespace Kovrin::Graphics::Shader::Testing {
+namespace {
+
+using Id = InstEmitterId;
+
+constexpr uint32_t kThreads = 64;  // the accessor's local size
+constexpr int kSpecialThreadIdX = 33;
+constexpr int kDescriptorSlot = 1;
+constexpr uint64_t kOperandsAddress = 0x4'0000'0000ull;
+constexpr uint64_t kResultsAddress = 0x4'0001'0000ull;
+// Each invocation has eight operand words, loaded into R4-R11, and eight result words, stored
+// from R20-R27; a result register that no instruction writes keeps `kUntouched`.
+constexpr int kWords = 8;
+constexpr int kFirstOperand = 4;
+constexpr int kFirstResult = 20;
+constexpr uint32_t kUntouched = 0x7E57AB1Eu;
+
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// A host that names each texture's type and format as the test's textures have them.
+class TextureHost : public FakeGpuAccessor {
+public:
+    bool Normalized = true;
+    bool QueryTextureCoordNormalized(int, int) override { return Normalized; }
+};
+
+// The words of one invocation: up to eight.
+using Words = std::vector<uint32_t>;
+
+struct TextureCase {
+    const char* Name;
+    // The instructions between the operand loads and the result stores.
+    std::vector<uint64_t> Body;
+    // Textures by handle, and storage images by handle.
+    std::map<int, GuestTexture> Textures;
+    std::map<int, GuestTexture> Images;
+    // The operand words of invocation `thread` (R4 onwards, missing ones 0), and the result words it
+    // must store (R20 onwards, missing ones `kUntouched`).
+    std::function<Words(uint32_t thread)> Operands;
+    std::function<Words(uint32_t thread)> Expected;
+    // The bytes each storage image must hold after the dispatch (by handle); unlisted ones unchecked.
+    std::map<int, std::vector<uint8_t>> ExpectedImages = {};
+    bool Normalized = true;
+    // Result words may differ from the expected ones by this many units in the last place (the
+    // driver's normalised-format conversions need not round correctly).
+    uint32_t Ulps = 0;
+};
+
+// Loads the operands, presets the result registers, runs `body` and stores the results.
+std::vector<uint64_t> Program(const std::vector<uint64_t>& body) {
+    std::vector<uint64_t> ops = {S2r(0, kSpecialThreadIdX),
+                                 // R1 = 32 x: the invocation's byte offset in both buffers.
+                                 Word(Id::IscaddR, At(0, 1) | At(8, 0) | At(20, RZ) | At(39, 5)),
+                                 MovC(2, kDescriptorSlot, 4), MovC(3, kDescriptorSlot, 8),
+                                 Word(Id::IaddR, At(0, 2) | At(8, 2) | At(20, 1)),
+                                 Word(Id::IaddR, At(0, 3) | At(8, 3) | At(20, 1)),
+                                 Ldg(kFirstOperand, 2, 0, B128), Ldg(kFirstOperand + 4, 2, 16, B128)};
+    for (int r = 0; r < kWords; r++) ops.push_back(Mov32i(kFirstResult + r, kUntouched));
+    ops.insert(ops.end(), body.begin(), body.end());
+    ops.push_back(Stg(kFirstResult, 3, 0, B128));
+    ops.push_back(Stg(kFirstResult + 4, 3, 16, B128));
+    ops.push_back(Exit());
+    return ops;
+}
+
+// Translates, validates and runs `c`, and compares every result word and storage image.
+void Check(const TextureCase& c) {
+    SCOPED_TRACE(c.Name);
+    TextureHost host;
+    host.Normalized = c.Normalized;
+    host.Code = Testing::Program(Program(c.Body));
+    for (const auto& [handle, texture] : c.Textures) {
+        host.SamplerTypes[{handle, -1}] = texture.Type;
+        host.SamplerFormats[{handle, -1}] = texture.Format;
+    }
+    for (const auto& [handle, image] : c.Images) {
+        host.SamplerTypes[{handle, -1}] = image.Type;
+        host.ImageFormats[{handle, -1}] = image.Format;
+    }
+    const Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
+                                                  Translation::TranslationFlags::Compute};
+    ShaderProgram program;
+    {
+        Kovrin::Common::Arena arena;
+        Kovrin::Common::ArenaScope scope(arena);
+        program = Translation::Translator::DecodeShader(0, host, options)->Translate();
+    }
+    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+
+    ComputeJob job;
+    job.Module = program.ModuleBytes;
+    job.ConstantBuffers = program.Info.CBuffers;
+    job.StorageBuffers = program.Info.SBuffers;
+    std::vector<uint32_t> operands(kThreads * kWords, 0);
+    for (uint32_t x = 0; x < kThreads; x++) {
+        const Words words = c.Operands(x);
+        std::copy(words.begin(), words.end(), operands.begin() + x * kWords);
+    }
+    job.Memory = {{kOperandsAddress, operands}, {kResultsAddress, std::vector<uint32_t>(kThreads * kWords, 0)}};
+    job.SetDescriptor(kDescriptorSlot, 4, job.Memory[0]);
+    job.SetDescriptor(kDescriptorSlot, 8, job.Memory[1]);
+    std::map<int, int> imageIndex;
+    auto bind = [&](const std::vector<TextureDescriptor>& reported, const std::map<int, GuestTexture>& textures,
+                    bool image) {
+        for (const TextureDescriptor& descriptor : reported) {
+            const auto found = textures.find(descriptor.HandleIndex);
+            ASSERT_NE(found, textures.end()) << "the module uses handle " << descriptor.HandleIndex;
+            if (image) {
+                ASSERT_TRUE(descriptor.Format == TextureFormat::Unknown || descriptor.Format == found->second.Format)
+                    << "the module declares image " << descriptor.HandleIndex << " as "
+                    << TextureFormatExtensions::Name(descriptor.Format);
+                imageIndex[descriptor.HandleIndex] = static_cast<int>(job.Textures.size());
+            }
+            job.BindTexture(descriptor, image, static_cast<int>(job.Textures.size()));
+            job.Textures.push_back(found->second);
+        }
+    };
+    bind(program.Info.Textures, c.Textures, false);
+    bind(program.Info.Images, c.Images, true);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+
+    int mismatches = 0;
+    for (uint32_t x = 0; x < kThreads && mismatches < 8; x++) {
+        Words expected = c.Expected(x);
+        expected.resize(kWords, kUntouched);
+        for (int w = 0; w < kWords; w++) {
+            const uint32_t actual = job.Memory[1].Words[x * kWords + w];
+            const uint32_t distance = expected[w] > actual ? expected[w] - actual : actual - expected[w];
+            if (distance > c.Ulps) {
+                ADD_FAILURE() << "invocation " << x << ", R" << kFirstResult + w << std::hex << ": 0x" << actual
+                              << " instead of 0x" << expected[w];
+                mismatches++;
+            }
+        }
+    }
+    for (const auto& [handle, bytes] : c.ExpectedImages) {
+        ASSERT_TRUE(imageIndex.contains(handle)) << "image " << handle << " is not bound";
+        EXPECT_EQ(job.Textures[imageIndex[handle]].Bytes, bytes) << "image " << handle;
+    }
+}
+
+// Texture contents in which every component of every texel, level and layer differs: integer words,
+// floats that are exact in single and half precision, or bytes.
+GuestTexture IntegerTexels(GuestTexture texture, uint32_t seed) {
+    texture.Bytes.resize(texture.TotalBytes());
+    for (size_t i = 0; i < texture.Bytes.size() / 4; i++) {
+        const uint32_t word = seed * 0x01000193u + static_cast<uint32_t>(i) * 0x9E3779B1u;
+        std::memcpy(&texture.Bytes[4 * i], &word, 4);
+    }
+    return texture;
+}
+GuestTexture FloatTexels(GuestTexture texture, uint32_t seed) {
+    texture.Bytes.resize(texture.TotalBytes());
+    for (size_t i = 0; i < texture.Bytes.size() / 4; i++) {
+        const float value = static_cast<float>(seed) * 256.0f + static_cast<float>(i) * 0.25f;
+        std::memcpy(&texture.Bytes[4 * i], &value, 4);
+    }
+    return texture;
+}
+GuestTexture ByteTexels(GuestTexture texture, uint32_t seed) {
+    texture.Bytes.resize(texture.TotalBytes());
+    for (size_t i = 0; i < texture.Bytes.size(); i++) texture.Bytes[i] = static_cast<uint8_t>(i * 37 + seed * 11);
+    return texture;
+}
+
+// Component `c` of a texel of a texture of 32-bit components, or of byte components.
+uint32_t Word32(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t x, uint32_t y, uint32_t z, int c) {
+    uint32_t word;
+    std::memcpy(&word, &t.Bytes[t.TexelOffset(level, layer, x, y, z) + 4 * c], 4);
+    return word;
+}
+uint8_t Byte(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t x, uint32_t y, uint32_t z, int c) {
+    return t.Bytes[t.TexelOffset(level, layer, x, y, z) + c];
+}
+// The four components of a texel of 32-bit components.
+Words Texel(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t x, uint32_t y = 0, uint32_t z = 0) {
+    return {Word32(t, level, layer, x, y, z, 0), Word32(t, level, layer, x, y, z, 1), Word32(t, level, layer, x, y, z, 2),
+            Word32(t, level, layer, x, y, z, 3)};
+}
+// The components of `texel` that `mask` selects, in order.
+Words Select(const Words& texel, int mask) {
+    Words picked;
+    for (int c = 0; c < 4; c++) {
+        if ((mask & (1 << c)) != 0) picked.push_back(texel[c]);
+    }
+    return picked;
+}
+
+// The coordinate of the centre of texel `i` of `size`, normalised.
+uint32_t Centre(uint32_t i, uint32_t size) { return Bits((static_cast<float>(i) + 0.5f) / static_cast<float>(size)); }
+uint32_t Level(uint32_t size, uint32_t level) { return std::max<uint32_t>(1, size >> level); }
+// Signed offsets packed `bits` apart, `width` bits each.
+uint32_t Packed(std::initializer_list<int> offsets, int bits, int width) {
+    uint32_t word = 0;
+    int shift = 0;
+    for (int offset : offsets) {
+        word |= (static_cast<uint32_t>(offset) & ((1u << width) - 1)) << shift;
+        shift += bits;
+    }
+    return word;
+}
+
+// Half-precision bits of a float that half precision holds exactly (zero or normal).
+uint16_t Half(float value) {
+    if (value == 0.0f) return 0;
+    const uint32_t bits = Bits(value);
+    const uint32_t exponent = ((bits >> 23) & 0xFF) - 127 + 15;
+    return static_cast<uint16_t>(((bits >> 16) & 0x8000) | exponent << 10 | ((bits >> 13) & 0x3FF));
+}
+uint32_t PackedHalves(uint32_t low, uint32_t high) {
+    float a, b;
+    std::memcpy(&a, &low, 4);
+    std::memcpy(&b, &high, 4);
+    return Half(a) | static_cast<uint32_t>(Half(b)) << 16;
+}
+
+// A 2D texture of 8x8 texels and three levels, and the thread's texel of `level`.
+struct Grid {
+    uint32_t X, Y;
+    Grid(uint32_t thread, uint32_t width, uint32_t height) : X(thread % width), Y(thread / width % height) {}
+};
+
+GuestTexture Image2D(TextureFormat format, uint32_t width, uint32_t height, uint32_t levels = 1) {
+    return GuestTexture::Image(SamplerType::Texture2D, format, width, height, 1, 1, levels);
+}
+GuestTexture Array2D(TextureFormat format, uint32_t width, uint32_t height, uint32_t layers) {
+    return GuestTexture::Image(SamplerType::Texture2D | SamplerType::Array, format, width, height, 1, layers);
+}
+GuestTexture Image3D(TextureFormat format, uint32_t width, uint32_t height, uint32_t depth) {
+    return GuestTexture::Image(SamplerType::Texture3D, format, width, height, depth);
+}
+
+constexpr auto U4 = TextureFormat::R32G32B32A32Uint;
+constexpr auto F4 = TextureFormat::R32G32B32A32Float;
+constexpr int D1 = 0, D2 = 2, D2Array = 3, D3 = 4, DCube = 6;  // texture dimensions
+constexpr int R = kFirstResult;
+
+TEST(TextureExecution, FetchesReadTheAddressedTexel) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture leveled = IntegerTexels(Image2D(U4, 8, 8, 3), 1);
+    const GuestTexture layered = IntegerTexels(Array2D(U4, 4, 4, 4), 2);
+    const GuestTexture volume = IntegerTexels(Image3D(U4, 4, 4, 4), 3);
+    const GuestTexture buffer = IntegerTexels(GuestTexture::TexelBuffer(U4, 64), 4);
+    const TextureCase cases[] = {
+        {"2D at level 0: x, y from A",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D2})},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{t % 8, t / 8}; },
+         [&](uint32_t t) { return Texel(leveled, 0, 0, t % 8, t / 8); }},
+        {"2D at the level in B",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, true)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{t / 3 % Level(8, t % 3), t / 7 % Level(8, t % 3), 0, 0, t % 3}; },
+         [&](uint32_t t) { return Texel(leveled, t % 3, 0, t / 3 % Level(8, t % 3), t / 7 % Level(8, t % 3)); }},
+        {"2D array: the layer before the coordinates",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D2Array})},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, t % 4, t / 4 % 4}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16, t % 4, t / 4 % 4); }},
+        {"3D",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D3})},
+         {{1, volume}},
+         {},
+         [](uint32_t t) { return Words{t % 4, t / 4 % 4, t / 16}; },
+         [&](uint32_t t) { return Texel(volume, 0, 0, t % 4, t / 4 % 4, t / 16); }},
+        {"a 1D fetch of a buffer",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D1})},
+         {{1, buffer}},
+         {},
+         [](uint32_t t) { return Words{63 - t}; },
+         [&](uint32_t t) { return Texel(buffer, 0, 0, 63 - t); }},
+        {"offsets from a register move the texel",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, false, false, true)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) {
+             return Words{2 + t % 4, 2 + t / 4 % 4, 0, 0, Packed({int(t % 5) - 2, int(t / 5 % 3) - 1}, 4, 4)};
+         },
+         [&](uint32_t t) { return Texel(leveled, 0, 0, 2 + t % 4 + t % 5 - 2, 2 + t / 4 % 4 + t / 5 % 3 - 1); }},
+        {"a write mask of y and w fills two registers",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D2, .WMask = 0b1010})},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{t % 8, t / 8}; },
+         [&](uint32_t t) { return Select(Texel(leveled, 0, 0, t % 8, t / 8), 0b1010); }},
+        {"compact 2D at level 0: x from A, y from B; z and w into Dest2",
+         {Texs(Id::Tlds, R, R + 4, 4, 8, 2, 4)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{t % 8, 0, 0, 0, t / 8}; },
+         [&](uint32_t t) {
+             const Words texel = Texel(leveled, 0, 0, t % 8, t / 8);
+             return Words{texel[0], texel[1], kUntouched, kUntouched, texel[2], texel[3]};
+         }},
+        {"compact 2D at the level in B, x and w",
+         {Texs(Id::Tlds, R, RZ, 4, 8, 5, 5)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{t / 3 % Level(8, t % 3), t / 7 % Level(8, t % 3), 0, 0, t % 3}; },
+         [&](uint32_t t) {
+             return Select(Texel(leveled, t % 3, 0, t / 3 % Level(8, t % 3), t / 7 % Level(8, t % 3)), 0b1001);
+         }},
+        {"compact 2D array: coordinates from B, the layer from A",
+         {Texs(Id::Tlds, R, R + 2, 4, 8, 8, 4)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, 0, 0, 0, t % 4, t / 4 % 4}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16, t % 4, t / 4 % 4); }},
+        {"compact 3D",
+         {Texs(Id::Tlds, R, R + 2, 4, 8, 7, 4)},
+         {{1, volume}},
+         {},
+         [](uint32_t t) { return Words{t % 4, t / 4 % 4, 0, 0, t / 16}; },
+         [&](uint32_t t) { return Texel(volume, 0, 0, t % 4, t / 4 % 4, t / 16); }},
+        {"compact 2D at the level in B0 with offsets in B1",
+         {Texs(Id::Tlds, R, R + 2, 4, 8, 12, 4)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) {
+             return Words{1 + t % 2, 1 + t / 2 % 2, 0, 0, t % 2, Packed({int(t % 3) - 1, int(t / 3 % 3) - 1}, 4, 4)};
+         },
+         [&](uint32_t t) { return Texel(leveled, t % 2, 0, 1 + t % 2 + t % 3 - 1, 1 + t / 2 % 2 + t / 3 % 3 - 1); }},
+        {"compact buffer fetch",
+         {Texs(Id::Tlds, R, R + 2, 4, 8, 0, 4)},
+         {{1, buffer}},
+         {},
+         [](uint32_t t) { return Words{t ^ 21}; },
+         [&](uint32_t t) { return Texel(buffer, 0, 0, t ^ 21); }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
+TEST(TextureExecution, FetchesConvertTheTextureFormat) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture unorm = ByteTexels(Image2D(TextureFormat::R8G8B8A8Unorm, 8, 8), 5);
+    const GuestTexture halves = ByteTexels(Image2D(TextureFormat::R16G16Sint, 8, 8), 6);
+    const GuestTexture small = FloatTexels(Image2D(F4, 8, 8), 0);
+    const TextureCase cases[] = {
+        {"RGBA8 unorm reads as floats",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D2})},
+         {{1, unorm}},
+         {},
+         [](uint32_t t) { return Words{t % 8, t / 8}; },
+         [&](uint32_t t) {
+             Words texel;
+             for (int c = 0; c < 4; c++) texel.push_back(Bits(Byte(unorm, 0, 0, t % 8, t / 8, 0, c) / 255.0f));
+             return texel;
+         },
+         {},
+         true,
+         1},
+        {"RG16 signed integers extend their sign; blue is 0 and alpha 1",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = D2})},
+         {{1, halves}},
+         {},
+         [](uint32_t t) { return Words{t % 8, t / 8}; },
+         [&](uint32_t t) {
+             int16_t rg[2];
+             std::memcpy(rg, &halves.Bytes[halves.TexelOffset(0, 0, t % 8, t / 8)], 4);
+             return Words{static_cast<uint32_t>(int32_t{rg[0]}), static_cast<uint32_t>(int32_t{rg[1]}), 0, 1};
+         }},
+        {"half-precision compact results pack two components per register",
+         {Texs(Id::TldsF16, R, R + 4, 4, 8, 2, 4)},
+         {{1, small}},
+         {},
+         [](uint32_t t) { return Words{t % 8, 0, 0, 0, t / 8}; },
+         [&](uint32_t t) {
+             const Words texel = Texel(small, 0, 0, t % 8, t / 8);
+             return Words{PackedHalves(texel[0], texel[1]), kUntouched, kUntouched, kUntouched,
+                          PackedHalves(texel[2], texel[3])};
+         }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
+}  // namespace
+}  // namespace Kovrin::Graphics::Shader::Testing
