@@ -404,5 +404,159 @@ TEST(TextureExecution, FetchesConvertTheTextureFormat) {
     for (const TextureCase& c : cases) Check(c);
 }
 
+// The direction towards the centre of texel (i, j) of cube face `face` (+x, -x, +y, -y, +z, -z) of
+// faces `size` texels wide.
+Words CubeDirection(uint32_t face, uint32_t i, uint32_t j, uint32_t size) {
+    const float sc = 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(size) - 1.0f;
+    const float tc = 2.0f * (static_cast<float>(j) + 0.5f) / static_cast<float>(size) - 1.0f;
+    const float directions[6][3] = {{1, -tc, -sc}, {-1, -tc, sc}, {sc, 1, tc}, {sc, -1, -tc}, {sc, -tc, 1}, {-sc, -tc, -1}};
+    return {Bits(directions[face][0]), Bits(directions[face][1]), Bits(directions[face][2])};
+}
+
+// Result words: `a`, then those of `b` from word `at` on (the registers between untouched).
+Words Join(Words a, const Words& b, size_t at) {
+    a.resize(std::max(a.size(), at), kUntouched);
+    a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), b.begin(), b.end());
+    return a;
+}
+
+TEST(TextureExecution, SamplesAtTexelCentresReadThatTexel) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture leveled = FloatTexels(Image2D(F4, 8, 8, 3), 1);
+    const GuestTexture layered = FloatTexels(Array2D(F4, 4, 4, 4), 2);
+    const GuestTexture volume = FloatTexels(Image3D(F4, 4, 4, 4), 3);
+    const GuestTexture cube = FloatTexels(GuestTexture::Image(SamplerType::TextureCube, F4, 2, 2, 1, 6, 2), 4);
+    const GuestTexture integers = IntegerTexels(Image2D(U4, 8, 8), 5);
+    const GuestTexture row = FloatTexels(Image2D(F4, 16, 1), 6);
+    const GuestTexture small = FloatTexels(Image2D(F4, 8, 8), 0);
+    // Thread t samples texel (t mod 8, t / 8) of level 0, or a texel of level t mod 3.
+    auto centres = [](uint32_t t) { return Words{Centre(t % 8, 8), Centre(t / 8, 8)}; };
+    auto level0 = [&](uint32_t t) { return Texel(leveled, 0, 0, t % 8, t / 8); };
+    auto levelX = [](uint32_t t) { return t / 3 % Level(8, t % 3); };
+    auto levelY = [](uint32_t t) { return t / 7 % Level(8, t % 3); };
+    auto atLevel = [&](uint32_t t) { return Texel(leveled, t % 3, 0, levelX(t), levelY(t)); };
+    auto levelCentres = [&](uint32_t t) {
+        return Words{Centre(levelX(t), Level(8, t % 3)), Centre(levelY(t), Level(8, t % 3)), 0, 0,
+                     Bits(static_cast<float>(t % 3))};
+    };
+    // Thread t samples texel (t mod 2, t / 2 mod 2) of face t / 4 mod 6, at level t mod 2.
+    auto cubeTexel = [&](uint32_t t, uint32_t level) {
+        const uint32_t face = t / 4 % 6;
+        return level == 0 ? Texel(cube, 0, face, t % 2, t / 2 % 2) : Texel(cube, 1, face, 0, 0);
+    };
+    const TextureCase cases[] = {
+        {"2D at level 0", {Tex({.Dest = R, .SrcA = 4, .Dim = D2}, 1)}, {{1, leveled}}, {}, centres, level0},
+        {"a 2D sample without a level samples level 0 in compute",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D2})}, {{1, leveled}}, {}, centres, level0},
+        {"2D at the level in B", {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 3)}, {{1, leveled}}, {},
+         levelCentres, atLevel},
+        {"a bias in B is the level in compute", {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 2)},
+         {{1, leveled}}, {}, levelCentres, atLevel},
+        {"2D array: the layer before the coordinates",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D2Array}, 1)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, Centre(t % 4, 4), Centre(t / 4 % 4, 4)}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16, t % 4, t / 4 % 4); }},
+        {"3D",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D3}, 1)},
+         {{1, volume}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 4, 4), Centre(t / 4 % 4, 4), Centre(t / 16, 4)}; },
+         [&](uint32_t t) { return Texel(volume, 0, 0, t % 4, t / 4 % 4, t / 16); }},
+        {"cube: each face at its texel centres",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = DCube}, 1)},
+         {{1, cube}},
+         {},
+         [](uint32_t t) { return CubeDirection(t / 4 % 6, t % 2, t / 2 % 2, 2); },
+         [&](uint32_t t) { return cubeTexel(t, 0); }},
+        {"unnormalised coordinates are divided by the size",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D2}, 1)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{Bits(t % 8 + 0.5f), Bits(t / 8 + 0.5f)}; },
+         level0,
+         {},
+         false},
+        {"a NaN coordinate samples at 0",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D2}, 1)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{0x7FC00000u, Centre(t / 8, 8)}; },
+         [&](uint32_t t) { return Texel(leveled, 0, 0, 0, t / 8); }},
+        {"offsets from a register move the sample",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 1, false, true)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) {
+             return Words{Centre(2 + t % 4, 8), Centre(2 + t / 4 % 4, 8), 0, 0,
+                          Packed({int(t % 5) - 2, int(t / 5 % 3) - 1}, 4, 4)};
+         },
+         [&](uint32_t t) { return Texel(leveled, 0, 0, 2 + t % 4 + t % 5 - 2, 2 + t / 4 % 4 + t / 5 % 3 - 1); }},
+        {"an integer texture gives its bits", {Tex({.Dest = R, .SrcA = 4, .Dim = D2}, 1)}, {{1, integers}}, {},
+         centres, [&](uint32_t t) { return Texel(integers, 0, 0, t % 8, t / 8); }},
+        {"two textures in one program",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D2, .WMask = 0b0011}, 1),
+          Tex({.Dest = R + 2, .SrcA = 4, .Dim = D2, .WMask = 0b1100, .Tid = 2}, 1)},
+         {{1, leveled}, {2, integers}},
+         {},
+         centres,
+         [&](uint32_t t) {
+             return Words{Word32(leveled, 0, 0, t % 8, t / 8, 0, 0), Word32(leveled, 0, 0, t % 8, t / 8, 0, 1),
+                          Word32(integers, 0, 0, t % 8, t / 8, 0, 2), Word32(integers, 0, 0, t % 8, t / 8, 0, 3)};
+         }},
+        {"compact 2D: u from A, v from B",
+         {Texs(Id::Texs, R, R + 4, 4, 8, 1, 4)},
+         {{1, leveled}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), 0, 0, 0, Centre(t / 8, 8)}; },
+         [&](uint32_t t) { return Join(Select(level0(t), 0b0011), Select(level0(t), 0b1100), 4); }},
+        {"compact 2D at the level in B", {Texs(Id::Texs, R, R + 2, 4, 8, 3, 4)}, {{1, leveled}}, {},
+         [&](uint32_t t) {
+             Words w = levelCentres(t);
+             w[4] = Bits(static_cast<float>(t % 3));
+             return w;
+         },
+         atLevel},
+        {"compact 2D array: the layer from A0",
+         {Texs(Id::Texs, R, R + 2, 4, 8, 7, 4)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, Centre(t % 4, 4), 0, 0, Centre(t / 4 % 4, 4)}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16, t % 4, t / 4 % 4); }},
+        {"compact 3D",
+         {Texs(Id::Texs, R, R + 2, 4, 8, 10, 4)},
+         {{1, volume}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 4, 4), Centre(t / 4 % 4, 4), 0, 0, Centre(t / 16, 4)}; },
+         [&](uint32_t t) { return Texel(volume, 0, 0, t % 4, t / 4 % 4, t / 16); }},
+        {"compact cube at the level in B1",
+         {Texs(Id::Texs, R, R + 2, 4, 8, 13, 4)},
+         {{1, cube}},
+         {},
+         [](uint32_t t) {
+             const Words d = CubeDirection(t / 4 % 6, t % 2, t / 2 % 2, 2);
+             return Words{d[0], d[1], 0, 0, d[2], Bits(static_cast<float>(t % 2))};
+         },
+         [&](uint32_t t) { return cubeTexel(t, t % 2); }},
+        {"compact 1D: one coordinate",
+         {Texs(Id::Texs, R, RZ, 4, 8, 0, 7)},
+         {{1, row}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 16, 16)}; },
+         [&](uint32_t t) { return Select(Texel(row, 0, 0, t % 16), 0b1100); }},
+        {"half-precision compact results of z and w",
+         {Texs(Id::TexsF16, R, RZ, 4, 8, 1, 7)},
+         {{1, small}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), 0, 0, 0, Centre(t / 8, 8)}; },
+         [&](uint32_t t) {
+             const Words texel = Texel(small, 0, 0, t % 8, t / 8);
+             return Words{PackedHalves(texel[2], texel[3])};
+         }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
