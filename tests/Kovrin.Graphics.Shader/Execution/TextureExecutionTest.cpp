@@ -558,5 +558,100 @@ TEST(TextureExecution, SamplesAtTexelCentresReadThatTexel) {
     for (const TextureCase& c : cases) Check(c);
 }
 
+// Component `c` of the four texels a gather at the corner between texels (x, y) and (x + 1, y + 1)
+// reads, in the order (x, y + 1), (x + 1, y + 1), (x + 1, y), (x, y).
+Words Gathered(const GuestTexture& t, uint32_t layer, uint32_t x, uint32_t y, int c) {
+    return {Word32(t, 0, layer, x, y + 1, 0, c), Word32(t, 0, layer, x + 1, y + 1, 0, c),
+            Word32(t, 0, layer, x + 1, y, 0, c), Word32(t, 0, layer, x, y, 0, c)};
+}
+uint32_t Corner(uint32_t i, uint32_t size) { return Bits(static_cast<float>(i + 1) / static_cast<float>(size)); }
+
+TEST(TextureExecution, GathersReadFourTexelsInOrder) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture grid = FloatTexels(Image2D(F4, 8, 8), 7);
+    const GuestTexture layered = FloatTexels(Array2D(F4, 4, 4, 4), 8);
+    const GuestTexture integers = IntegerTexels(Image2D(U4, 8, 8), 9);
+    // Thread t gathers around the corner after texel (t mod 7, t / 7 mod 7), or after texel
+    // (1 + t mod 5, 1 + t / 5 mod 5) when offsets of -1 to 1 move it.
+    auto corners = [](uint32_t t) { return Words{Corner(t % 7, 8), Corner(t / 7 % 7, 8)}; };
+    auto innerX = [](uint32_t t) { return 1 + t % 5; };
+    auto innerY = [](uint32_t t) { return 1 + t / 5 % 5; };
+    auto offset = [](uint32_t t, int k) { return static_cast<int>((t + 7 * k) % 3) - 1; };
+    std::vector<TextureCase> cases;
+    for (int comp = 0; comp < 4; comp++) {
+        cases.push_back({"2D, each component",
+                         {Tld4({.Dest = R, .SrcA = 4, .Dim = D2}, 0, comp)},
+                         {{1, grid}},
+                         {},
+                         corners,
+                         [&, comp](uint32_t t) { return Gathered(grid, 0, t % 7, t / 7 % 7, comp); }});
+    }
+    const TextureCase more[] = {
+        {"one offset from a register",
+         {Tld4({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 1, 1)},
+         {{1, grid}},
+         {},
+         [&](uint32_t t) {
+             return Words{Corner(innerX(t), 8), Corner(innerY(t), 8), 0, 0, Packed({offset(t, 0), offset(t, 1)}, 8, 6)};
+         },
+         [&](uint32_t t) { return Gathered(grid, 0, innerX(t) + offset(t, 0), innerY(t) + offset(t, 1), 1); }},
+        {"an offset per texel from two registers",
+         {Tld4({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 2, 3)},
+         {{1, grid}},
+         {},
+         [&](uint32_t t) {
+             return Words{Corner(innerX(t), 8), Corner(innerY(t), 8), 0, 0,
+                          Packed({offset(t, 0), offset(t, 1), offset(t, 2), offset(t, 3)}, 8, 6),
+                          Packed({offset(t, 4), offset(t, 5), offset(t, 6), offset(t, 7)}, 8, 6)};
+         },
+         [&](uint32_t t) {
+             Words texels;
+             for (int k = 0; k < 4; k++) {
+                 texels.push_back(Word32(grid, 0, 0, innerX(t) + offset(t, 2 * k), innerY(t) + offset(t, 2 * k + 1), 0, 3));
+             }
+             return texels;
+         }},
+        {"2D array: the layer before the coordinates",
+         {Tld4({.Dest = R, .SrcA = 4, .Dim = D2Array}, 0, 2)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, Corner(t % 3, 4), Corner(t / 3 % 3, 4)}; },
+         [&](uint32_t t) { return Gathered(layered, t / 16, t % 3, t / 3 % 3, 2); }},
+        {"an integer texture gives its bits",
+         {Tld4({.Dest = R, .SrcA = 4, .Dim = D2}, 0, 1)},
+         {{1, integers}},
+         {},
+         corners,
+         [&](uint32_t t) { return Gathered(integers, 0, t % 7, t / 7 % 7, 1); }},
+        {"a write mask of x and w",
+         {Tld4({.Dest = R, .SrcA = 4, .Dim = D2, .WMask = 0b1001}, 0, 0)},
+         {{1, grid}},
+         {},
+         corners,
+         [&](uint32_t t) { return Select(Gathered(grid, 0, t % 7, t / 7 % 7, 0), 0b1001); }},
+        {"compact: u from A, v from B, z and w into Dest2",
+         {Tld4s(Id::Tld4s, R, R + 4, 4, 8, 2, false, false)},
+         {{1, grid}},
+         {},
+         [](uint32_t t) { return Words{Corner(t % 7, 8), 0, 0, 0, Corner(t / 7 % 7, 8)}; },
+         [&](uint32_t t) {
+             const Words texels = Gathered(grid, 0, t % 7, t / 7 % 7, 2);
+             return Join(Select(texels, 0b0011), Select(texels, 0b1100), 4);
+         }},
+        {"compact with an offset from B and no Dest2",
+         {Tld4s(Id::Tld4s, R, RZ, 4, 8, 1, false, true)},
+         {{1, grid}},
+         {},
+         [&](uint32_t t) {
+             return Words{Corner(innerX(t), 8), Corner(innerY(t), 8), 0, 0, Packed({offset(t, 0), offset(t, 1)}, 8, 6)};
+         },
+         [&](uint32_t t) {
+             return Select(Gathered(grid, 0, innerX(t) + offset(t, 0), innerY(t) + offset(t, 1), 1), 0b0011);
+         }},
+    };
+    cases.insert(cases.end(), std::begin(more), std::end(more));
+    for (const TextureCase& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
