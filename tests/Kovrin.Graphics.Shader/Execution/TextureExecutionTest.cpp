@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Kovrin.Common/Arena.h"
+#include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
@@ -70,6 +71,8 @@ struct TextureCase {
     // Result words may differ from the expected ones by this many units in the last place (the
     // driver's normalised-format conversions need not round correctly).
     uint32_t Ulps = 0;
+    // The host's render scale of the program's first texture.
+    float RenderScale = 1.0f;
 };
 
 // Loads the operands, presets the result registers, runs `body` and stores the results.
@@ -125,6 +128,7 @@ void Check(const TextureCase& c) {
     job.Memory = {{kOperandsAddress, operands}, {kResultsAddress, std::vector<uint32_t>(kThreads * kWords, 0)}};
     job.SetDescriptor(kDescriptorSlot, 4, job.Memory[0]);
     job.SetDescriptor(kDescriptorSlot, 8, job.Memory[1]);
+    job.SupportBufferWords[SupportBuffer::RenderScaleSecondElementOffset / 4] = Bits(c.RenderScale);
     std::map<int, int> imageIndex;
     auto bind = [&](const std::vector<TextureDescriptor>& reported, const std::map<int, GuestTexture>& textures,
                     bool image) {
@@ -651,6 +655,62 @@ TEST(TextureExecution, GathersReadFourTexelsInOrder) {
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     for (const TextureCase& c : cases) Check(c);
+}
+
+TEST(TextureExecution, SizeQueriesGiveTheSizeOfTheLevelAndTheLevelCount) {
+    FW_REQUIRE_VULKAN();
+    using S = SamplerType;
+    const GuestTexture flat = GuestTexture::Image(S::Texture2D, U4, 16, 8, 1, 1, 5);
+    const GuestTexture layered = GuestTexture::Image(S::Texture2D | S::Array, U4, 8, 4, 1, 6, 2);
+    const GuestTexture volume = GuestTexture::Image(S::Texture3D, U4, 8, 4, 2, 1, 3);
+    const GuestTexture cube = GuestTexture::Image(S::TextureCube, U4, 4, 4, 1, 6, 3);
+    const GuestTexture line = GuestTexture::Image(S::Texture1D, U4, 32, 1, 1, 1, 6);
+    const GuestTexture buffer = GuestTexture::TexelBuffer(U4, 48);
+    // Every 16 invocations ask for one level: the CPU driver's size query takes one level for all the
+    // invocations it runs together.
+    auto level = [](uint32_t levels) { return [levels](uint32_t t) { return Words{t / 16 % levels}; }; };
+    const TextureCase cases[] = {
+        {"2D: width and height at the level in A, then the level count",
+         {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1011}, 1)}, {{1, flat}}, {}, level(5),
+         [](uint32_t t) { return Words{Level(16, t / 16 % 5), Level(8, t / 16 % 5), 5}; }},
+        {"2D array: the layer count third", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 1)}, {{1, layered}}, {},
+         level(2), [](uint32_t t) { return Words{Level(8, t / 16 % 2), Level(4, t / 16 % 2), 6}; }},
+        {"3D: the depth third", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1111}, 1)}, {{1, volume}}, {}, level(3),
+         [](uint32_t t) { return Words{Level(8, t / 16 % 3), Level(4, t / 16 % 3), Level(2, t / 16 % 3), 3}; }},
+        {"cube: the size of a face", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1011}, 1)}, {{1, cube}}, {}, level(3),
+         [](uint32_t t) { return Words{Level(4, t / 16 % 3), Level(4, t / 16 % 3), 3}; }},
+        {"1D: the width and the level count", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1001}, 1)}, {{1, line}}, {},
+         level(6), [](uint32_t t) { return Words{Level(32, t / 16 % 6), 6}; }},
+        {"buffer: the texel count", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0001}, 1)}, {{1, buffer}}, {}, level(1),
+         [](uint32_t) { return Words{48}; }},
+        {"a single-sampled texture holds one sample, after the registers of x and y",
+         {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 2)}, {{1, flat}}, {}, level(1),
+         [](uint32_t) { return Words{kUntouched, kUntouched, 1}; }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
+// The host renders a 2D texture at a scale: texel fetches scale their coordinates and size queries
+// give the unscaled size.
+TEST(TextureExecution, FetchesAndSizesFollowTheRenderScale) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture scaled = IntegerTexels(Image2D(U4, 16, 16), 10);
+    TextureCase fetch{"a fetch at twice the scale reads texel (2x, 2y)",
+                      {Tld({.Dest = R, .SrcA = 4, .Dim = D2})},
+                      {{1, scaled}},
+                      {},
+                      [](uint32_t t) { return Words{t % 8, t / 8}; },
+                      [&](uint32_t t) { return Texel(scaled, 0, 0, 2 * (t % 8), 2 * (t / 8)); }};
+    fetch.RenderScale = 2.0f;
+    Check(fetch);
+    TextureCase size{"the size at twice the scale is half the texture's",
+                     {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0011}, 1)},
+                     {{1, scaled}},
+                     {},
+                     [](uint32_t) { return Words{0}; },
+                     [](uint32_t) { return Words{8, 8}; }};
+    size.RenderScale = 2.0f;
+    Check(size);
 }
 
 }  // namespace
