@@ -443,6 +443,17 @@ TEST(TextureExecution, SamplesAtTexelCentresReadThatTexel) {
         return Words{Centre(levelX(t), Level(8, t % 3)), Centre(levelY(t), Level(8, t % 3)), 0, 0,
                      Bits(static_cast<float>(t % 3))};
     };
+    // Thread t samples around texel (1 + t mod 2, 1 + t / 2 mod 2) of level t / 16 mod 2, offset by -1 to
+    // 1 (every 16 invocations sample one level: the CPU driver's size query, which the offsets need,
+    // takes one level for all the invocations it runs together).
+    auto offsetAtLevel = [](uint32_t t) {
+        const uint32_t size = Level(8, t / 16 % 2);
+        return Words{Centre(1 + t % 2, size), Centre(1 + t / 2 % 2, size), 0, 0, Bits(static_cast<float>(t / 16 % 2)),
+                     Packed({int(t % 3) - 1, int(t / 3 % 3) - 1}, 4, 4)};
+    };
+    auto offsetTexelAtLevel = [&](uint32_t t) {
+        return Texel(leveled, t / 16 % 2, 0, 1 + t % 2 + t % 3 - 1, 1 + t / 2 % 2 + t / 3 % 3 - 1);
+    };
     // Thread t samples texel (t mod 2, t / 2 mod 2) of face t / 4 mod 6, at level t mod 2.
     auto cubeTexel = [&](uint32_t t, uint32_t level) {
         const uint32_t face = t / 4 % 6;
@@ -497,6 +508,18 @@ TEST(TextureExecution, SamplesAtTexelCentresReadThatTexel) {
                           Packed({int(t % 5) - 2, int(t / 5 % 3) - 1}, 4, 4)};
          },
          [&](uint32_t t) { return Texel(leveled, 0, 0, 2 + t % 4 + t % 5 - 2, 2 + t / 4 % 4 + t / 5 % 3 - 1); }},
+        {"offsets from a register move the sample at the level in B",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 3, false, true)},
+         {{1, leveled}},
+         {},
+         offsetAtLevel,
+         offsetTexelAtLevel},
+        {"offsets from a register move the sample at the level a bias picks",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 2, false, true)},
+         {{1, leveled}},
+         {},
+         offsetAtLevel,
+         offsetTexelAtLevel},
         {"an integer texture gives its bits", {Tex({.Dest = R, .SrcA = 4, .Dim = D2}, 1)}, {{1, integers}}, {},
          centres, [&](uint32_t t) { return Texel(integers, 0, 0, t % 8, t / 8); }},
         {"two textures in one program",
