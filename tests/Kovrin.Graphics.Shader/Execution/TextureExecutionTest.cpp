@@ -736,5 +736,252 @@ TEST(TextureExecution, FetchesAndSizesFollowTheRenderScale) {
     Check(size);
 }
 
+// Surface dimensions.
+constexpr int S1D = 0, SBuffer = 1, S1DArray = 2, S2D = 3, S2DArray = 4, S3D = 5;
+// Sized surface accesses.
+constexpr int SizeU8 = 0, SizeS8 = 1, SizeU16 = 2, SizeB32 = 4, SizeB64 = 5, SizeB128 = 6;
+
+// `image` after every invocation has written `texel` (32-bit components from component 0 on) at
+// the texel `place` gives (level 0; layer, x, y, z).
+std::vector<uint8_t> AfterStores(GuestTexture image, const std::function<std::array<uint32_t, 4>(uint32_t)>& place,
+                                 const std::function<std::vector<uint8_t>(uint32_t)>& bytes) {
+    for (uint32_t t = 0; t < kThreads; t++) {
+        const auto [layer, x, y, z] = place(t);
+        const std::vector<uint8_t> texel = bytes(t);
+        std::copy(texel.begin(), texel.end(), image.Bytes.begin() + static_cast<std::ptrdiff_t>(image.TexelOffset(0, layer, x, y, z)));
+    }
+    return image.Bytes;
+}
+std::vector<uint8_t> WordBytes(const Words& words) {
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+TEST(TextureExecution, ImageLoadsReadTheAddressedTexel) {
+    FW_REQUIRE_VULKAN();
+    using F = TextureFormat;
+    const GuestTexture words = IntegerTexels(Image2D(U4, 8, 8), 11);
+    const GuestTexture floats = FloatTexels(Image2D(F4, 8, 8), 12);
+    const GuestTexture unorm = ByteTexels(Image2D(F::R8G8B8A8Unorm, 8, 8), 13);
+    const GuestTexture single = IntegerTexels(Image2D(F::R32Uint, 8, 8), 14);
+    const GuestTexture bytes = ByteTexels(Image2D(F::R8Sint, 8, 8), 15);
+    const GuestTexture halves = ByteTexels(Image2D(F::R16Uint, 8, 8), 16);
+    const GuestTexture pairs = IntegerTexels(Image2D(F::R32G32Uint, 8, 8), 17);
+    const GuestTexture layered = IntegerTexels(Array2D(U4, 4, 4, 4), 18);
+    const GuestTexture volume = IntegerTexels(Image3D(F::R32Uint, 4, 4, 4), 19);
+    const GuestTexture buffer = IntegerTexels(GuestTexture::TexelBuffer(F::R32Uint, 64), 20);
+    const GuestTexture row = IntegerTexels(Image2D(F::R32G32Uint, 64, 1), 21);
+    const GuestTexture rows = IntegerTexels(Array2D(F::R32Uint, 16, 1, 4), 22);
+    auto grid = [](uint32_t t) { return Words{t % 8, t / 8}; };
+    auto loaded = [](const GuestTexture& image, int mask) {
+        return [&image, mask](uint32_t t) { return Select(Texel(image, 0, 0, t % 8, t / 8), mask); };
+    };
+    auto word = [](const GuestTexture& image) {
+        return [&image](uint32_t t) { return Words{Word32(image, 0, 0, t % 8, t / 8, 0, 0)}; };
+    };
+    auto Suld = [](int form, int dim, int sizeOrMask, bool ba = false) {
+        return Surface(form == 0 ? Id::Suld : Id::SuldD, {.Dest = R, .SrcA = 4, .Dim = dim}, sizeOrMask, ba);
+    };
+    constexpr int Masked = 0, Sized = 1;
+    const TextureCase cases[] = {
+        {"all four components", {Suld(Masked, S2D, 0b1111)}, {}, {{1, words}}, grid, loaded(words, 0b1111)},
+        {"y and w of floats", {Suld(Masked, S2D, 0b1010)}, {}, {{1, floats}}, grid, loaded(floats, 0b1010)},
+        {"RGBA8 unorm reads as floats",
+         {Suld(Masked, S2D, 0b1111)},
+         {},
+         {{1, unorm}},
+         grid,
+         [&](uint32_t t) {
+             Words texel;
+             for (int c = 0; c < 4; c++) texel.push_back(Bits(Byte(unorm, 0, 0, t % 8, t / 8, 0, c) / 255.0f));
+             return texel;
+         },
+         {},
+         true,
+         1},
+        {"a 32-bit word", {Suld(Sized, S2D, SizeB32)}, {}, {{1, single}}, grid, word(single)},
+        {"a signed byte extends its sign",
+         {Suld(Sized, S2D, SizeS8)},
+         {},
+         {{1, bytes}},
+         grid,
+         [&](uint32_t t) {
+             return Words{static_cast<uint32_t>(int32_t{static_cast<int8_t>(Byte(bytes, 0, 0, t % 8, t / 8, 0, 0))})};
+         }},
+        {"an unsigned half word",
+         {Suld(Sized, S2D, SizeU16)},
+         {},
+         {{1, halves}},
+         grid,
+         [&](uint32_t t) {
+             return Words{uint32_t{Byte(halves, 0, 0, t % 8, t / 8, 0, 0)} |
+                          uint32_t{Byte(halves, 0, 0, t % 8, t / 8, 0, 1)} << 8};
+         }},
+        {"64 bits", {Suld(Sized, S2D, SizeB64)}, {}, {{1, pairs}}, grid, loaded(pairs, 0b0011)},
+        {"a byte address selects the word", {Suld(Sized, S2D, SizeB32, true)}, {}, {{1, single}},
+         [](uint32_t t) { return Words{4 * (t % 8), t / 8}; }, word(single)},
+        {"128 bits of a 2D array: the layer after the coordinates",
+         {Suld(Sized, S2DArray, SizeB128)},
+         {},
+         {{1, layered}},
+         [](uint32_t t) { return Words{t % 4, t / 4 % 4, t / 16}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16, t % 4, t / 4 % 4); }},
+        {"3D",
+         {Suld(Sized, S3D, SizeB32)},
+         {},
+         {{1, volume}},
+         [](uint32_t t) { return Words{t % 4, t / 4 % 4, t / 16}; },
+         [&](uint32_t t) { return Words{Word32(volume, 0, 0, t % 4, t / 4 % 4, t / 16, 0)}; }},
+        {"a buffer",
+         {Suld(Sized, SBuffer, SizeB32)},
+         {},
+         {{1, buffer}},
+         [](uint32_t t) { return Words{t * 5 % 64}; },
+         [&](uint32_t t) { return Words{Word32(buffer, 0, 0, t * 5 % 64, 0, 0, 0)}; }},
+        {"1D", {Suld(Sized, S1D, SizeB64)}, {}, {{1, row}}, [](uint32_t t) { return Words{63 - t}; },
+         [&](uint32_t t) { return Select(Texel(row, 0, 0, 63 - t), 0b0011); }},
+        {"1D array: the layer after x",
+         {Suld(Sized, S1DArray, SizeB32)},
+         {},
+         {{1, rows}},
+         [](uint32_t t) { return Words{t % 16, t / 16}; },
+         [&](uint32_t t) { return Words{Word32(rows, 0, t / 16, t % 16, 0, 0, 0)}; }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
+TEST(TextureExecution, ImageStoresWriteTheAddressedTexel) {
+    FW_REQUIRE_VULKAN();
+    using F = TextureFormat;
+    const GuestTexture floats = FloatTexels(Image2D(F4, 8, 8), 23);
+    const GuestTexture single = IntegerTexels(Image2D(F::R32Uint, 8, 8), 24);
+    const GuestTexture bytes = ByteTexels(Image2D(F::R8Uint, 8, 8), 25);
+    const GuestTexture signedBytes = ByteTexels(Image2D(F::R8Sint, 8, 8), 33);
+    const GuestTexture halves = ByteTexels(Image2D(F::R16Uint, 8, 8), 34);
+    const GuestTexture pairs = IntegerTexels(Image2D(F::R32G32Uint, 8, 8), 26);
+    const GuestTexture layered = IntegerTexels(Array2D(U4, 4, 4, 4), 27);
+    const GuestTexture volume = IntegerTexels(Image3D(F::R32Uint, 4, 4, 4), 28);
+    const GuestTexture buffer = IntegerTexels(GuestTexture::TexelBuffer(F::R32Uint, 64), 29);
+    const GuestTexture unorm = ByteTexels(Image2D(F::R8G8B8A8Unorm, 8, 8), 30);
+    const GuestTexture source = IntegerTexels(Image2D(U4, 8, 8), 31);
+    const GuestTexture target = IntegerTexels(Image2D(U4, 8, 8), 32);
+    // The data registers start at R8 (operand word 4); the coordinates at R4.
+    auto Sust = [](int form, int dim, int sizeOrMask, bool ba = false) {
+        return Surface(form == 0 ? Id::Sust : Id::SustD, {.Dest = 8, .SrcA = 4, .Dim = dim}, sizeOrMask, ba);
+    };
+    constexpr int Masked = 0, Sized = 1;
+    auto data = [](uint32_t t) { return Words{0xC0DE0000u + t, 0xBEEF0000u + t, 0xF00D0000u + t, 0xFACE0000u + t}; };
+    auto floatData = [](uint32_t t) {
+        return Words{Bits(t * 1.5f), Bits(t * -2.0f), Bits(t + 0.25f), Bits(1000.0f - t)};
+    };
+    auto grid = [](uint32_t t) { return std::array<uint32_t, 4>{0, t % 8, t / 8, 0}; };
+    auto cube = [](uint32_t t) { return std::array<uint32_t, 4>{0, t % 4, t / 4 % 4, t / 16}; };
+    auto untouched = [](uint32_t) { return Words{}; };
+    const TextureCase cases[] = {
+        {"four float components",
+         {Sust(Masked, S2D, 0b1111)},
+         {},
+         {{1, floats}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, floatData(t), 4); },
+         untouched,
+         {{1, AfterStores(floats, grid, [&](uint32_t t) { return WordBytes(floatData(t)); })}}},
+        {"x of a 32-bit format",
+         {Sust(Masked, S2D, 0b0001)},
+         {},
+         {{1, single}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(single, grid, [&](uint32_t t) { return WordBytes({data(t)[0]}); })}}},
+        {"RGBA8 unorm from floats",
+         {Sust(Masked, S2D, 0b1111)},
+         {},
+         {{1, unorm}},
+         [](uint32_t t) {
+             Words w{t % 8, t / 8, 0, 0};
+             for (uint32_t c = 0; c < 4; c++) w.push_back(Bits(static_cast<float>((t * 4 + c) * 3 % 256) / 255.0f));
+             return w;
+         },
+         untouched,
+         {{1, AfterStores(unorm, grid, [](uint32_t t) {
+               std::vector<uint8_t> texel;
+               for (uint32_t c = 0; c < 4; c++) texel.push_back(static_cast<uint8_t>((t * 4 + c) * 3 % 256));
+               return texel;
+           })}}},
+        {"a 32-bit word",
+         {Sust(Sized, S2D, SizeB32)},
+         {},
+         {{1, single}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(single, grid, [&](uint32_t t) { return WordBytes({data(t)[0]}); })}}},
+        {"a byte keeps the register's low byte",
+         {Sust(Sized, S2D, SizeU8)},
+         {},
+         {{1, bytes}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, {0x1200u + t * 3}, 4); },
+         untouched,
+         {{1, AfterStores(bytes, grid, [](uint32_t t) { return std::vector<uint8_t>{static_cast<uint8_t>(t * 3)}; })}}},
+        {"a signed byte keeps the register's low byte",
+         {Sust(Sized, S2D, SizeS8)},
+         {},
+         {{1, signedBytes}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, {0x3400u + t * 5}, 4); },
+         untouched,
+         {{1, AfterStores(signedBytes, grid, [](uint32_t t) { return std::vector<uint8_t>{static_cast<uint8_t>(t * 5)}; })}}},
+        {"a half word keeps the register's low half",
+         {Sust(Sized, S2D, SizeU16)},
+         {},
+         {{1, halves}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, {0xABCD0000u + t * 1111}, 4); },
+         untouched,
+         {{1, AfterStores(halves, grid, [](uint32_t t) {
+               const auto half = static_cast<uint16_t>(t * 1111);
+               return std::vector<uint8_t>{static_cast<uint8_t>(half), static_cast<uint8_t>(half >> 8)};
+           })}}},
+        {"64 bits at a byte address",
+         {Sust(Sized, S2D, SizeB64, true)},
+         {},
+         {{1, pairs}},
+         [&](uint32_t t) { return Join({8 * (t % 8), t / 8}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(pairs, grid, [&](uint32_t t) { return WordBytes({data(t)[0], data(t)[1]}); })}}},
+        {"128 bits to a 2D array: the layer after the coordinates",
+         {Sust(Sized, S2DArray, SizeB128)},
+         {},
+         {{1, layered}},
+         [&](uint32_t t) { return Join({t % 4, t / 4 % 4, t / 16}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(layered, [](uint32_t t) { return std::array<uint32_t, 4>{t / 16, t % 4, t / 4 % 4, 0}; },
+                          [&](uint32_t t) { return WordBytes(data(t)); })}}},
+        {"3D",
+         {Sust(Sized, S3D, SizeB32)},
+         {},
+         {{1, volume}},
+         [&](uint32_t t) { return Join({t % 4, t / 4 % 4, t / 16}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(volume, cube, [&](uint32_t t) { return WordBytes({data(t)[0]}); })}}},
+        {"a buffer",
+         {Sust(Sized, SBuffer, SizeB32)},
+         {},
+         {{1, buffer}},
+         [&](uint32_t t) { return Join({63 - t}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(buffer, [](uint32_t t) { return std::array<uint32_t, 4>{0, 63 - t, 0, 0}; },
+                          [&](uint32_t t) { return WordBytes({data(t)[0]}); })}}},
+        {"a texel copied from one image to another, transposed",
+         {Surface(Id::SuldD, {.Dest = 12, .SrcA = 4}, SizeB128),
+          Surface(Id::SustD, {.Dest = 12, .SrcA = 6, .Tid = 2}, SizeB128)},
+         {},
+         {{1, source}, {2, target}},
+         [](uint32_t t) { return Words{t % 8, t / 8, t / 8, t % 8}; },
+         untouched,
+         {{1, source.Bytes},
+          {2, AfterStores(target, [](uint32_t t) { return std::array<uint32_t, 4>{0, t / 8, t % 8, 0}; },
+                          [&](uint32_t t) { return WordBytes(Texel(source, 0, 0, t % 8, t / 8)); })}}},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
