@@ -73,6 +73,8 @@ struct TextureCase {
     uint32_t Ulps = 0;
     // The host's render scale of the program's first texture.
     float RenderScale = 1.0f;
+    // The constant buffer slot that holds the handles of `Textures` and `Images` (-1: bound by handle).
+    int HandleSlot = -1;
 };
 
 // Loads the operands, presets the result registers, runs `body` and stores the results.
@@ -99,12 +101,12 @@ void Check(const TextureCase& c) {
     host.Normalized = c.Normalized;
     host.Code = Testing::Program(Program(c.Body));
     for (const auto& [handle, texture] : c.Textures) {
-        host.SamplerTypes[{handle, -1}] = texture.Type;
-        host.SamplerFormats[{handle, -1}] = texture.Format;
+        host.SamplerTypes[{handle, c.HandleSlot}] = texture.Type;
+        host.SamplerFormats[{handle, c.HandleSlot}] = texture.Format;
     }
     for (const auto& [handle, image] : c.Images) {
-        host.SamplerTypes[{handle, -1}] = image.Type;
-        host.ImageFormats[{handle, -1}] = image.Format;
+        host.SamplerTypes[{handle, c.HandleSlot}] = image.Type;
+        host.ImageFormats[{handle, c.HandleSlot}] = image.Format;
     }
     const Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
                                                   Translation::TranslationFlags::Compute};
@@ -135,6 +137,7 @@ void Check(const TextureCase& c) {
         for (const TextureDescriptor& descriptor : reported) {
             const auto found = textures.find(descriptor.HandleIndex);
             ASSERT_NE(found, textures.end()) << "the module uses handle " << descriptor.HandleIndex;
+            ASSERT_EQ(descriptor.CbufSlot, c.HandleSlot) << "handle " << descriptor.HandleIndex;
             if (image) {
                 ASSERT_TRUE(descriptor.Format == TextureFormat::Unknown || descriptor.Format == found->second.Format)
                     << "the module declares image " << descriptor.HandleIndex << " as "
@@ -981,6 +984,31 @@ TEST(TextureExecution, ImageStoresWriteTheAddressedTexel) {
                           [&](uint32_t t) { return WordBytes(Texel(source, 0, 0, t % 8, t / 8)); })}}},
     };
     for (const TextureCase& c : cases) Check(c);
+}
+
+// A bindless instruction whose handle the program reads from a constant buffer uses the texture
+// that handle names, as a bound one does.
+TEST(TextureExecution, HandlesReadFromAConstantBufferNameTheirTexture) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture texels = IntegerTexels(Image2D(U4, 8, 8), 35);
+    const GuestTexture image = IntegerTexels(Image2D(TextureFormat::R32Uint, 8, 8), 36);
+    auto grid = [](uint32_t t) { return Words{t % 8, t / 8}; };
+    TextureCase fetch{"a bindless fetch",
+                      {MovC(12, 3, 5), TldB({.Dest = R, .SrcA = 4, .SrcB = 12, .Dim = D2})},
+                      {{5, texels}},
+                      {},
+                      grid,
+                      [&](uint32_t t) { return Texel(texels, 0, 0, t % 8, t / 8); }};
+    fetch.HandleSlot = 3;
+    Check(fetch);
+    TextureCase load{"a bindless image load",
+                     {MovC(12, 3, 7), Surface(Id::SuldDB, {.Dest = R, .SrcA = 4, .SrcC = 12}, SizeB32)},
+                     {},
+                     {{7, image}},
+                     grid,
+                     [&](uint32_t t) { return Words{Word32(image, 0, 0, t % 8, t / 8, 0, 0)}; }};
+    load.HandleSlot = 3;
+    Check(load);
 }
 
 }  // namespace
