@@ -16,6 +16,7 @@
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
@@ -95,8 +96,9 @@ std::vector<uint64_t> Program(const std::vector<uint64_t>& body) {
 }
 
 // Translates, validates and runs `c`, and compares every result word and storage image.
-void Check(const TextureCase& c) {
-    SCOPED_TRACE(c.Name);
+// Translates, validates and runs `c` for `language` (GLSL compiled by glslangValidator), and
+// compares every result word and storage image.
+void CheckIn(const TextureCase& c, Translation::TargetLanguage language) {
     TextureHost host;
     host.Normalized = c.Normalized;
     host.Code = Testing::Program(Program(c.Body));
@@ -108,7 +110,7 @@ void Check(const TextureCase& c) {
         host.SamplerTypes[{handle, c.HandleSlot}] = image.Type;
         host.ImageFormats[{handle, c.HandleSlot}] = image.Format;
     }
-    const Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
+    const Translation::TranslationOptions options{language, Translation::HostApi::Vulkan,
                                                   Translation::TranslationFlags::Compute};
     ShaderProgram program;
     {
@@ -116,7 +118,15 @@ void Check(const TextureCase& c) {
         Kovrin::Common::ArenaScope scope(arena);
         program = Translation::Translator::DecodeShader(0, host, options)->Translate();
     }
-    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+    if (language == Translation::TargetLanguage::Spirv) {
+        ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+    } else {
+        Glslang glslang;
+        std::string messages;
+        program.ModuleBytes = glslang.Compile(program.Code, ShaderStage::Compute, messages);
+        ASSERT_FALSE(program.ModuleBytes.empty()) << messages << "\n" << program.Code;
+        ASSERT_TRUE(IsValidModule(program.ModuleBytes)) << program.Code;
+    }
 
     ComputeJob job;
     job.Module = program.ModuleBytes;
@@ -171,6 +181,13 @@ void Check(const TextureCase& c) {
     for (const auto& [handle, bytes] : c.ExpectedImages) {
         ASSERT_TRUE(imageIndex.contains(handle)) << "image " << handle << " is not bound";
         EXPECT_EQ(job.Textures[imageIndex[handle]].Bytes, bytes) << "image " << handle;
+    }
+}
+
+void Check(const TextureCase& c) {
+    for (const auto language : {Translation::TargetLanguage::Spirv, Translation::TargetLanguage::Glsl}) {
+        SCOPED_TRACE(std::string(c.Name) + (language == Translation::TargetLanguage::Spirv ? " (SPIR-V)" : " (GLSL)"));
+        CheckIn(c, language);
     }
 }
 
@@ -709,6 +726,12 @@ TEST(TextureExecution, SizeQueriesGiveTheSizeOfTheLevelAndTheLevelCount) {
          level(6), [](uint32_t t) { return Words{Level(32, t / 16 % 6), 6}; }},
         {"buffer: the texel count", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0001}, 1)}, {{1, buffer}}, {}, level(1),
          [](uint32_t) { return Words{48}; }},
+        {"2D: a third component reads 0", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 1)}, {{1, flat}}, {},
+         level(5), [](uint32_t t) { return Words{Level(16, t / 16 % 5), Level(8, t / 16 % 5), 0}; }},
+        {"buffer: the size is the only component", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0011}, 1)},
+         {{1, buffer}}, {}, level(1), [](uint32_t) { return Words{48, 48}; }},
+        {"buffer: the level count is 1", {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1000}, 1)}, {{1, buffer}}, {},
+         level(1), [](uint32_t) { return Words{1}; }},
         {"a single-sampled texture holds one sample, after the registers of x and y",
          {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 2)}, {{1, flat}}, {}, level(1),
          [](uint32_t) { return Words{kUntouched, kUntouched, 1}; }},
@@ -1009,6 +1032,51 @@ TEST(TextureExecution, HandlesReadFromAConstantBufferNameTheirTexture) {
                      [&](uint32_t t) { return Words{Word32(image, 0, 0, t % 8, t / 8, 0, 0)}; }};
     load.HandleSlot = 3;
     Check(load);
+}
+
+TEST(TextureExecution, ImageAtomicsChangeTheAddressedTexel) {
+    FW_REQUIRE_VULKAN();
+    const GuestTexture counters = IntegerTexels(Image2D(TextureFormat::R32Uint, 4, 1), 37);
+    const GuestTexture cells = IntegerTexels(Image2D(TextureFormat::R32Uint, 8, 8), 38);
+    auto cell = [&](uint32_t t) { return Word32(cells, 0, 0, t % 8, t / 8, 0, 0); };
+    std::vector<uint8_t> sums = counters.Bytes, minima = counters.Bytes, swapped = cells.Bytes;
+    for (uint32_t t = 0; t < kThreads; t++) {
+        uint32_t sum, minimum;
+        std::memcpy(&sum, &sums[4 * (t % 4)], 4);
+        std::memcpy(&minimum, &minima[4 * (t % 4)], 4);
+        sum += t + 1;
+        minimum = std::min(minimum, 0x10000000u + t * 0x01000000u);
+        std::memcpy(&sums[4 * (t % 4)], &sum, 4);
+        std::memcpy(&minima[4 * (t % 4)], &minimum, 4);
+        if (t % 2 == 0) {
+            const uint32_t value = 0xA0000000u + t;
+            std::memcpy(&swapped[cells.TexelOffset(0, 0, t % 8, t / 8)], &value, 4);
+        }
+    }
+    const TextureCase cases[] = {
+        {"adds from every invocation, the old value dropped",
+         {Suatom(Id::Suatom, {.Dest = RZ, .SrcA = 4, .SrcB = 8}, 0, 0)},
+         {},
+         {{1, counters}},
+         [](uint32_t t) { return Words{t % 4, 0, 0, 0, t + 1}; },
+         [](uint32_t) { return Words{}; },
+         {{1, sums}}},
+        {"a reduction to the minimum",
+         {Surface(Id::Sured, {.Dest = 8, .SrcA = 4}, 0, false, 1)},
+         {},
+         {{1, counters}},
+         [](uint32_t t) { return Words{t % 4, 0, 0, 0, 0x10000000u + t * 0x01000000u}; },
+         [](uint32_t) { return Words{}; },
+         {{1, minima}}},
+        {"compare and swap: the compare value from B, then the new value",
+         {Suatom(Id::SuatomCas, {.Dest = R, .SrcA = 4, .SrcB = 8}, 0)},
+         {},
+         {{1, cells}},
+         [&](uint32_t t) { return Words{t % 8, t / 8, 0, 0, t % 2 == 0 ? cell(t) : ~cell(t), 0xA0000000u + t}; },
+         [&](uint32_t t) { return Words{cell(t)}; },
+         {{1, swapped}}},
+    };
+    for (const TextureCase& c : cases) Check(c);
 }
 
 }  // namespace
