@@ -224,10 +224,11 @@ uint32_t Word32(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t 
 uint8_t Byte(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t x, uint32_t y, uint32_t z, int c) {
     return t.Bytes[t.TexelOffset(level, layer, x, y, z) + c];
 }
-// The four components of a texel of 32-bit components.
+// The components of a texel of 32-bit components.
 Words Texel(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t x, uint32_t y = 0, uint32_t z = 0) {
-    return {Word32(t, level, layer, x, y, z, 0), Word32(t, level, layer, x, y, z, 1), Word32(t, level, layer, x, y, z, 2),
-            Word32(t, level, layer, x, y, z, 3)};
+    Words texel;
+    for (int c = 0; c < static_cast<int>(t.TexelBytes() / 4); c++) texel.push_back(Word32(t, level, layer, x, y, z, c));
+    return texel;
 }
 // The components of `texel` that `mask` selects, in order.
 Words Select(const Words& texel, int mask) {
