@@ -230,6 +230,12 @@ Words Texel(const GuestTexture& t, uint32_t level, uint32_t layer, uint32_t x, u
     for (int c = 0; c < static_cast<int>(t.TexelBytes() / 4); c++) texel.push_back(Word32(t, level, layer, x, y, z, c));
     return texel;
 }
+// The floats an RGBA8 unorm texel of level 0 reads as.
+Words UnormTexel(const GuestTexture& t, uint32_t x, uint32_t y) {
+    Words texel;
+    for (int c = 0; c < 4; c++) texel.push_back(Bits(Byte(t, 0, 0, x, y, 0, c) / 255.0f));
+    return texel;
+}
 // The components of `texel` that `mask` selects, in order.
 Words Select(const Words& texel, int mask) {
     Words picked;
@@ -397,11 +403,7 @@ TEST(TextureExecution, FetchesConvertTheTextureFormat) {
          {{1, unorm}},
          {},
          [](uint32_t t) { return Words{t % 8, t / 8}; },
-         [&](uint32_t t) {
-             Words texel;
-             for (int c = 0; c < 4; c++) texel.push_back(Bits(Byte(unorm, 0, 0, t % 8, t / 8, 0, c) / 255.0f));
-             return texel;
-         },
+         [&](uint32_t t) { return UnormTexel(unorm, t % 8, t / 8); },
          {},
          true,
          1},
@@ -785,19 +787,31 @@ std::vector<uint8_t> WordBytes(const Words& words) {
     return bytes;
 }
 
+// The storage images the load and store tests share, filled from `seed` on.
+struct StorageImages {
+    explicit StorageImages(uint32_t seed)
+        : Words(IntegerTexels(Image2D(U4, 8, 8), seed)),
+          Floats(FloatTexels(Image2D(F4, 8, 8), seed + 1)),
+          Unorm(ByteTexels(Image2D(TextureFormat::R8G8B8A8Unorm, 8, 8), seed + 2)),
+          Single(IntegerTexels(Image2D(TextureFormat::R32Uint, 8, 8), seed + 3)),
+          Bytes(ByteTexels(Image2D(TextureFormat::R8Uint, 8, 8), seed + 4)),
+          SignedBytes(ByteTexels(Image2D(TextureFormat::R8Sint, 8, 8), seed + 5)),
+          Halves(ByteTexels(Image2D(TextureFormat::R16Uint, 8, 8), seed + 6)),
+          Pairs(IntegerTexels(Image2D(TextureFormat::R32G32Uint, 8, 8), seed + 7)),
+          Layered(IntegerTexels(Array2D(U4, 4, 4, 4), seed + 8)),
+          Volume(IntegerTexels(Image3D(TextureFormat::R32Uint, 4, 4, 4), seed + 9)),
+          Buffer(IntegerTexels(GuestTexture::TexelBuffer(TextureFormat::R32Uint, 64), seed + 10)) {}
+    GuestTexture Words, Floats, Unorm, Single, Bytes, SignedBytes, Halves, Pairs, Layered, Volume, Buffer;
+};
+
 TEST(TextureExecution, ImageLoadsReadTheAddressedTexel) {
     FW_REQUIRE_VULKAN();
     using F = TextureFormat;
-    const GuestTexture words = IntegerTexels(Image2D(U4, 8, 8), 11);
-    const GuestTexture floats = FloatTexels(Image2D(F4, 8, 8), 12);
-    const GuestTexture unorm = ByteTexels(Image2D(F::R8G8B8A8Unorm, 8, 8), 13);
-    const GuestTexture single = IntegerTexels(Image2D(F::R32Uint, 8, 8), 14);
-    const GuestTexture bytes = ByteTexels(Image2D(F::R8Sint, 8, 8), 15);
-    const GuestTexture halves = ByteTexels(Image2D(F::R16Uint, 8, 8), 16);
-    const GuestTexture pairs = IntegerTexels(Image2D(F::R32G32Uint, 8, 8), 17);
-    const GuestTexture layered = IntegerTexels(Array2D(U4, 4, 4, 4), 18);
-    const GuestTexture volume = IntegerTexels(Image3D(F::R32Uint, 4, 4, 4), 19);
-    const GuestTexture buffer = IntegerTexels(GuestTexture::TexelBuffer(F::R32Uint, 64), 20);
+    const StorageImages images(11);
+    const GuestTexture &words = images.Words, &floats = images.Floats, &unorm = images.Unorm;
+    const GuestTexture &single = images.Single, &bytes = images.SignedBytes, &halves = images.Halves;
+    const GuestTexture &pairs = images.Pairs, &layered = images.Layered, &volume = images.Volume;
+    const GuestTexture& buffer = images.Buffer;
     const GuestTexture row = IntegerTexels(Image2D(F::R32G32Uint, 64, 1), 21);
     const GuestTexture rows = IntegerTexels(Array2D(F::R32Uint, 16, 1, 4), 22);
     auto grid = [](uint32_t t) { return Words{t % 8, t / 8}; };
@@ -819,11 +833,7 @@ TEST(TextureExecution, ImageLoadsReadTheAddressedTexel) {
          {},
          {{1, unorm}},
          grid,
-         [&](uint32_t t) {
-             Words texel;
-             for (int c = 0; c < 4; c++) texel.push_back(Bits(Byte(unorm, 0, 0, t % 8, t / 8, 0, c) / 255.0f));
-             return texel;
-         },
+         [&](uint32_t t) { return UnormTexel(unorm, t % 8, t / 8); },
          {},
          true,
          1},
@@ -880,19 +890,12 @@ TEST(TextureExecution, ImageLoadsReadTheAddressedTexel) {
 
 TEST(TextureExecution, ImageStoresWriteTheAddressedTexel) {
     FW_REQUIRE_VULKAN();
-    using F = TextureFormat;
-    const GuestTexture floats = FloatTexels(Image2D(F4, 8, 8), 23);
-    const GuestTexture single = IntegerTexels(Image2D(F::R32Uint, 8, 8), 24);
-    const GuestTexture bytes = ByteTexels(Image2D(F::R8Uint, 8, 8), 25);
-    const GuestTexture signedBytes = ByteTexels(Image2D(F::R8Sint, 8, 8), 33);
-    const GuestTexture halves = ByteTexels(Image2D(F::R16Uint, 8, 8), 34);
-    const GuestTexture pairs = IntegerTexels(Image2D(F::R32G32Uint, 8, 8), 26);
-    const GuestTexture layered = IntegerTexels(Array2D(U4, 4, 4, 4), 27);
-    const GuestTexture volume = IntegerTexels(Image3D(F::R32Uint, 4, 4, 4), 28);
-    const GuestTexture buffer = IntegerTexels(GuestTexture::TexelBuffer(F::R32Uint, 64), 29);
-    const GuestTexture unorm = ByteTexels(Image2D(F::R8G8B8A8Unorm, 8, 8), 30);
-    const GuestTexture source = IntegerTexels(Image2D(U4, 8, 8), 31);
-    const GuestTexture target = IntegerTexels(Image2D(U4, 8, 8), 32);
+    const StorageImages images(23);
+    const GuestTexture &floats = images.Floats, &single = images.Single, &bytes = images.Bytes;
+    const GuestTexture &signedBytes = images.SignedBytes, &halves = images.Halves, &pairs = images.Pairs;
+    const GuestTexture &layered = images.Layered, &volume = images.Volume, &buffer = images.Buffer;
+    const GuestTexture &unorm = images.Unorm, &source = images.Words;
+    const GuestTexture target = IntegerTexels(Image2D(U4, 8, 8), 40);
     // The data registers start at R8 (operand word 4); the coordinates at R4.
     auto Sust = [](int form, int dim, int sizeOrMask, bool ba = false) {
         return Surface(form == 0 ? Id::Sust : Id::SustD, {.Dest = 8, .SrcA = 4, .Dim = dim}, sizeOrMask, ba);
@@ -905,6 +908,17 @@ TEST(TextureExecution, ImageStoresWriteTheAddressedTexel) {
     auto grid = [](uint32_t t) { return std::array<uint32_t, 4>{0, t % 8, t / 8, 0}; };
     auto cube = [](uint32_t t) { return std::array<uint32_t, 4>{0, t % 4, t / 4 % 4, t / 16}; };
     auto untouched = [](uint32_t) { return Words{}; };
+    // A sized store of one register into texel (t mod 8, t / 8) of an 8x8 image.
+    auto grid2D = [&](const char* name, int size, const GuestTexture& image, std::function<uint32_t(uint32_t)> value,
+                      const std::function<std::vector<uint8_t>(uint32_t)>& texel) {
+        return TextureCase{name,
+                           {Sust(Sized, S2D, size)},
+                           {},
+                           {{1, image}},
+                           [value](uint32_t t) { return Words{t % 8, t / 8, 0, 0, value(t)}; },
+                           untouched,
+                           {{1, AfterStores(image, grid, texel)}}};
+    };
     const TextureCase cases[] = {
         {"four float components",
          {Sust(Masked, S2D, 0b1111)},
@@ -935,37 +949,19 @@ TEST(TextureExecution, ImageStoresWriteTheAddressedTexel) {
                for (uint32_t c = 0; c < 4; c++) texel.push_back(static_cast<uint8_t>((t * 4 + c) * 3 % 256));
                return texel;
            })}}},
-        {"a 32-bit word",
-         {Sust(Sized, S2D, SizeB32)},
-         {},
-         {{1, single}},
-         [&](uint32_t t) { return Join({t % 8, t / 8}, data(t), 4); },
-         untouched,
-         {{1, AfterStores(single, grid, [&](uint32_t t) { return WordBytes({data(t)[0]}); })}}},
-        {"a byte keeps the register's low byte",
-         {Sust(Sized, S2D, SizeU8)},
-         {},
-         {{1, bytes}},
-         [&](uint32_t t) { return Join({t % 8, t / 8}, {0x1200u + t * 3}, 4); },
-         untouched,
-         {{1, AfterStores(bytes, grid, [](uint32_t t) { return std::vector<uint8_t>{static_cast<uint8_t>(t * 3)}; })}}},
-        {"a signed byte keeps the register's low byte",
-         {Sust(Sized, S2D, SizeS8)},
-         {},
-         {{1, signedBytes}},
-         [&](uint32_t t) { return Join({t % 8, t / 8}, {0x3400u + t * 5}, 4); },
-         untouched,
-         {{1, AfterStores(signedBytes, grid, [](uint32_t t) { return std::vector<uint8_t>{static_cast<uint8_t>(t * 5)}; })}}},
-        {"a half word keeps the register's low half",
-         {Sust(Sized, S2D, SizeU16)},
-         {},
-         {{1, halves}},
-         [&](uint32_t t) { return Join({t % 8, t / 8}, {0xABCD0000u + t * 1111}, 4); },
-         untouched,
-         {{1, AfterStores(halves, grid, [](uint32_t t) {
-               const auto half = static_cast<uint16_t>(t * 1111);
-               return std::vector<uint8_t>{static_cast<uint8_t>(half), static_cast<uint8_t>(half >> 8)};
-           })}}},
+        grid2D("a 32-bit word", SizeB32, single, [&](uint32_t t) { return data(t)[0]; },
+               [&](uint32_t t) { return WordBytes({data(t)[0]}); }),
+        grid2D("a byte keeps the register's low byte", SizeU8, bytes, [](uint32_t t) { return 0x1200u + t * 3; },
+               [](uint32_t t) { return std::vector<uint8_t>{static_cast<uint8_t>(t * 3)}; }),
+        grid2D("a signed byte keeps the register's low byte", SizeS8, signedBytes,
+               [](uint32_t t) { return 0x3400u + t * 5; },
+               [](uint32_t t) { return std::vector<uint8_t>{static_cast<uint8_t>(t * 5)}; }),
+        grid2D("a half word keeps the register's low half", SizeU16, halves,
+               [](uint32_t t) { return 0xABCD0000u + t * 1111; },
+               [](uint32_t t) {
+                   const auto half = static_cast<uint16_t>(t * 1111);
+                   return std::vector<uint8_t>{static_cast<uint8_t>(half), static_cast<uint8_t>(half >> 8)};
+               }),
         {"64 bits at a byte address",
          {Sust(Sized, S2D, SizeB64, true)},
          {},
