@@ -182,6 +182,13 @@ void EmitSured(InstEmit::Context& context, uint32_t dimensions, uint32_t atomicO
     E::ImageAtomic(context, type, format, flags, binding, sources);
 }
 
+// `value` cut to the byte or half-word of sized access `size` (0-3), extended with zeros or its sign.
+Operand* NarrowedToSize(InstEmit::Context& context, Operand* value, uint32_t size) {
+    const int bits = size < 2 ? 8 : 16;
+    return size % 2 == 0 ? InstEmitHelper::ZeroExtendTo32(context, value, bits)
+                         : E::BitfieldExtractS32(context, value, Const(0), Const(bits));
+}
+
 // `size` < 0: the component form with mask `rgba`; else the sized form.
 void EmitSuld(InstEmit::Context& context, uint32_t cacheOp, uint32_t dimensions, int size, uint32_t rgba,
               int handle, uint32_t handleRegister, bool isBindless, bool byteAddress, uint32_t srcA, uint32_t dest) {
@@ -215,15 +222,7 @@ void EmitSuld(InstEmit::Context& context, uint32_t cacheOp, uint32_t dimensions,
     const int index = isSized ? (1 << componentCount) - 1 : static_cast<int>(rgba);
     E::ImageLoad(context, type, format, flags, binding, index, dests, sources);
 
-    if (!isSized) return;
-    Operand* first = Gpr(dest);
-    switch (usize) {
-        case 0: E::Copy(context, Gpr(dest), InstEmitHelper::ZeroExtendTo32(context, first, 8)); break;
-        case 1: E::Copy(context, Gpr(dest), E::BitfieldExtractS32(context, first, Const(0), Const(8))); break;
-        case 2: E::Copy(context, Gpr(dest), InstEmitHelper::ZeroExtendTo32(context, first, 16)); break;
-        case 3: E::Copy(context, Gpr(dest), E::BitfieldExtractS32(context, first, Const(0), Const(16))); break;
-        default: break;
-    }
+    if (isSized && usize < 4) E::Copy(context, Gpr(dest), NarrowedToSize(context, Gpr(dest), usize));
 }
 
 // `size` < 0: the component form with mask `rgba`; else the sized form. The data registers start
@@ -243,6 +242,8 @@ void EmitSust(InstEmit::Context& context, uint32_t cacheOp, uint32_t dimensions,
     TextureFormat format;
     if (isSized) {
         for (int i = 0; i < GetComponents(usize); i++) sources.push_back(d.Read());
+        // The image holds only the low bits: the value must be one the narrow format can represent.
+        if (usize < 4) sources.back() = NarrowedToSize(context, sources.back(), usize);
         format = GetSizedFormat(usize);
     } else {
         for (int bit = 0; bit < 4; bit++) {

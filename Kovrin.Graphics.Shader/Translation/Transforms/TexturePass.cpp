@@ -196,13 +196,12 @@ std::vector<IntermediateRepresentation::Operand*> TexturePass::InsertTextureBase
 }
 
 std::vector<IntermediateRepresentation::Operand*> TexturePass::InsertTextureLod(
-    INode* node, const TextureOperation* texOp, const std::vector<Operand*>& levelSources, Operand* handle, int count,
-    ShaderStage stage) {
-    Operand* level;
-    if (stage == ShaderStage::Fragment) {
+    INode* node, const TextureOperation* texOp, const std::vector<Operand*>& levelSources, Operand* level,
+    Operand* handle, int count, ShaderStage stage) {
+    if (level == nullptr && stage == ShaderStage::Fragment) {
         level = OperandHelper::MakeLocal();
         InsertBefore(node, NewTexture(Instruction::Lod, texOp, texOp->Flags, 0, {level}, levelSources));
-    } else {
+    } else if (level == nullptr) {
         level = OperandHelper::MakeConstant(0);
     }
     std::vector<Operand*> sizes;
@@ -256,6 +255,15 @@ IntermediateRepresentation::INode* TexturePass::InsertConstOffsets(INode* node, 
 
     const std::vector<Operand*> dests(texOp->Dests().begin(), texOp->Dests().end());
     Operand* handle = h == 1 ? sources[0] : nullptr;
+    // The level a sample names: its explicit level, or outside fragment shaders its bias, which the
+    // back end samples at there. The offsets move by texels of that level.
+    Operand* namedLevel = nullptr;
+    if (!isMultisample && Has(flags, TextureFlags::LodLevel)) {
+        namedLevel = sources[firstGroup - 1];
+    } else if (stage != ShaderStage::Fragment && Has(flags, TextureFlags::LodBias) &&
+               !Has(flags, TextureFlags::Derivatives) && texOp->SourcesCount() > firstGroup + o) {
+        namedLevel = sources[firstGroup + o];
+    }
     const TextureFlags newFlags = flags & ~(TextureFlags::Offset | TextureFlags::Offsets);
     INode* result;
 
@@ -299,7 +307,8 @@ IntermediateRepresentation::INode* TexturePass::InsertConstOffsets(INode* node, 
             }
         } else {
             const std::vector<Operand*> sizes = isGather ? InsertTextureBaseSize(node, texOp, handle, c)
-                                                         : InsertTextureLod(node, texOp, levelSources, handle, c, stage);
+                                                         : InsertTextureLod(node, texOp, levelSources, namedLevel,
+                                                                            handle, c, stage);
             foldInto(node, kept, 0, sizes);
         }
         result = InsertBefore(node, NewTexture(Instruction::TextureSample, texOp, newFlags, texOp->Index, dests, kept));

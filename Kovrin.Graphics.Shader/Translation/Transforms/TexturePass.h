@@ -46,10 +46,11 @@ private:
     // `count` sizes of level 0 of the sampled texture, queried before `node`.
     static std::vector<Operand*> InsertTextureBaseSize(INode* node, const TextureOperation* texOp, Operand* handle,
                                                        int count);
-    // `count` sizes of the level the sample will use (level 0 outside fragment shaders).
+    // `count` sizes of the level the sample will use: `level` when the sample names it, else the
+    // level a fragment shader's sample computes, else level 0.
     static std::vector<Operand*> InsertTextureLod(INode* node, const TextureOperation* texOp,
-                                                  const std::vector<Operand*>& levelSources, Operand* handle,
-                                                  int count, ShaderStage stage);
+                                                  const std::vector<Operand*>& levelSources, Operand* level,
+                                                  Operand* handle, int count, ShaderStage stage);
     static Operand* GenerateI2f(INode* node, Operand* value);
     static Operand* GenerateF2i(INode* node, Operand* value);
 };

@@ -304,6 +304,21 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         return UINT32_MAX;
     };
 
+    // Memory of the first type that `needs` allows with the `wanted` properties, freed with the run.
+    auto allocate = [&](const VkMemoryRequirements& needs, VkMemoryPropertyFlags wanted, VkDeviceMemory& out) -> bool {
+        VkMemoryAllocateInfo info{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+        info.allocationSize = needs.size;
+        info.memoryTypeIndex = memoryType(needs.memoryTypeBits, wanted);
+        if (info.memoryTypeIndex == UINT32_MAX) {
+            error = "no memory type with properties " + std::to_string(wanted);
+            return false;
+        }
+        FW_VK_CHECK(vkAllocateMemory(device, &info, nullptr, &out));
+        VkDeviceMemory memory = out;
+        cleanup.Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
+        return true;
+    };
+
     // Host-visible, coherent buffers: the device runs on the CPU, and the tests read every buffer back.
     auto makeBuffer = [&](VkDeviceSize size, VkBufferUsageFlags usage, HostBuffer& out) -> bool {
         out.Size = std::max<VkDeviceSize>(size, 4);
@@ -316,18 +331,9 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         cleanup.Add([device, buffer] { vkDestroyBuffer(device, buffer, nullptr); });
         VkMemoryRequirements needs;
         vkGetBufferMemoryRequirements(device, out.Buffer, &needs);
-        const std::uint32_t type =
-            memoryType(needs.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        if (type == UINT32_MAX) {
-            error = "no host-visible coherent memory type";
+        if (!allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, out.Memory)) {
             return false;
         }
-        VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-        allocate.allocationSize = needs.size;
-        allocate.memoryTypeIndex = type;
-        FW_VK_CHECK(vkAllocateMemory(device, &allocate, nullptr, &out.Memory));
-        VkDeviceMemory memory = out.Memory;
-        cleanup.Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
         FW_VK_CHECK(vkBindBufferMemory(device, out.Buffer, out.Memory, 0));
         FW_VK_CHECK(vkMapMemory(device, out.Memory, 0, VK_WHOLE_SIZE, 0, &out.Mapped));
         std::memset(out.Mapped, 0, static_cast<std::size_t>(out.Size));
@@ -573,13 +579,8 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         cleanup.Add([device, image] { vkDestroyImage(device, image, nullptr); });
         VkMemoryRequirements needs;
         vkGetImageMemoryRequirements(device, image, &needs);
-        VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-        allocate.allocationSize = needs.size;
-        allocate.memoryTypeIndex = memoryType(needs.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-        if (allocate.memoryTypeIndex == UINT32_MAX) allocate.memoryTypeIndex = memoryType(needs.memoryTypeBits, 0);
         VkDeviceMemory memory;
-        FW_VK_CHECK(vkAllocateMemory(device, &allocate, nullptr, &memory));
-        cleanup.Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
+        if (!allocate(needs, 0, memory)) return false;
         FW_VK_CHECK(vkBindImageMemory(device, image, memory, 0));
         VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
         view.image = image;

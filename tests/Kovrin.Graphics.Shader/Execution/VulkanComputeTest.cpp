@@ -177,6 +177,10 @@ void main() {
     }
     imageStore(results, 38 + i, vec4(texelFetch(volume, ivec3(p.x & 1, p.y & 1, p.x >> 1), 0)));
     imageStore(results, 54 + i, textureLod(sampler2D(plain, nearest), (vec2(p) + 0.5) / 4.0, 0.0));
+    // The CPU driver's size query takes one level for all the invocations it runs together.
+    for (int level = 0; level < 3; level++) {
+        imageStore(results, 70 + level, vec4(textureSize(layered, level), textureQueryLevels(layered)));
+    }
 }
 )";
 
@@ -226,8 +230,8 @@ TEST(VulkanCompute, BindsEveryKindOfTextureAndGivesTheWrittenOnesBack) {
     GuestTexture counts = GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32Uint, 4, 4);
     counts.Bytes = Bytes(countValues);
 
-    GuestTexture results = GuestTexture::TexelBuffer(TextureFormat::R32G32B32A32Float, 70);
-    results.Bytes = Bytes(std::vector<float>(4 * 70, -1.0f));
+    GuestTexture results = GuestTexture::TexelBuffer(TextureFormat::R32G32B32A32Float, 73);
+    results.Bytes = Bytes(std::vector<float>(4 * 73, -1.0f));
 
     GuestTexture faces = GuestTexture::Image(SamplerType::TextureCube, TextureFormat::R8G8B8A8Unorm, 1, 1, 1, 6);
     for (std::uint8_t face = 0; face < 6; face++) {
@@ -260,7 +264,7 @@ TEST(VulkanCompute, BindsEveryKindOfTextureAndGivesTheWrittenOnesBack) {
 
     std::vector<std::uint32_t> newCounts(16);
     std::memcpy(newCounts.data(), job.Textures[2].Bytes.data(), 64);
-    std::vector<float> read(4 * 70);
+    std::vector<float> read(4 * 73);
     std::memcpy(read.data(), job.Textures[3].Bytes.data(), read.size() * 4);
     auto unorm = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
     for (std::uint32_t y = 0; y < 4; y++) {
@@ -275,6 +279,10 @@ TEST(VulkanCompute, BindsEveryKindOfTextureAndGivesTheWrittenOnesBack) {
             const std::uint32_t z = x >> 1, texel = (z * 2 + (y & 1)) * 2 + (x & 1);
             EXPECT_EQ(read[4 * (38 + i)], static_cast<float>(7000 + texel)) << "volume " << i;
         }
+    }
+    for (int level = 0; level < 3; level++) {
+        const std::vector<float> size(read.begin() + 4 * (70 + level), read.begin() + 4 * (71 + level));
+        EXPECT_EQ(size, (std::vector<float>{4.0f / (1 << level), 4.0f / (1 << level), 2, 3})) << "level " << level;
     }
     for (int face = 0; face < 6; face++) {
         for (int c = 0; c < 3; c++) EXPECT_EQ(unorm(read[4 * (32 + face) + c]), face * 40 + 10 + c) << "face " << face;

@@ -287,13 +287,19 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
             hasLodLevel = false;
         }
     }
+    // Outside fragment shaders there are no derivatives to bias: the bias is the level, as in the
+    // SPIR-V back end (where the type has an explicit-level form).
+    const bool cubeShadowWithoutLod =
+        isShadow && base == SamplerType::TextureCube && !context.HostCapabilities.SupportsTextureShadowLod;
+    const bool biasIsLevel = hasLodBias && context.Definitions.Stage != ShaderStage::Fragment && !isGather &&
+                             !intCoords && !hasLodLevel && !isMultisample && !hasDerivatives && !cubeShadowWithoutLod;
 
     std::string name = intCoords ? "texelFetch" : "texture";
     if (isGather) {
         name += "Gather";
     } else if (hasDerivatives) {
         name += "Grad";
-    } else if (hasLodLevel && !intCoords) {
+    } else if ((hasLodLevel && !intCoords) || biasIsLevel) {
         name += "Lod";
     }
     if (hasOffset) {
@@ -352,18 +358,19 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
     } else if (hasLodLevel) {
         text += ", " + Next(context, texture, cursor, coordType);
     }
+    std::string offsetText;
     if (hasOffset) {
-        text += ", " + NextVector(context, texture, cursor, dimensions, AggregateType::S32, "i");
+        offsetText = ", " + NextVector(context, texture, cursor, dimensions, AggregateType::S32, "i");
     } else if (hasOffsets) {
         std::vector<std::string> offsets;
         for (int i = 0; i < 4; i++) {
             offsets.push_back(NextVector(context, texture, cursor, dimensions, AggregateType::S32, "i"));
         }
-        text += ", ivec" + std::to_string(dimensions) + "[4](" + Join(offsets) + ")";
+        offsetText = ", ivec" + std::to_string(dimensions) + "[4](" + Join(offsets) + ")";
     }
-    if (hasLodBias) {
-        text += ", " + Next(context, texture, cursor, AggregateType::FP32);
-    }
+    // The bias follows the offsets among the sources; as the level it comes before them.
+    const std::string biasText = hasLodBias ? ", " + Next(context, texture, cursor, AggregateType::FP32) : "";
+    text += biasIsLevel ? biasText + offsetText : offsetText + biasText;
     if (isGather && !isShadow) {
         text += ", " + Next(context, texture, cursor, AggregateType::S32);
     }
@@ -384,24 +391,44 @@ std::string InstGenMemory::Lod(CodeGenContext& context, const AstOperation* oper
 }
 
 std::string InstGenMemory::TextureQuerySamples(CodeGenContext& context, const AstOperation* operation) {
+    const AstTextureOperation* texture = AsTexture(operation);
+    // Only multisampled 2D textures have a sample count; every other texture holds one sample.
+    if (!HasFlag(texture->Type, SamplerType::Multisample) ||
+        (texture->Type & SamplerType::Mask) != SamplerType::Texture2D) {
+        return "1";
+    }
     int cursor = 0;
-    return "textureSamples(" + GetSamplerName(context, AsTexture(operation), cursor) + ")";
+    return "textureSamples(" + GetSamplerName(context, texture, cursor) + ")";
 }
 
 std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, const AstOperation* operation) {
     const AstTextureOperation* texture = AsTexture(operation);
     int cursor = 0;
     const std::string sampler = GetSamplerName(context, texture, cursor);
-    if (texture->Index == 3) {
-        return "textureQueryLevels(" + sampler + ")";
-    }
     const TextureDefinition* definition = context.Properties.Textures.Find(texture->GetTextureSetAndBinding());
     const SamplerType type = definition != nullptr ? definition->Type : SamplerType::None;
-    if (HasFlag(type, SamplerType::Multisample) || (type & SamplerType::Mask) == SamplerType::TextureBuffer) {
-        return "textureSize(" + sampler + ")" + GetMask(texture->Index);
+    const bool isBuffer = (type & SamplerType::Mask) == SamplerType::TextureBuffer;
+    const bool isMultisample = HasFlag(type, SamplerType::Multisample);
+    // As in the SPIR-V back end: buffers and multisampled textures have one level, a size has as many
+    // components as the type (the size of a one-component type answers every component), and a
+    // component the size does not have reads 0.
+    if (texture->Index == 3) {
+        return isBuffer || isMultisample ? "1" : "textureQueryLevels(" + sampler + ")";
+    }
+    const int dimensions = (type & SamplerType::Mask) == SamplerType::TextureCube
+                               ? 2
+                               : (type & SamplerType::Mask) == SamplerType::None ? 4
+                                                                               : SamplerTypeExtensions::get_Dimensions(type);
+    const int components = !isBuffer && HasFlag(type, SamplerType::Array) ? dimensions + 1 : dimensions;
+    if (components > 1 && texture->Index >= components) {
+        return "0";
+    }
+    const std::string mask = components > 1 ? GetMask(texture->Index) : "";
+    if (isMultisample || isBuffer) {
+        return "textureSize(" + sampler + ")" + mask;
     }
     const std::string level = InstGen::GetSourceExpr(context, texture, cursor);
-    return "textureSize(" + sampler + ", " + level + ")" + GetMask(texture->Index);
+    return "textureSize(" + sampler + ", " + level + ")" + mask;
 }
 
 std::string InstGenMemory::GetMask(int index) {
