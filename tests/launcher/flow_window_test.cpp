@@ -41,10 +41,11 @@ protected:
 };
 
 TEST_F(PrepareWindow, StagesRunToDoneAndTheCardFollows) {
-    // Each progress line of the tools waits a little, so the lift is caught with one chunk done.
+    // The lift waits after each progress line, so it is caught running with one chunk done: long
+    // enough that a frame and its picture are surely taken before it ends, on a busy machine too.
     const RunResult r = window(std::string("prepare:tvrm;wait-stage:2:1;shot:lift;wait-prep;frames:3;shot:done;") +
                                    kDoneClick + ";frames:3;shot:after",
-                               {{"FAKE_KIT_PAUSE_LIFT", "0.4"}});
+                               {{"FAKE_KIT_PAUSE_LIFT", "2.5"}});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(lines_of(r.out).size(), 3u) << r.out;
 
