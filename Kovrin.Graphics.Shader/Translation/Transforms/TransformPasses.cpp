@@ -13,7 +13,10 @@
 namespace Kovrin::Graphics::Shader::Translation::Transforms {
 
 void TransformPasses::RunAll(TransformContext& context) {
-    ForEachInOrder([&]<typename T>() { RunPass<T>(context); });
+    ForEachInOrder([&]<typename T>() {
+        if (Observer != nullptr) Observer(typeid(T));
+        RunPass<T>(context);
+    });
 }
 
 }  // namespace Kovrin::Graphics::Shader::Translation::Transforms

@@ -4,6 +4,8 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Kovrin.Graphics.Shader/Translation/TransformContext.h"
 
+#include <typeinfo>
+
 namespace Kovrin::Graphics::Shader::Translation::Transforms {
 
 // The transforms, run by the driver in this order.
@@ -57,6 +59,10 @@ struct TransformPasses {
     // Runs every transform on the function, in the order of ForEachInOrder. Defined in the one
     // file that includes every transform's header.
     static void RunAll(TransformContext& context);
+
+    // When set, RunAll tells it the type of each transform it is about to run (enabled or not),
+    // so that a caller can see the order in which a whole translation runs them.
+    static inline thread_local void (*Observer)(const std::type_info& transform) = nullptr;
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation::Transforms

@@ -1,6 +1,17 @@
 #include "tests/Kovrin.Graphics.Shader/Translation/TranslationHarness.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/DrawParametersReplace.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/ForcePreciseEnable.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/ShufflePass.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/TexturePass.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/TransformPasses.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/VectorComponentSelect.h"
+#include "Kovrin.Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 
 #include <functional>
+#include <typeinfo>
 
 using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
@@ -111,5 +122,41 @@ const ModuleCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Translator, Modules, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ModuleCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_transformsRun;
+
+class TransformDriverOnAJob : public TranslationHarness {};
+
+// A whole translation runs the nine transforms on each function, always in one order.
+TEST_F(TransformDriverOnAJob, EveryFunctionRunsTheNineTransformsInTheirOrder) {
+    using namespace Translation::Transforms;
+    const std::vector<std::string> nine = {
+        typeid(DrawParametersReplace).name(), typeid(ForcePreciseEnable).name(), typeid(VectorComponentSelect).name(),
+        typeid(TexturePass).name(),           typeid(SharedStoreSmallIntCas).name(), typeid(SharedAtomicSignedCas).name(),
+        typeid(ShufflePass).name(),           typeid(VertexToCompute).name(),      typeid(GeometryToCompute).name()};
+    struct Job {
+        const char* Name;
+        std::vector<uint64_t> Ops;
+        std::vector<uint8_t> Header;
+    };
+    const Job jobs[] = {
+        {"compute", {MovI(0, 1), Exit()}, {}},
+        {"vertex", {Ald(0, 0x80, 4), Ast(0, 0x70, 4), Exit()}, Header(StageHeader(ShaderStage::Vertex))},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.Name);
+        g_transformsRun.clear();
+        TransformPasses::Observer = [](const std::type_info& t) { g_transformsRun.push_back(t.name()); };
+        Module(job.Ops, job.Header);
+        TransformPasses::Observer = nullptr;
+        ASSERT_FALSE(g_transformsRun.empty());
+        ASSERT_EQ(g_transformsRun.size() % nine.size(), 0u);
+        for (size_t i = 0; i < g_transformsRun.size(); i++) EXPECT_EQ(g_transformsRun[i], nine[i % nine.size()]) << i;
+    }
+}
 
 }  // namespace
