@@ -38,14 +38,7 @@ struct Frame {
 
 void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
                  const std::function<void(ImDrawList*)>& paint, bool opaque) {
-    ImVec2 at, to;
-    if (layers) {
-        if (const ImTextureID id = layers->image(key, min, max, s, paint, opaque, &at, &to)) {
-            dl->AddImage(ImTextureRef(id), at, to);
-            return;
-        }
-    }
-    paint(dl);
+    if (!layers || !layers->show(dl, key, min, max, s, paint, opaque)) paint(dl);
 }
 
 ImU32 mix(ImU32 a, ImU32 b, float t) {

@@ -2,6 +2,7 @@
 
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,45 +15,93 @@ void SdlStillLayers::clear() {
     layers_.clear();
 }
 
-ImTextureID SdlStillLayers::image(const char* key, ImVec2 min, ImVec2 max, float s,
-                                  const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at,
-                                  ImVec2* to) {
+SdlStillLayers::Layer* SdlStillLayers::find_or_add(const char* key, ImVec2 min, ImVec2 max, float s,
+                                                   const std::function<void(ImDrawList*)>& paint, bool opaque) {
     if (!(min.x < max.x && min.y < max.y) || !std::isfinite(min.x + min.y + max.x + max.y))
-        return 0;
-    Layer* found = nullptr;
+        return nullptr;
     for (Layer& l : layers_)
         if (l.key == key && l.min.x == min.x && l.min.y == min.y && l.max.x == max.x && l.max.y == max.y && l.s == s)
-            found = &l;
-    if (!found) {
-        auto dl = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
-        dl->_ResetForNewFrame();
-        dl->PushClipRectFullScreen();
-        dl->PushTexture(ImGui::GetIO().Fonts->TexRef);
-        paint(dl.get());
-        // Rasterisers round a vertex left of or above the pixel grid's origin differently from
-        // one right of or below it: every vertex keeps its side of zero in the texture. So the
-        // texture starts at the window's own origin where some vertex lies beyond it, else no
-        // later than the first vertex.
-        ImVec2 first = min;
-        for (const ImDrawVert& v : dl->VtxBuffer)
-            first = ImVec2(std::min(first.x, v.pos.x), std::min(first.y, v.pos.y));
-        const ImVec2 origin(std::max(0.0f, std::floor(first.x)), std::max(0.0f, std::floor(first.y)));
-        const int w = (int)std::ceil(max.x) - (int)origin.x, h = (int)std::ceil(max.y) - (int)origin.y;
-        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!tex)
-            return 0;
-        // Copying is exact only where the image holds nothing but the picture's own pixels.
-        const bool copy = opaque && origin.x == min.x && origin.y == min.y && std::floor(max.x) == max.x &&
-                          std::floor(max.y) == max.y;
-        SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
-        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
-        layers_.push_back(Layer{key, min, max, s, origin, w, h, tex, std::move(dl), true});
-        found = &layers_.back();
+            return &l;
+    auto dl = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+    dl->_ResetForNewFrame();
+    dl->PushClipRectFullScreen();
+    dl->PushTexture(ImGui::GetIO().Fonts->TexRef);
+    paint(dl.get());
+    // Rasterisers round a vertex left of or above the pixel grid's origin differently from one
+    // right of or below it: every vertex keeps its side of zero in the texture. So the texture
+    // starts at the window's own origin where some vertex lies beyond it, else no later than the
+    // first vertex. It ends with the last vertex or the display, whichever comes first.
+    ImVec2 first = min, last = max;
+    for (const ImDrawVert& v : dl->VtxBuffer) {
+        first = ImVec2(std::min(first.x, v.pos.x), std::min(first.y, v.pos.y));
+        last = ImVec2(std::max(last.x, v.pos.x), std::max(last.y, v.pos.y));
     }
-    found->used = true;
-    *at = found->origin;
-    *to = ImVec2(found->origin.x + (float)found->w, found->origin.y + (float)found->h);
-    return (ImTextureID)(std::intptr_t)found->tex;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (display.x > 0 && display.y > 0)
+        last = ImVec2(std::min(last.x, std::max(display.x, max.x)), std::min(last.y, std::max(display.y, max.y)));
+    const ImVec2 origin(std::max(0.0f, std::floor(first.x)), std::max(0.0f, std::floor(first.y)));
+    const ImVec2 end(std::ceil(last.x), std::ceil(last.y));
+    const int w = (int)end.x - (int)origin.x, h = (int)end.y - (int)origin.y;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!tex)
+        return nullptr;
+    // Copying is exact only where the image holds nothing but the picture's own pixels.
+    const bool copy = opaque && origin.x == min.x && origin.y == min.y && end.x == max.x && end.y == max.y;
+    SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+    SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+    layers_.push_back(Layer{key, min, max, s, origin, w, h, copy, tex, std::move(dl), true});
+    return &layers_.back();
+}
+
+bool SdlStillLayers::show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
+                          const std::function<void(ImDrawList*)>& paint, bool opaque) {
+    Layer* l = find_or_add(key, min, max, s, paint, opaque);
+    if (!l)
+        return false;
+    l->used = true;
+    const ImTextureRef tex((ImTextureID)(std::intptr_t)l->tex);
+    const ImVec2 at = l->origin, to(at.x + (float)l->w, at.y + (float)l->h);
+    if (!l->copy || solids_.empty()) {
+        dl->AddImage(tex, at, to);
+        return true;
+    }
+    // The parts no solid rectangle hides, each drawn as the whole image clipped to it (so that every
+    // pixel keeps its place exactly).
+    std::vector<ImVec4> parts = {ImVec4(at.x, at.y, to.x, to.y)};
+    constexpr size_t kMostParts = 32;
+    for (const ImVec4& hole : solids_) {
+        std::vector<ImVec4> next;
+        for (const ImVec4& p : parts) {
+            const float x0 = std::max(p.x, hole.x), y0 = std::max(p.y, hole.y);
+            const float x1 = std::min(p.z, hole.z), y1 = std::min(p.w, hole.w);
+            if (x0 >= x1 || y0 >= y1) {
+                next.push_back(p);
+                continue;
+            }
+            if (p.y < y0) next.emplace_back(p.x, p.y, p.z, y0);
+            if (y1 < p.w) next.emplace_back(p.x, y1, p.z, p.w);
+            if (p.x < x0) next.emplace_back(p.x, y0, x0, y1);
+            if (x1 < p.z) next.emplace_back(x1, y0, p.z, y1);
+        }
+        if (next.size() > kMostParts)
+            break;
+        parts = std::move(next);
+    }
+    for (const ImVec4& p : parts) {
+        dl->PushClipRect(ImVec2(p.x, p.y), ImVec2(p.z, p.w), true);
+        dl->AddImage(tex, at, to);
+        dl->PopClipRect();
+    }
+    return true;
+}
+
+void SdlStillLayers::solid(ImVec2 min, ImVec2 max) {
+    // Only pixels well inside: a pixel on the edge may be covered in part.
+    const ImVec4 r(std::ceil(min.x) + 1, std::ceil(min.y) + 1, std::floor(max.x) - 1, std::floor(max.y) - 1);
+    if (r.x < r.z && r.y < r.w && solids_.size() < 16)
+        solids_.push_back(r);
 }
 
 double SdlStillLayers::paint_pending() {
@@ -102,6 +151,7 @@ double SdlStillLayers::paint_pending() {
         filled += (double)l.w * l.h + draw_data_fill(&dd);
         l.geometry.reset();
     }
+    solids_.clear();
     return filled;
 }
 

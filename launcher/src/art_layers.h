@@ -14,8 +14,9 @@
 // Still layers painted into render-target textures of `renderer`. An image is premultiplied (it
 // is painted with ordinary blending onto transparent black) and shown with premultiplied
 // blending, so that it composes over what lies below exactly as the geometry would; an opaque
-// layer whose image covers exactly its whole-pixel rectangle is copied without blending. Main thread
-// only; must be destroyed before the renderer.
+// layer whose image covers exactly its whole-pixel rectangle is copied without blending, and
+// leaves out the parts that the frame's solid rectangles hide. An image spans the pixels its
+// geometry reaches within the display. Main thread only; must be destroyed before the renderer.
 class SdlStillLayers : public art::StillLayers {
 public:
     explicit SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -23,13 +24,18 @@ public:
     SdlStillLayers(const SdlStillLayers&) = delete;
     SdlStillLayers& operator=(const SdlStillLayers&) = delete;
 
-    ImTextureID image(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
-                      bool opaque, ImVec2* at, ImVec2* to) override;
+    bool show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
+              const std::function<void(ImDrawList*)>& paint, bool opaque) override;
+    void solid(ImVec2 min, ImVec2 max) override;
 
     // Once per frame, after ImGui::Render and before the frame's draw data is rendered: drops the
     // images that this frame did not ask for and paints the new ones (with Dear ImGui's textures
-    // brought up to date first). Gives the pixels the painting filled.
+    // brought up to date first). Gives the pixels the painting filled. Ends the frame's solid
+    // rectangles.
     double paint_pending();
+
+    // A frame that is built but not drawn ends here instead.
+    void skip_frame() { solids_.clear(); }
 
     // Drops every image (their pixels were lost): each is painted again when next asked for.
     void clear();
@@ -44,12 +50,17 @@ private:
         float s = 0;
         ImVec2 origin;  // the window pixel of the texture's first pixel
         int w = 0, h = 0;
+        bool copy = false;  // opaque over exactly its texture: copied, may leave parts out
         SDL_Texture* tex = nullptr;
         std::unique_ptr<ImDrawList> geometry;  // until painted
         bool used = true;
     };
+    Layer* find_or_add(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
+                       bool opaque);
+
     SDL_Renderer* renderer_;
     std::vector<Layer> layers_;
+    std::vector<ImVec4> solids_;  // whole pixels hidden in this frame: x0, y0, x1, y1
 };
 
 // The pixels the triangles of `dd` cover, each clipped to its command's clip rectangle and to the

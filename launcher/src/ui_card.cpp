@@ -69,6 +69,8 @@ void Ui::draw_card(Game& game, ImVec2 mn, ImVec2 mx) {
         d->AddRect(mn, mx, kCardBorder, r, 0, 3 * s);
         card_scene_under(d, a0, a1, id.c_str());
     });
+    // The picture's still bottom hides whatever lies below it.
+    if (layers) layers->solid(a0, a1);
     // Artwork with rounded corners: the scene, then a thick frame in the opaque card colour.
     card_scene(dl, a0, a1, game.id.c_str(), s, t_, layers, true);
     dl->AddRect(a0 - ImVec2(6 * s, 6 * s), a1 + ImVec2(6 * s, 6 * s), kCardFrame, 24 * s, 0, 12 * s);

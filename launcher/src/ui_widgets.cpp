@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,25 +122,30 @@ bool Ui::button(const char* id, const char* label, ImVec2 pos, ImVec2 size, ImU3
         base = kButtonDim;
     }
 
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 end = pos + size;
     const float r = std::min(18 * s, size.y / 2);
     if (hot) base = mix(base, kWhite, 0.12f);
     if (held) base = mix(base, kBlack, 0.15f);
-    if (hot) {
-        dl->AddRect(pos - ImVec2(5 * s, 5 * s), end + ImVec2(5 * s, 5 * s), alpha(kBanana, 0.35f), r + 5 * s, 0, 6 * s);
-        dl->AddRect(pos - ImVec2(3 * s, 3 * s), end + ImVec2(3 * s, 3 * s), kBanana, r + 3 * s, 0, 3.5f * s);
-    }
-    dl->AddRectFilled(pos + ImVec2(0, 4 * s), end + ImVec2(0, 4 * s), rgba(0, 0, 0, 80), r);
-    dl->AddRectFilled(pos, end, base, r);
-    dl->AddRectFilled(pos + ImVec2(3 * s, 3 * s), ImVec2(end.x - 3 * s, pos.y + 0.48f * size.y),
-                      rgba(255, 255, 255, enabled ? 34 : 12), std::max(r - 2 * s, 0.0f), ImDrawFlags_RoundCornersTop);
-    dl->AddRect(pos, end, mix(base, kBlack, 0.45f), r, 0, 2 * s);
-
     const ImU32 ink = !enabled ? rgba(150, 160, 150) : luminance(col) > 0.55f ? kInk : kCream;
     ImFont* f = font ? font : fonts.body;
-    const ImVec2 ts = text_size(f, label);
-    dl->AddText(f, f->LegacySize, pos + (size - ts) * 0.5f, ink, label);
+    // Nothing of the button moves: it is one still layer, painted again when its look changes.
+    auto paint = [=](ImDrawList* dl) {
+        if (hot) {
+            dl->AddRect(pos - ImVec2(5 * s, 5 * s), end + ImVec2(5 * s, 5 * s), alpha(kBanana, 0.35f), r + 5 * s, 0, 6 * s);
+            dl->AddRect(pos - ImVec2(3 * s, 3 * s), end + ImVec2(3 * s, 3 * s), kBanana, r + 3 * s, 0, 3.5f * s);
+        }
+        dl->AddRectFilled(pos + ImVec2(0, 4 * s), end + ImVec2(0, 4 * s), rgba(0, 0, 0, 80), r);
+        dl->AddRectFilled(pos, end, base, r);
+        dl->AddRectFilled(pos + ImVec2(3 * s, 3 * s), ImVec2(end.x - 3 * s, pos.y + 0.48f * size.y),
+                          rgba(255, 255, 255, enabled ? 34 : 12), std::max(r - 2 * s, 0.0f), ImDrawFlags_RoundCornersTop);
+        dl->AddRect(pos, end, mix(base, kBlack, 0.45f), r, 0, 2 * s);
+        const ImVec2 ts = text_size(f, label);
+        dl->AddText(f, f->LegacySize, pos + (size - ts) * 0.5f, ink, label);
+    };
+    char look[64];
+    std::snprintf(look, sizeof look, "button %08x %08x %d %d %p ", (unsigned)base, (unsigned)ink, hot ? 1 : 0, enabled ? 1 : 0,
+                  (void*)f);
+    still_layer(ImGui::GetWindowDrawList(), layers, (look + std::string(label)).c_str(), pos, end, s, paint);
     return enabled && pressed;
 }
 
