@@ -57,6 +57,12 @@ public:
 void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
                  const std::function<void(ImDrawList*)>& paint, bool opaque = false);
 
+// The filled convex quad (a, b, c, d) as ImDrawList::AddQuadFilled draws it, drawn once per band
+// of `band` rows (at least 8) and clipped to where the quad lies in that band. Every pixel comes
+// out as it would whole; a rasteriser that walks the bounding box of every triangle (SDL's
+// software renderer) then walks little more than the quad itself when it is long and slanted.
+void quad_in_bands(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col, float band);
+
 // a + (b - a) * t on all four channels, each rounded to nearest and clamped to 0..255.
 ImU32 mix(ImU32 a, ImU32 b, float t);
 // c with its alpha multiplied by `a` (clamped to 0..255); the colour channels are kept.

@@ -199,6 +199,42 @@ TEST(ArtLayers, WholeWindowFramesMatchTheGeometry) {
     ui.layers = nullptr;
 }
 
+// Long slanted quads, faint and strong, corners off the pixel grid and past the window's edges,
+// drawn whole and in bands: every pixel the same, and the same fill.
+TEST(ArtLayers, QuadsInBandsKeepTheirPixels) {
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+    struct Quad {
+        ImVec2 a, b, c, d;
+        ImU32 col;
+    };
+    const Quad quads[] = {
+        {{150.3f, 0}, {181.7f, 0}, {560.2f, 800}, {430.6f, 800}, art::rgba(255, 240, 190, 7)},
+        {{1100.5f, -20}, {1190, -20}, {1700, 830.5f}, {1380.2f, 830.5f}, art::rgba(255, 240, 190, 7)},
+        {{600, 20.5f}, {700.25f, 40}, {1200, 700.75f}, {900.5f, 760}, art::rgba(90, 200, 120, 200)},
+        {{700, 300.5f}, {260.5f, 120}, {20.25f, 610}, {400, 790.5f}, art::rgba(250, 80, 40, 255)},
+    };
+    for (float band : {48.0f, 9.0f}) {
+        Frame frames[2];
+        for (int banded = 0; banded < 2; ++banded) {
+            frames[banded] = canvas.render(
+                [&](art::StillLayers*) {
+                    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+                    for (const Quad& q : quads) {
+                        if (banded)
+                            art::quad_in_bands(dl, q.a, q.b, q.c, q.d, q.col, band);
+                        else
+                            dl->AddQuadFilled(q.a, q.b, q.c, q.d, q.col);
+                    }
+                },
+                false);
+        }
+        ASSERT_EQ(frames[0].rgba.size(), (size_t)kW * kH * 4);
+        EXPECT_TRUE(frames[0].rgba == frames[1].rgba) << "bands of " << band;
+        EXPECT_NEAR(frames[1].fill, frames[0].fill, frames[0].fill * 0.001) << "bands of " << band;
+    }
+}
+
 TEST(ArtLayers, FillCountsTrianglesClippedToTheirRectangles) {
     ImGuiFrame f;
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
