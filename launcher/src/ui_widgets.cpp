@@ -151,19 +151,25 @@ bool Ui::button(const char* id, const char* label, ImVec2 pos, ImVec2 size, ImU3
 
 void Ui::draw_header(ImVec2 min, ImVec2 max) {
     const float s = s_;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     ImFont* lf = fonts.logo;
+    ImFont* sf = fonts.small;
     const char* title = "FERNWICK";
     const ImVec2 ts = text_size(lf, title);
     const float bh = 112 * s, gap = 22 * s;
     const float total = 0.8f * bh + gap + ts.x;
     const float x0 = (min.x + max.x - total) / 2, cy = min.y + 82 * s;
-    barrel(dl, ImVec2(x0 + 0.40f * bh, cy), bh, lf, "FW");
-    banana(dl, ImVec2(x0 + 0.82f * bh, cy + 0.38f * bh), 0.42f * bh, -0.5f);
     const float tx = x0 + 0.80f * bh + gap, ty = cy - 0.62f * ts.y;
-    text_at(lf, ImVec2(tx + 4 * s, ty + 5 * s), rgba(60, 34, 12), title);
-    text_at(lf, ImVec2(tx, ty), kBanana, title);
-    text_at(fonts.small, ImVec2(tx + 4 * s, ty + ts.y - 4 * s), alpha(kCream, 0.85f), "Native ports from your own copy");
+    // Nothing of the header moves: it is one still layer. No button reaches up into it, so its
+    // texts need none of text_at's clipping.
+    still_layer(ImGui::GetWindowDrawList(), layers, "header", ImVec2(x0, cy - bh / 2), ImVec2(x0 + total, cy + bh / 2), s,
+                [=](ImDrawList* dl) {
+                    barrel(dl, ImVec2(x0 + 0.40f * bh, cy), bh, lf, "FW");
+                    banana(dl, ImVec2(x0 + 0.82f * bh, cy + 0.38f * bh), 0.42f * bh, -0.5f);
+                    dl->AddText(lf, lf->LegacySize, ImVec2(tx + 4 * s, ty + 5 * s), rgba(60, 34, 12), title);
+                    dl->AddText(lf, lf->LegacySize, ImVec2(tx, ty), kBanana, title);
+                    dl->AddText(sf, sf->LegacySize, ImVec2(tx + 4 * s, ty + ts.y - 4 * s), alpha(kCream, 0.85f),
+                                "Native ports from your own copy");
+                });
 }
 
 void Ui::draw_tabs(float y) {
