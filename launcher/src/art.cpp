@@ -152,7 +152,7 @@ void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillL
         const float x = min.x + (0.12f + 0.19f * i) * w + 10 * s * std::sin(0.15f * t + i);
         const float rw = (0.025f + 0.012f * (i % 3)) * w;
         quad_in_bands(dl, ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
-                      ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7), 48);
+                      ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7), 96);
     }
     // Bushes along the bottom: the largest reach 0.158 h above it, anti-aliased edges a pixel more.
     still_layer(dl, layers, "bushes", ImVec2(min.x, max.y - 0.16f * h - 2), max, s, [=](ImDrawList* d) {
