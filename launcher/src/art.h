@@ -46,9 +46,8 @@ public:
     virtual ~StillLayers() = default;
     virtual bool show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
                       const std::function<void(ImDrawList*)>& paint, bool opaque) = 0;
-    // What this frame draws over (min, max) hides everything below it with opaque pixels. The
-    // opaque images shown after it in the same frame are taken to lie below it (the backdrop is
-    // built last for this reason) and leave that part out.
+    // What this frame draws over (min, max) hides everything below it with opaque pixels: the
+    // backdrop (Dear ImGui's background draw list, below everything) need not be drawn there.
     virtual void solid(ImVec2 min, ImVec2 max) = 0;
 };
 

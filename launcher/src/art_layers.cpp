@@ -51,7 +51,7 @@ SdlStillLayers::Layer* SdlStillLayers::find_or_add(const char* key, ImVec2 min, 
     const bool copy = opaque && origin.x == min.x && origin.y == min.y && end.x == max.x && end.y == max.y;
     SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
     SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
-    layers_.push_back(Layer{key, min, max, s, origin, w, h, copy, tex, std::move(dl), true});
+    layers_.push_back(Layer{key, min, max, s, origin, w, h, tex, std::move(dl), true});
     return &layers_.back();
 }
 
@@ -63,13 +63,19 @@ bool SdlStillLayers::show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 ma
     l->used = true;
     const ImTextureRef tex((ImTextureID)(std::intptr_t)l->tex);
     const ImVec2 at = l->origin, to(at.x + (float)l->w, at.y + (float)l->h);
-    if (!l->copy || solids_.empty()) {
-        dl->AddImage(tex, at, to);
-        return true;
-    }
-    // The parts no solid rectangle hides, each drawn as the whole image clipped to it (so that every
-    // pixel keeps its place exactly).
-    std::vector<ImVec4> parts = {ImVec4(at.x, at.y, to.x, to.y)};
+    dl->AddImage(tex, at, to);
+    return true;
+}
+
+void SdlStillLayers::solid(ImVec2 min, ImVec2 max) {
+    // Only pixels well inside: a pixel on the edge may be covered in part.
+    const ImVec4 r(std::ceil(min.x) + 1, std::ceil(min.y) + 1, std::floor(max.x) - 1, std::floor(max.y) - 1);
+    if (r.x < r.z && r.y < r.w && solids_.size() < 16)
+        solids_.push_back(r);
+}
+
+std::vector<ImVec4> SdlStillLayers::unhidden(const ImVec4& rect) const {
+    std::vector<ImVec4> parts = {rect};
     constexpr size_t kMostParts = 32;
     for (const ImVec4& hole : solids_) {
         std::vector<ImVec4> next;
@@ -86,25 +92,33 @@ bool SdlStillLayers::show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 ma
             if (x1 < p.z) next.emplace_back(x1, y0, p.z, y1);
         }
         if (next.size() > kMostParts)
-            break;
+            break;  // what is left is drawn whole
         parts = std::move(next);
     }
-    for (const ImVec4& p : parts) {
-        dl->PushClipRect(ImVec2(p.x, p.y), ImVec2(p.z, p.w), true);
-        dl->AddImage(tex, at, to);
-        dl->PopClipRect();
-    }
-    return true;
+    return parts;
 }
 
-void SdlStillLayers::solid(ImVec2 min, ImVec2 max) {
-    // Only pixels well inside: a pixel on the edge may be covered in part.
-    const ImVec4 r(std::ceil(min.x) + 1, std::ceil(min.y) + 1, std::floor(max.x) - 1, std::floor(max.y) - 1);
-    if (r.x < r.z && r.y < r.w && solids_.size() < 16)
-        solids_.push_back(r);
+void SdlStillLayers::leave_out_hidden(ImDrawList* dl) const {
+    if (solids_.empty())
+        return;
+    ImVector<ImDrawCmd> cmds;
+    for (const ImDrawCmd& c : dl->CmdBuffer) {
+        if (c.UserCallback || c.ElemCount == 0) {
+            cmds.push_back(c);
+            continue;
+        }
+        // The same triangles, once per part of the clip rectangle that nothing hides.
+        for (const ImVec4& part : unhidden(c.ClipRect)) {
+            ImDrawCmd piece = c;
+            piece.ClipRect = part;
+            cmds.push_back(piece);
+        }
+    }
+    dl->CmdBuffer.swap(cmds);
 }
 
 double SdlStillLayers::paint_pending() {
+    leave_out_hidden(ImGui::GetBackgroundDrawList());
     for (size_t i = layers_.size(); i-- > 0;) {
         if (!layers_[i].used) {
             SDL_DestroyTexture(layers_[i].tex);

@@ -14,9 +14,10 @@
 // Still layers painted into render-target textures of `renderer`. An image is premultiplied (it
 // is painted with ordinary blending onto transparent black) and shown with premultiplied
 // blending, so that it composes over what lies below exactly as the geometry would; an opaque
-// layer whose image covers exactly its whole-pixel rectangle is copied without blending, and
-// leaves out the parts that the frame's solid rectangles hide. An image spans the pixels its
-// geometry reaches within the display. Main thread only; must be destroyed before the renderer.
+// layer whose image covers exactly its whole-pixel rectangle is copied without blending. An
+// image spans the pixels its geometry reaches within the display. What the frame's solid
+// rectangles hide of Dear ImGui's background draw list (below everything) is not drawn. Main
+// thread only; must be destroyed before the renderer.
 class SdlStillLayers : public art::StillLayers {
 public:
     explicit SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -30,7 +31,8 @@ public:
 
     // Once per frame, after ImGui::Render and before the frame's draw data is rendered: drops the
     // images that this frame did not ask for and paints the new ones (with Dear ImGui's textures
-    // brought up to date first). Gives the pixels the painting filled. Ends the frame's solid
+    // brought up to date first), and leaves out of the background draw list what the frame's
+    // solid rectangles hide. Gives the pixels the painting filled. Ends the frame's solid
     // rectangles.
     double paint_pending();
 
@@ -50,11 +52,14 @@ private:
         float s = 0;
         ImVec2 origin;  // the window pixel of the texture's first pixel
         int w = 0, h = 0;
-        bool copy = false;  // opaque over exactly its texture: copied, may leave parts out
         SDL_Texture* tex = nullptr;
         std::unique_ptr<ImDrawList> geometry;  // until painted
         bool used = true;
     };
+    // The parts of `rect` (x0, y0, x1, y1) that no solid rectangle hides.
+    std::vector<ImVec4> unhidden(const ImVec4& rect) const;
+    // Splits the commands of `dl` into the parts of their clip rectangles that nothing hides.
+    void leave_out_hidden(ImDrawList* dl) const;
     Layer* find_or_add(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
                        bool opaque);
 

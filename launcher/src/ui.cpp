@@ -218,6 +218,7 @@ void Ui::frame(float scale, float t) {
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
+    background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_, layers);
 
     if (lib_.poll_running()) toast("The game closed.", kInfo);
     take_update_check();
@@ -251,9 +252,6 @@ void Ui::frame(float scale, float t) {
     draw_footer(ImVec2(0, H - 58 * s), ImVec2(W, H));
     if (lib_.any_running()) draw_running(ImVec2(0, 0), ImVec2(W, H));
     draw_toast(ImVec2(0, 0), ImVec2(W, H));
-    // The backdrop goes to the background draw list, below everything else; it is built last so
-    // that its sky can leave out what the cards cover.
-    background(ImGui::GetBackgroundDrawList(), ImVec2(0, 0), ImVec2(W, H), s, t_, layers);
     ImGui::End();
 }
 
