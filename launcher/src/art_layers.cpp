@@ -6,6 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+SdlStillLayers::SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {
+    const char* name = SDL_GetRendererName(renderer);
+    software_ = name && std::strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
+}
 
 SdlStillLayers::~SdlStillLayers() { clear(); }
 
@@ -72,6 +78,36 @@ void SdlStillLayers::solid(ImVec2 min, ImVec2 max) {
     const ImVec4 r(std::ceil(min.x) + 1, std::ceil(min.y) + 1, std::floor(max.x) - 1, std::floor(max.y) - 1);
     if (r.x < r.z && r.y < r.w && solids_.size() < 16)
         solids_.push_back(r);
+}
+
+SDL_Texture* SdlStillLayers::straight_alpha_copy(SDL_Texture* painted) {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (!SDL_GetTextureBlendMode(painted, &mode) || mode != SDL_BLENDMODE_BLEND_PREMULTIPLIED)
+        return nullptr;
+    SDL_Surface* read = SDL_RenderReadPixels(renderer_, nullptr);
+    SDL_Surface* img = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    SDL_DestroySurface(read);
+    if (!img)
+        return nullptr;
+    for (int y = 0; y < img->h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(img->pixels) + (size_t)y * img->pitch);
+        for (int x = 0; x < img->w; ++x) {
+            const std::uint32_t p = row[x], a = p >> 24;
+            if (a == 0 || a == 255) {
+                row[x] = a == 0 ? 0 : p;
+                continue;
+            }
+            auto un = [&](int shift) { return std::min<std::uint32_t>(255, (((p >> shift) & 0xff) * 255 + a / 2) / a) << shift; };
+            row[x] = a << 24 | un(16) | un(8) | un(0);
+        }
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, img);
+    SDL_DestroySurface(img);
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+    }
+    return tex;
 }
 
 std::vector<ImVec4> SdlStillLayers::unhidden(const ImVec4& rect) const {
@@ -161,7 +197,19 @@ double SdlStillLayers::paint_pending() {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
         SDL_RenderClear(renderer_);
         ImGui_ImplSDLRenderer3_RenderDrawData(&dd, renderer_);
+        SDL_Texture* straight = software_ ? straight_alpha_copy(l.tex) : nullptr;
         SDL_SetRenderTarget(renderer_, target);
+        if (straight) {
+            // The frame's draw lists show the image under its new texture.
+            const ImTextureID was = (ImTextureID)(std::intptr_t)l.tex, now = (ImTextureID)(std::intptr_t)straight;
+            if (const ImDrawData* frame = ImGui::GetDrawData())
+                for (ImDrawList* list : frame->CmdLists)
+                    for (ImDrawCmd& c : list->CmdBuffer)
+                        if (!c.TexRef._TexData && c.TexRef._TexID == was)
+                            c.TexRef._TexID = now;
+            SDL_DestroyTexture(l.tex);
+            l.tex = straight;
+        }
         filled += (double)l.w * l.h + draw_data_fill(&dd);
         l.geometry.reset();
     }

@@ -20,7 +20,7 @@
 // thread only; must be destroyed before the renderer.
 class SdlStillLayers : public art::StillLayers {
 public:
-    explicit SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit SdlStillLayers(SDL_Renderer* renderer);
     ~SdlStillLayers() override;
     SdlStillLayers(const SdlStillLayers&) = delete;
     SdlStillLayers& operator=(const SdlStillLayers&) = delete;
@@ -56,6 +56,9 @@ private:
         std::unique_ptr<ImDrawList> geometry;  // until painted
         bool used = true;
     };
+    // A straight-alpha copy of the premultiplied image `painted`, the current render target, to
+    // be blended the ordinary way; null when it cannot be made or `painted` is not blended.
+    SDL_Texture* straight_alpha_copy(SDL_Texture* painted);
     // The parts of `rect` (x0, y0, x1, y1) that no solid rectangle hides.
     std::vector<ImVec4> unhidden(const ImVec4& rect) const;
     // Splits the commands of `dl` into the parts of their clip rectangles that nothing hides.
@@ -64,6 +67,10 @@ private:
                        bool opaque);
 
     SDL_Renderer* renderer_;
+    // SDL's software renderer blends premultiplied images with a generic per-pixel routine and
+    // straight-alpha ones with SIMD code several times faster: there each image is turned into
+    // straight alpha once, after painting (exact within rounding).
+    bool software_ = false;
     std::vector<Layer> layers_;
     std::vector<ImVec4> solids_;  // whole pixels hidden in this frame: x0, y0, x1, y1
 };
