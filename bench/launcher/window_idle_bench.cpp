@@ -1,12 +1,14 @@
-// Idle cost of the launcher window: starts the real launcher with an empty data folder and no
-// script, lets it settle, then reports the processor time it used over 5 s of idling (as a share
+// Idle cost of the launcher window: starts the real launcher with a data folder of no games and
+// no script, lets it settle, then reports the processor time it used over 5 s of idling (as a share
 // of one core), its peak resident memory, and the window's own figures per frame (pixels filled
 // against the window's area, build and submit time). Each renderer (SDL's offscreen video driver
 // with its default renderer, and the dummy driver with the software renderer) runs once with the
-// artwork's still layers and once with all of it drawn as geometry, the peer. Under an X display
+// artwork's still layers and once with all of it drawn as geometry, the peer, both after a first
+// start in the same data folder (whose peak memory is printed too). Under an X display
 // (e.g. xvfb-run -a) a last run marks the window minimized as a window manager does.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,11 +61,10 @@ struct Run {
     double cpu_ms_per_frame() const { return frames > 0 && cpu >= 0 ? cpu / 100 * 7.0 / frames * 1000 : 0; }
 };
 
-// Starts the launcher with `env` added, lets it settle, optionally runs `after_settle`, then
-// measures 5 s of idling.
-Run measure(const std::string& home, const std::vector<std::string>& env, const char* after_settle = nullptr) {
-    Run r;
-    const std::string err = home + "/stderr.txt";
+// Starts the launcher with `args`, the benchmark's environment with `env` added and the data
+// folder `home`, its standard error going to `err`. Gives its process id, or -1.
+pid_t start_launcher(const std::string& home, const std::vector<std::string>& env, std::vector<std::string> args,
+                     const std::string& err) {
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -74,12 +75,13 @@ Run measure(const std::string& home, const std::vector<std::string>& env, const 
     vars.insert(vars.end(), env.begin(), env.end());
     vars.push_back("FW_LAUNCHER_HOME=" + home);
     vars.push_back("FW_LAUNCHER_NO_UPDATE=1");
-    vars.push_back("FW_LAUNCHER_FRAME_STATS=1");
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::string bin = FW_BIN_DIR "/fernwick-launcher";
-    std::vector<char*> argv = {bin.data(), nullptr};
+    std::vector<char*> argv = {bin.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -88,8 +90,20 @@ Run measure(const std::string& home, const std::vector<std::string>& env, const 
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
         std::fprintf(stderr, "window_idle_bench: cannot start %s\n", bin.c_str());
-        return r;
+        return -1;
     }
+    return pid;
+}
+
+// Starts the launcher with `env` added, lets it settle, optionally runs `after_settle`, then
+// measures 5 s of idling.
+Run measure(const std::string& home, const std::vector<std::string>& env, const char* after_settle = nullptr) {
+    Run r;
+    const std::string err = home + "/stderr.txt";
+    std::vector<std::string> stats_env = env;
+    stats_env.push_back("FW_LAUNCHER_FRAME_STATS=1");
+    const pid_t pid = start_launcher(home, stats_env, {}, err);
+    if (pid < 0) return r;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up, the first frames, the layers
     if (after_settle) {
         if (std::system(after_settle) != 0) std::fprintf(stderr, "window_idle_bench: '%s' failed\n", after_settle);
@@ -121,6 +135,19 @@ Run measure(const std::string& home, const std::vector<std::string>& env, const 
     return r;
 }
 
+// The first start in a data folder: the launcher draws 40 frames by script and ends; gives its
+// peak resident memory in MB (from the child's resource usage). OpenGL drivers that compile
+// shaders keep them in a cache inside the data folder, so this start compiles them and every
+// later one finds them.
+double first_start_mb(const std::string& home, const std::vector<std::string>& env) {
+    const pid_t pid = start_launcher(home, env, {"--auto", "frames:40"}, "/dev/null");
+    if (pid < 0) return -1;
+    int status = 0;
+    struct rusage ru {};
+    if (wait4(pid, &status, 0, &ru) != pid) return -1;
+    return ru.ru_maxrss / 1024.0;
+}
+
 void show(const char* name, const Run& r) {
     std::printf("  %-24s %6.2f%% of one core, peak RSS %5.1f MB; %s\n", name, r.cpu, r.rss_mb,
                 r.stats.empty() ? "no frame figures" : r.stats.c_str());
@@ -141,10 +168,16 @@ int main() {
         {"dummy driver, software renderer", {"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software"}},
     };
     for (const Renderer& rd : renderers) {
-        const Run cached = measure(home, rd.env);
+        // A data folder of its own per renderer; its first start fills the shader cache, so that
+        // the two measured runs find the same cache, as every start after the first does.
+        char dir[] = "/tmp/fw-idle-bench-XXXXXX";
+        if (!mkdtemp(dir)) return 1;
+        const std::string data = dir;
+        const double first_mb = first_start_mb(data, rd.env);
+        const Run cached = measure(data, rd.env);
         std::vector<std::string> plain_env = rd.env;
         plain_env.push_back("FW_LAUNCHER_NO_ART_CACHE=1");
-        const Run plain = measure(home, plain_env);
+        const Run plain = measure(data, plain_env);
         std::printf("%s (1280 x 800 window, idle):\n", rd.name);
         show("still layers:", cached);
         show("all geometry (peer):", plain);
@@ -161,7 +194,11 @@ int main() {
                     "peak RSS %.1f MB (target <= 120 MB: %s)\n",
                     cached.fill, fill_ok ? "met" : "NOT met", ratio, cpu_ok ? "met" : "NOT met", cached.rss_mb,
                     rss_ok ? "met" : "NOT met");
+        std::printf("  first start in an empty data folder (40 frames, shader cache filled): peak RSS %.1f MB\n", first_mb);
         met = met && fill_ok && cpu_ok && rss_ok;
+        const std::string rm = "rm -rf " + data;
+        if (std::system(rm.c_str()) != 0) {
+        }
     }
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {

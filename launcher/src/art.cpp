@@ -36,16 +36,47 @@ struct Frame {
 
 }  // namespace
 
+void quad_in_bands(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col, float band) {
+    const ImVec2 quad[4] = {a, b, c, d};
+    float top = a.y, bottom = a.y;
+    for (const ImVec2& p : quad) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    band = std::max(band, 8.0f);
+    // Anti-aliased edges reach half a pixel out, and a rasteriser may round a vertex by up to a
+    // pixel: the clip keeps three pixels of room on either side.
+    constexpr float kRoom = 3;
+    for (float y0 = std::floor(top) - kRoom; y0 < bottom + kRoom; y0 += band) {
+        const float y1 = y0 + band;
+        // Where the quad's outline lies within the band: its corners there, and where its edges
+        // cross the band's top and bottom.
+        float x0 = 1e30f, x1 = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            const ImVec2 p = quad[i], q = quad[(i + 1) % 4];
+            if (p.y >= y0 && p.y <= y1) {
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+            }
+            for (float y : {y0, y1}) {
+                if ((p.y - y) * (q.y - y) < 0) {
+                    const float x = p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y);
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+            }
+        }
+        if (x0 > x1)
+            continue;
+        dl->PushClipRect(ImVec2(std::floor(x0) - kRoom, y0), ImVec2(std::ceil(x1) + kRoom, y1), true);
+        dl->AddQuadFilled(a, b, c, d, col);
+        dl->PopClipRect();
+    }
+}
+
 void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
                  const std::function<void(ImDrawList*)>& paint, bool opaque) {
-    ImVec2 at, to;
-    if (layers) {
-        if (const ImTextureID id = layers->image(key, min, max, s, paint, opaque, &at, &to)) {
-            dl->AddImage(ImTextureRef(id), at, to);
-            return;
-        }
-    }
-    paint(dl);
+    if (!layers || !layers->show(dl, key, min, max, s, paint, opaque)) paint(dl);
 }
 
 ImU32 mix(ImU32 a, ImU32 b, float t) {
@@ -116,12 +147,12 @@ void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillL
         for (int k = 10; k >= 1; --k)
             d->AddCircleFilled(ImVec2(min.x + 0.5f * w, min.y + 0.05f * h), k * 0.08f * h, rgba(255, 214, 120, 5), 64);
     }, true);
-    // Light rays.
+    // Light rays: long and slanted, so drawn in bands.
     for (int i = 0; i < 5; ++i) {
         const float x = min.x + (0.12f + 0.19f * i) * w + 10 * s * std::sin(0.15f * t + i);
         const float rw = (0.025f + 0.012f * (i % 3)) * w;
-        dl->AddQuadFilled(ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
-                          ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7));
+        quad_in_bands(dl, ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
+                      ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7), 96);
     }
     // Bushes along the bottom: the largest reach 0.158 h above it, anti-aliased edges a pixel more.
     still_layer(dl, layers, "bushes", ImVec2(min.x, max.y - 0.16f * h - 2), max, s, [=](ImDrawList* d) {

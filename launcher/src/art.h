@@ -34,24 +34,33 @@ inline constexpr ImU32 kMuted = rgba(170, 178, 160);
 
 inline constexpr float kPi = 3.1415927f;
 
-// Images of still layers. `image` gives an image of what `paint` draws (in window pixels) over
-// (min, max), or 0 when it has none (the caller then draws the geometry itself); the image is to
-// be shown 1:1 over the whole-pixel rectangle (*at, *to), which holds (min, max), where it gives
-// the same pixels over what lies below it as the geometry drawn there. `key` names the layer; its
-// image is painted again only when the layer's rectangle or the UI scale `s` changes. `opaque`:
-// the picture covers every pixel of (min, max) without any translucency, so its image may
-// replace what lies below instead of being blended over it.
+// Images of still layers. `show` draws into `dl` an image of what `paint` draws (in window pixels)
+// over (min, max), shown 1:1 over whole pixels, where it gives the same pixels over what lies below
+// it as the geometry drawn there; it gives false when it has no image (the caller then draws the
+// geometry itself). The image may reach past (min, max) as far as the geometry does. `key` names
+// the layer; its image is painted again only when the layer's rectangle or the UI scale `s`
+// changes. `opaque`: the picture covers every pixel of (min, max) without any translucency, so its
+// image may replace what lies below instead of being blended over it.
 class StillLayers {
 public:
     virtual ~StillLayers() = default;
-    virtual ImTextureID image(const char* key, ImVec2 min, ImVec2 max, float s,
-                              const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at, ImVec2* to) = 0;
+    virtual bool show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
+                      const std::function<void(ImDrawList*)>& paint, bool opaque) = 0;
+    // What this frame draws over (min, max) hides everything below it with opaque pixels: the
+    // backdrop (Dear ImGui's background draw list, below everything) need not be drawn there.
+    virtual void solid(ImVec2 min, ImVec2 max) = 0;
 };
 
 // Draws `paint` as the image of the still layer `key` over (min, max) when `layers` has one, else
 // as geometry.
 void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 min, ImVec2 max, float s,
                  const std::function<void(ImDrawList*)>& paint, bool opaque = false);
+
+// The filled convex quad (a, b, c, d) as ImDrawList::AddQuadFilled draws it, drawn once per band
+// of `band` rows (at least 8) and clipped to where the quad lies in that band. Every pixel comes
+// out as it would whole; a rasteriser that walks the bounding box of every triangle (SDL's
+// software renderer) then walks little more than the quad itself when it is long and slanted.
+void quad_in_bands(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col, float band);
 
 // a + (b - a) * t on all four channels, each rounded to nearest and clamped to 0..255.
 ImU32 mix(ImU32 a, ImU32 b, float t);
@@ -77,7 +86,8 @@ void banana(ImDrawList* dl, ImVec2 c, float size, float angle);
 void card_scene(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game, float s, float t,
                 StillLayers* layers = nullptr, bool under_drawn = false);
 // The still bottom of a game card's picture, everything below its moving parts, clipped to
-// (min, max): the whole icy scene but its snow, the jungle's sky, sun and sea.
+// (min, max): the whole icy scene but its snow, the jungle's sky, sun and sea. Its gradients cover
+// every pixel of (min, max) opaquely.
 void card_scene_under(ImDrawList* dl, ImVec2 min, ImVec2 max, const char* game);
 
 void icon_check(ImDrawList* dl, ImVec2 c, float r, ImU32 col);

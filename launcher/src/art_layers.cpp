@@ -2,9 +2,16 @@
 
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+SdlStillLayers::SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {
+    const char* name = SDL_GetRendererName(renderer);
+    software_ = name && std::strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
+}
 
 SdlStillLayers::~SdlStillLayers() { clear(); }
 
@@ -14,48 +21,140 @@ void SdlStillLayers::clear() {
     layers_.clear();
 }
 
-ImTextureID SdlStillLayers::image(const char* key, ImVec2 min, ImVec2 max, float s,
-                                  const std::function<void(ImDrawList*)>& paint, bool opaque, ImVec2* at,
-                                  ImVec2* to) {
+SdlStillLayers::Layer* SdlStillLayers::find_or_add(const char* key, ImVec2 min, ImVec2 max, float s,
+                                                   const std::function<void(ImDrawList*)>& paint, bool opaque) {
     if (!(min.x < max.x && min.y < max.y) || !std::isfinite(min.x + min.y + max.x + max.y))
-        return 0;
-    Layer* found = nullptr;
+        return nullptr;
     for (Layer& l : layers_)
         if (l.key == key && l.min.x == min.x && l.min.y == min.y && l.max.x == max.x && l.max.y == max.y && l.s == s)
-            found = &l;
-    if (!found) {
-        auto dl = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
-        dl->_ResetForNewFrame();
-        dl->PushClipRectFullScreen();
-        dl->PushTexture(ImGui::GetIO().Fonts->TexRef);
-        paint(dl.get());
-        // Rasterisers round a vertex left of or above the pixel grid's origin differently from
-        // one right of or below it: every vertex keeps its side of zero in the texture. So the
-        // texture starts at the window's own origin where some vertex lies beyond it, else no
-        // later than the first vertex.
-        ImVec2 first = min;
-        for (const ImDrawVert& v : dl->VtxBuffer)
-            first = ImVec2(std::min(first.x, v.pos.x), std::min(first.y, v.pos.y));
-        const ImVec2 origin(std::max(0.0f, std::floor(first.x)), std::max(0.0f, std::floor(first.y)));
-        const int w = (int)std::ceil(max.x) - (int)origin.x, h = (int)std::ceil(max.y) - (int)origin.y;
-        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!tex)
-            return 0;
-        // Copying is exact only where the image holds nothing but the picture's own pixels.
-        const bool copy = opaque && origin.x == min.x && origin.y == min.y && std::floor(max.x) == max.x &&
-                          std::floor(max.y) == max.y;
-        SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
-        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
-        layers_.push_back(Layer{key, min, max, s, origin, w, h, tex, std::move(dl), true});
-        found = &layers_.back();
+            return &l;
+    auto dl = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+    dl->_ResetForNewFrame();
+    dl->PushClipRectFullScreen();
+    dl->PushTexture(ImGui::GetIO().Fonts->TexRef);
+    paint(dl.get());
+    // Rasterisers round a vertex left of or above the pixel grid's origin differently from one
+    // right of or below it: every vertex keeps its side of zero in the texture. So the texture
+    // starts at the window's own origin where some vertex lies beyond it, else no later than the
+    // first vertex. It ends with the last vertex or the display, whichever comes first.
+    ImVec2 first = min, last = max;
+    for (const ImDrawVert& v : dl->VtxBuffer) {
+        first = ImVec2(std::min(first.x, v.pos.x), std::min(first.y, v.pos.y));
+        last = ImVec2(std::max(last.x, v.pos.x), std::max(last.y, v.pos.y));
     }
-    found->used = true;
-    *at = found->origin;
-    *to = ImVec2(found->origin.x + (float)found->w, found->origin.y + (float)found->h);
-    return (ImTextureID)(std::intptr_t)found->tex;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (display.x > 0 && display.y > 0)
+        last = ImVec2(std::min(last.x, std::max(display.x, max.x)), std::min(last.y, std::max(display.y, max.y)));
+    const ImVec2 origin(std::max(0.0f, std::floor(first.x)), std::max(0.0f, std::floor(first.y)));
+    const ImVec2 end(std::ceil(last.x), std::ceil(last.y));
+    const int w = (int)end.x - (int)origin.x, h = (int)end.y - (int)origin.y;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!tex)
+        return nullptr;
+    // Copying is exact only where the image holds nothing but the picture's own pixels.
+    const bool copy = opaque && origin.x == min.x && origin.y == min.y && end.x == max.x && end.y == max.y;
+    SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+    SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+    layers_.push_back(Layer{key, min, max, s, origin, w, h, tex, std::move(dl), true});
+    return &layers_.back();
+}
+
+bool SdlStillLayers::show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
+                          const std::function<void(ImDrawList*)>& paint, bool opaque) {
+    Layer* l = find_or_add(key, min, max, s, paint, opaque);
+    if (!l)
+        return false;
+    l->used = true;
+    const ImTextureRef tex((ImTextureID)(std::intptr_t)l->tex);
+    const ImVec2 at = l->origin, to(at.x + (float)l->w, at.y + (float)l->h);
+    dl->AddImage(tex, at, to);
+    return true;
+}
+
+void SdlStillLayers::solid(ImVec2 min, ImVec2 max) {
+    // Only pixels well inside: a pixel on the edge may be covered in part.
+    const ImVec4 r(std::ceil(min.x) + 1, std::ceil(min.y) + 1, std::floor(max.x) - 1, std::floor(max.y) - 1);
+    if (r.x < r.z && r.y < r.w && solids_.size() < 16)
+        solids_.push_back(r);
+}
+
+SDL_Texture* SdlStillLayers::straight_alpha_copy(SDL_Texture* painted) {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (!SDL_GetTextureBlendMode(painted, &mode) || mode != SDL_BLENDMODE_BLEND_PREMULTIPLIED)
+        return nullptr;
+    SDL_Surface* read = SDL_RenderReadPixels(renderer_, nullptr);
+    SDL_Surface* img = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    SDL_DestroySurface(read);
+    if (!img)
+        return nullptr;
+    for (int y = 0; y < img->h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(img->pixels) + (size_t)y * img->pitch);
+        for (int x = 0; x < img->w; ++x) {
+            const std::uint32_t p = row[x], a = p >> 24;
+            if (a == 0 || a == 255) {
+                row[x] = a == 0 ? 0 : p;
+                continue;
+            }
+            auto un = [&](int shift) { return std::min<std::uint32_t>(255, (((p >> shift) & 0xff) * 255 + a / 2) / a) << shift; };
+            row[x] = a << 24 | un(16) | un(8) | un(0);
+        }
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, img);
+    SDL_DestroySurface(img);
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_SCALEMODE_NEAREST);
+    }
+    return tex;
+}
+
+std::vector<ImVec4> SdlStillLayers::unhidden(const ImVec4& rect) const {
+    std::vector<ImVec4> parts = {rect};
+    constexpr size_t kMostParts = 32;
+    for (const ImVec4& hole : solids_) {
+        std::vector<ImVec4> next;
+        for (const ImVec4& p : parts) {
+            const float x0 = std::max(p.x, hole.x), y0 = std::max(p.y, hole.y);
+            const float x1 = std::min(p.z, hole.z), y1 = std::min(p.w, hole.w);
+            if (x0 >= x1 || y0 >= y1) {
+                next.push_back(p);
+                continue;
+            }
+            if (p.y < y0) next.emplace_back(p.x, p.y, p.z, y0);
+            if (y1 < p.w) next.emplace_back(p.x, y1, p.z, p.w);
+            if (p.x < x0) next.emplace_back(p.x, y0, x0, y1);
+            if (x1 < p.z) next.emplace_back(x1, y0, p.z, y1);
+        }
+        if (next.size() > kMostParts)
+            break;  // what is left is drawn whole
+        parts = std::move(next);
+    }
+    return parts;
+}
+
+void SdlStillLayers::leave_out_hidden(ImDrawList* dl) const {
+    if (solids_.empty())
+        return;
+    ImVector<ImDrawCmd> cmds;
+    for (const ImDrawCmd& c : dl->CmdBuffer) {
+        if (c.UserCallback || c.ElemCount == 0) {
+            cmds.push_back(c);
+            continue;
+        }
+        // The same triangles, once per part of the clip rectangle that nothing hides.
+        for (const ImVec4& part : unhidden(c.ClipRect)) {
+            ImDrawCmd piece = c;
+            piece.ClipRect = part;
+            cmds.push_back(piece);
+        }
+    }
+    dl->CmdBuffer.swap(cmds);
 }
 
 double SdlStillLayers::paint_pending() {
+    leave_out_hidden(ImGui::GetBackgroundDrawList());
     for (size_t i = layers_.size(); i-- > 0;) {
         if (!layers_[i].used) {
             SDL_DestroyTexture(layers_[i].tex);
@@ -98,10 +197,23 @@ double SdlStillLayers::paint_pending() {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
         SDL_RenderClear(renderer_);
         ImGui_ImplSDLRenderer3_RenderDrawData(&dd, renderer_);
+        SDL_Texture* straight = software_ ? straight_alpha_copy(l.tex) : nullptr;
         SDL_SetRenderTarget(renderer_, target);
+        if (straight) {
+            // The frame's draw lists show the image under its new texture.
+            const ImTextureID was = (ImTextureID)(std::intptr_t)l.tex, now = (ImTextureID)(std::intptr_t)straight;
+            if (const ImDrawData* frame = ImGui::GetDrawData())
+                for (ImDrawList* list : frame->CmdLists)
+                    for (ImDrawCmd& c : list->CmdBuffer)
+                        if (!c.TexRef._TexData && c.TexRef._TexID == was)
+                            c.TexRef._TexID = now;
+            SDL_DestroyTexture(l.tex);
+            l.tex = straight;
+        }
         filled += (double)l.w * l.h + draw_data_fill(&dd);
         l.geometry.reset();
     }
+    solids_.clear();
     return filled;
 }
 

@@ -14,22 +14,30 @@
 // Still layers painted into render-target textures of `renderer`. An image is premultiplied (it
 // is painted with ordinary blending onto transparent black) and shown with premultiplied
 // blending, so that it composes over what lies below exactly as the geometry would; an opaque
-// layer whose image covers exactly its whole-pixel rectangle is copied without blending. Main thread
-// only; must be destroyed before the renderer.
+// layer whose image covers exactly its whole-pixel rectangle is copied without blending. An
+// image spans the pixels its geometry reaches within the display. What the frame's solid
+// rectangles hide of Dear ImGui's background draw list (below everything) is not drawn. Main
+// thread only; must be destroyed before the renderer.
 class SdlStillLayers : public art::StillLayers {
 public:
-    explicit SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit SdlStillLayers(SDL_Renderer* renderer);
     ~SdlStillLayers() override;
     SdlStillLayers(const SdlStillLayers&) = delete;
     SdlStillLayers& operator=(const SdlStillLayers&) = delete;
 
-    ImTextureID image(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
-                      bool opaque, ImVec2* at, ImVec2* to) override;
+    bool show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
+              const std::function<void(ImDrawList*)>& paint, bool opaque) override;
+    void solid(ImVec2 min, ImVec2 max) override;
 
     // Once per frame, after ImGui::Render and before the frame's draw data is rendered: drops the
     // images that this frame did not ask for and paints the new ones (with Dear ImGui's textures
-    // brought up to date first). Gives the pixels the painting filled.
+    // brought up to date first), and leaves out of the background draw list what the frame's
+    // solid rectangles hide. Gives the pixels the painting filled. Ends the frame's solid
+    // rectangles.
     double paint_pending();
+
+    // A frame that is built but not drawn ends here instead.
+    void skip_frame() { solids_.clear(); }
 
     // Drops every image (their pixels were lost): each is painted again when next asked for.
     void clear();
@@ -48,8 +56,23 @@ private:
         std::unique_ptr<ImDrawList> geometry;  // until painted
         bool used = true;
     };
+    // A straight-alpha copy of the premultiplied image `painted`, the current render target, to
+    // be blended the ordinary way; null when it cannot be made or `painted` is not blended.
+    SDL_Texture* straight_alpha_copy(SDL_Texture* painted);
+    // The parts of `rect` (x0, y0, x1, y1) that no solid rectangle hides.
+    std::vector<ImVec4> unhidden(const ImVec4& rect) const;
+    // Splits the commands of `dl` into the parts of their clip rectangles that nothing hides.
+    void leave_out_hidden(ImDrawList* dl) const;
+    Layer* find_or_add(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
+                       bool opaque);
+
     SDL_Renderer* renderer_;
+    // SDL's software renderer blends premultiplied images with a generic per-pixel routine and
+    // straight-alpha ones with SIMD code several times faster: there each image is turned into
+    // straight alpha once, after painting (exact within rounding).
+    bool software_ = false;
     std::vector<Layer> layers_;
+    std::vector<ImVec4> solids_;  // whole pixels hidden in this frame: x0, y0, x1, y1
 };
 
 // The pixels the triangles of `dd` cover, each clipped to its command's clip rectangle and to the

@@ -429,6 +429,7 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         ui->frame(scale, t);
         ImGui::Render();
         if (unseen) {
+            layers->skip_frame();
             if (ui->wants_quit()) running = false;
             continue;
         }

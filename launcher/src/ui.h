@@ -113,7 +113,8 @@ public:
 
     // Refilled by the host loop whenever the scale changes.
     UiFonts fonts;
-    // Images of the artwork's still layers, when the host loop keeps them (null: all geometry).
+    // Images of the window's still layers (the artwork, the buttons), when the host loop keeps them
+    // (null: all geometry).
     art::StillLayers* layers = nullptr;
 
     // One frame: polls the games and jobs, handles Back and the tab keys, and draws the header,

@@ -69,6 +69,8 @@ void Ui::draw_card(Game& game, ImVec2 mn, ImVec2 mx) {
         d->AddRect(mn, mx, kCardBorder, r, 0, 3 * s);
         card_scene_under(d, a0, a1, id.c_str());
     });
+    // The picture's still bottom hides whatever lies below it.
+    if (layers) layers->solid(a0, a1);
     // Artwork with rounded corners: the scene, then a thick frame in the opaque card colour.
     card_scene(dl, a0, a1, game.id.c_str(), s, t_, layers, true);
     dl->AddRect(a0 - ImVec2(6 * s, 6 * s), a1 + ImVec2(6 * s, 6 * s), kCardFrame, 24 * s, 0, 12 * s);
@@ -153,40 +155,47 @@ void Ui::draw_card(Game& game, ImVec2 mn, ImVec2 mx) {
 
 void Ui::draw_footer(ImVec2 mn, ImVec2 mx) {
     const float s = s_;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(mn, mx, kFooterFill);
-    dl->AddLine(mn, ImVec2(mx.x, mn.y), alpha(kCardBorder, 0.8f), 2 * s);
+    ImFont* font = fonts.small;
+    const bool flow = flow_ != None;
+    const int tab = tab_;
+    // The footer changes only with the flow and the tab: it is one still layer. No button reaches
+    // down into it, so its texts need none of text_at's clipping.
+    const std::string key = "footer " + std::to_string(flow ? -1 : tab);
+    still_layer(ImGui::GetWindowDrawList(), layers, key.c_str(), mn, mx, s, [=](ImDrawList* dl) {
+        dl->AddRectFilled(mn, mx, kFooterFill);
+        dl->AddLine(mn, ImVec2(mx.x, mn.y), alpha(kCardBorder, 0.8f), 2 * s);
 
-    const float cy = (mn.y + mx.y) / 2, g = 15 * s;
-    float x = mn.x + 28 * s;
-    auto label_at = [&](const char* text, ImU32 col) {
-        const ImVec2 ts = text_size(fonts.small, text);
-        text_at(fonts.small, ImVec2(x, cy - ts.y / 2), col, text);
-        x += ts.x + 30 * s;
-    };
-    auto hint = [&](const char* glyph, ImU32 col, const char* text) {
-        pad_glyph(dl, ImVec2(x + g, cy), g, glyph, col, fonts.small, 19 * s);
-        x += (glyph[1] ? 3.2f : 2.4f) * g;
-        label_at(text, kWhiteText);
-    };
-    hint("A", kGreen, "Select");
-    hint("B", kRed, flow_ != None ? "Back" : tab_ != Games ? "Games" : "Exit");
-    if (flow_ == None) {
-        const ImU32 shoulder = alpha(kWhiteText, 0.85f);
-        pad_glyph(dl, ImVec2(x + 1.2f * g, cy), g, "LB", shoulder, fonts.small, 19 * s);
-        x += 3 * g;
-        hint("RB", shoulder, "Switch tab");
-        if (tab_ == Settings) {
-            triangle(dl, ImVec2(x + 8 * s, cy), 9 * s, -1, kWhiteText);
-            triangle(dl, ImVec2(x + 26 * s, cy), 9 * s, 1, kWhiteText);
-            x += 44 * s;
-            label_at("Change", kWhiteText);
+        const float cy = (mn.y + mx.y) / 2, g = 15 * s;
+        float x = mn.x + 28 * s;
+        auto text_left = [&](float left, const char* text, ImU32 col) {
+            const ImVec2 ts = text_size(font, text);
+            dl->AddText(font, font->LegacySize, ImVec2(left, cy - ts.y / 2), col, text);
+            return ts.x;
+        };
+        auto label_at = [&](const char* text, ImU32 col) { x += text_left(x, text, col) + 30 * s; };
+        auto hint = [&](const char* glyph, ImU32 col, const char* text) {
+            pad_glyph(dl, ImVec2(x + g, cy), g, glyph, col, font, 19 * s);
+            x += (glyph[1] ? 3.2f : 2.4f) * g;
+            label_at(text, kWhiteText);
+        };
+        hint("A", kGreen, "Select");
+        hint("B", kRed, flow ? "Back" : tab != Games ? "Games" : "Exit");
+        if (!flow) {
+            const ImU32 shoulder = alpha(kWhiteText, 0.85f);
+            pad_glyph(dl, ImVec2(x + 1.2f * g, cy), g, "LB", shoulder, font, 19 * s);
+            x += 3 * g;
+            hint("RB", shoulder, "Switch tab");
+            if (tab == Settings) {
+                triangle(dl, ImVec2(x + 8 * s, cy), 9 * s, -1, kWhiteText);
+                triangle(dl, ImVec2(x + 26 * s, cy), 9 * s, 1, kWhiteText);
+                x += 44 * s;
+                label_at("Change", kWhiteText);
+            }
         }
-    }
 
-    const std::string version = "Fernwick " + launcher_version() + " - Windows (experimental)";
-    const ImVec2 vs = text_size(fonts.small, version.c_str());
-    text_at(fonts.small, ImVec2(mx.x - 28 * s - vs.x, cy - vs.y / 2), alpha(kWhiteText, 0.7f), version.c_str());
+        const std::string version = "Fernwick " + launcher_version() + " - Windows (experimental)";
+        text_left(mx.x - 28 * s - text_size(font, version.c_str()).x, version.c_str(), alpha(kWhiteText, 0.7f));
+    });
 }
 
 void Ui::draw_running(ImVec2 mn, ImVec2 mx) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,43 +122,54 @@ bool Ui::button(const char* id, const char* label, ImVec2 pos, ImVec2 size, ImU3
         base = kButtonDim;
     }
 
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 end = pos + size;
     const float r = std::min(18 * s, size.y / 2);
     if (hot) base = mix(base, kWhite, 0.12f);
     if (held) base = mix(base, kBlack, 0.15f);
-    if (hot) {
-        dl->AddRect(pos - ImVec2(5 * s, 5 * s), end + ImVec2(5 * s, 5 * s), alpha(kBanana, 0.35f), r + 5 * s, 0, 6 * s);
-        dl->AddRect(pos - ImVec2(3 * s, 3 * s), end + ImVec2(3 * s, 3 * s), kBanana, r + 3 * s, 0, 3.5f * s);
-    }
-    dl->AddRectFilled(pos + ImVec2(0, 4 * s), end + ImVec2(0, 4 * s), rgba(0, 0, 0, 80), r);
-    dl->AddRectFilled(pos, end, base, r);
-    dl->AddRectFilled(pos + ImVec2(3 * s, 3 * s), ImVec2(end.x - 3 * s, pos.y + 0.48f * size.y),
-                      rgba(255, 255, 255, enabled ? 34 : 12), std::max(r - 2 * s, 0.0f), ImDrawFlags_RoundCornersTop);
-    dl->AddRect(pos, end, mix(base, kBlack, 0.45f), r, 0, 2 * s);
-
     const ImU32 ink = !enabled ? rgba(150, 160, 150) : luminance(col) > 0.55f ? kInk : kCream;
     ImFont* f = font ? font : fonts.body;
-    const ImVec2 ts = text_size(f, label);
-    dl->AddText(f, f->LegacySize, pos + (size - ts) * 0.5f, ink, label);
+    // Nothing of the button moves: it is one still layer, painted again when its look changes.
+    auto paint = [=](ImDrawList* dl) {
+        if (hot) {
+            dl->AddRect(pos - ImVec2(5 * s, 5 * s), end + ImVec2(5 * s, 5 * s), alpha(kBanana, 0.35f), r + 5 * s, 0, 6 * s);
+            dl->AddRect(pos - ImVec2(3 * s, 3 * s), end + ImVec2(3 * s, 3 * s), kBanana, r + 3 * s, 0, 3.5f * s);
+        }
+        dl->AddRectFilled(pos + ImVec2(0, 4 * s), end + ImVec2(0, 4 * s), rgba(0, 0, 0, 80), r);
+        dl->AddRectFilled(pos, end, base, r);
+        dl->AddRectFilled(pos + ImVec2(3 * s, 3 * s), ImVec2(end.x - 3 * s, pos.y + 0.48f * size.y),
+                          rgba(255, 255, 255, enabled ? 34 : 12), std::max(r - 2 * s, 0.0f), ImDrawFlags_RoundCornersTop);
+        dl->AddRect(pos, end, mix(base, kBlack, 0.45f), r, 0, 2 * s);
+        const ImVec2 ts = text_size(f, label);
+        dl->AddText(f, f->LegacySize, pos + (size - ts) * 0.5f, ink, label);
+    };
+    char look[64];
+    std::snprintf(look, sizeof look, "button %08x %08x %d %d %p ", (unsigned)base, (unsigned)ink, hot ? 1 : 0, enabled ? 1 : 0,
+                  (void*)f);
+    still_layer(ImGui::GetWindowDrawList(), layers, (look + std::string(label)).c_str(), pos, end, s, paint);
     return enabled && pressed;
 }
 
 void Ui::draw_header(ImVec2 min, ImVec2 max) {
     const float s = s_;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     ImFont* lf = fonts.logo;
+    ImFont* sf = fonts.small;
     const char* title = "FERNWICK";
     const ImVec2 ts = text_size(lf, title);
     const float bh = 112 * s, gap = 22 * s;
     const float total = 0.8f * bh + gap + ts.x;
     const float x0 = (min.x + max.x - total) / 2, cy = min.y + 82 * s;
-    barrel(dl, ImVec2(x0 + 0.40f * bh, cy), bh, lf, "FW");
-    banana(dl, ImVec2(x0 + 0.82f * bh, cy + 0.38f * bh), 0.42f * bh, -0.5f);
     const float tx = x0 + 0.80f * bh + gap, ty = cy - 0.62f * ts.y;
-    text_at(lf, ImVec2(tx + 4 * s, ty + 5 * s), rgba(60, 34, 12), title);
-    text_at(lf, ImVec2(tx, ty), kBanana, title);
-    text_at(fonts.small, ImVec2(tx + 4 * s, ty + ts.y - 4 * s), alpha(kCream, 0.85f), "Native ports from your own copy");
+    // Nothing of the header moves: it is one still layer. No button reaches up into it, so its
+    // texts need none of text_at's clipping.
+    still_layer(ImGui::GetWindowDrawList(), layers, "header", ImVec2(x0, cy - bh / 2), ImVec2(x0 + total, cy + bh / 2), s,
+                [=](ImDrawList* dl) {
+                    barrel(dl, ImVec2(x0 + 0.40f * bh, cy), bh, lf, "FW");
+                    banana(dl, ImVec2(x0 + 0.82f * bh, cy + 0.38f * bh), 0.42f * bh, -0.5f);
+                    dl->AddText(lf, lf->LegacySize, ImVec2(tx + 4 * s, ty + 5 * s), rgba(60, 34, 12), title);
+                    dl->AddText(lf, lf->LegacySize, ImVec2(tx, ty), kBanana, title);
+                    dl->AddText(sf, sf->LegacySize, ImVec2(tx + 4 * s, ty + ts.y - 4 * s), alpha(kCream, 0.85f),
+                                "Native ports from your own copy");
+                });
 }
 
 void Ui::draw_tabs(float y) {

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "launcher/fake_game_home.h"
 #include "launcher/imgui_frame.h"
+#include "launcher/src/library.h"
+#include "launcher/src/ui.h"
 
 namespace {
 
@@ -47,19 +51,16 @@ public:
     bool ok() const { return renderer_ != nullptr; }
     SdlStillLayers& layers() { return *layers_; }
 
-    // One frame of the backdrop and two card scenes at time t (their corners off the pixel grid,
-    // as the layout puts them at most scales), moved right by `shift` pixels.
-    Frame draw(float t, bool cached, float shift = 0) {
+    // One frame of whatever `build` draws (given the layers, or null for all geometry), rendered.
+    Frame render(const std::function<void(art::StillLayers*)>& build, bool cached) {
         ImGui::GetIO().DeltaTime = 1.0f / 60;
         ImGui::NewFrame();
-        ImDrawList* dl = ImGui::GetBackgroundDrawList();
-        art::StillLayers* l = cached ? layers_.get() : nullptr;
-        art::background(dl, ImVec2(0, 0), ImVec2(kW, kH), 1.0f, t, l);
-        art::card_scene(dl, ImVec2(170.4f + shift, 254.6f), ImVec2(602.4f + shift, 450.6f), "tvrm", 1.0f, t, l);
-        art::card_scene(dl, ImVec2(678.4f + shift, 254.6f), ImVec2(1110.4f + shift, 450.6f), "tvff", 1.0f, t, l);
+        build(cached ? layers_.get() : nullptr);
         ImGui::Render();
         Frame f;
-        f.fill = layers_->paint_pending() + draw_data_fill(ImGui::GetDrawData());
+        // A frame drawn all as geometry leaves the layers as they are (the next cached frame
+        // reuses or drops them).
+        f.fill = (cached ? layers_->paint_pending() : 0) + draw_data_fill(ImGui::GetDrawData());
         SDL_SetRenderDrawColor(renderer_, 6, 22, 14, 255);
         SDL_RenderClear(renderer_);
         ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
@@ -74,6 +75,19 @@ public:
             SDL_DestroySurface(shot);
         }
         return f;
+    }
+
+    // One frame of the backdrop and two card scenes at time t (their corners off the pixel grid,
+    // as the layout puts them at most scales), moved right by `shift` pixels.
+    Frame draw(float t, bool cached, float shift = 0) {
+        return render(
+            [&](art::StillLayers* l) {
+                ImDrawList* dl = ImGui::GetBackgroundDrawList();
+                art::background(dl, ImVec2(0, 0), ImVec2(kW, kH), 1.0f, t, l);
+                art::card_scene(dl, ImVec2(170.4f + shift, 254.6f), ImVec2(602.4f + shift, 450.6f), "tvrm", 1.0f, t, l);
+                art::card_scene(dl, ImVec2(678.4f + shift, 254.6f), ImVec2(1110.4f + shift, 450.6f), "tvff", 1.0f, t, l);
+            },
+            cached);
     }
 
 private:
@@ -129,8 +143,96 @@ TEST(ArtLayers, CachedFramesMatchTheGeometryPixelForPixelAndFillFarLess) {
             EXPECT_GT(cached[0].fill, cached[1].fill);
         }
     }
-    // A frame drawn all as geometry asks for no image: the images are dropped.
+    // A frame that asks for no image drops them all.
+    canvas.layers().paint_pending();
     EXPECT_EQ(canvas.layers().size(), 0u);
+}
+
+// The whole window, its buttons and cards included, cached and all geometry at the same time t:
+// the Games tab (the cards hide the sky below their pictures), with a tab button under the mouse,
+// and the Settings and About tabs.
+TEST(ArtLayers, WholeWindowFramesMatchTheGeometry) {
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    ImGui::GetStyle().ItemSpacing = ImVec2(0, 0);
+    fake_game::Home home;
+    Library lib(home.path());
+    lib.load();
+    Ui ui(lib);
+    ImFont* font = io.Fonts->Fonts[0];
+    ui.fonts = {font, font, font, font, font};
+    auto frame = [&](float t, bool cached) {
+        return canvas.render([&](art::StillLayers* l) {
+            ui.layers = l;
+            ui.frame(1, t);
+        }, cached);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"games", [] {}},
+        {"games, a tab under the mouse", [&] { io.AddMousePosEvent(640, 190); }},
+        {"settings", [&] { ui.set_tab(Ui::Settings); }},
+        {"about", [&] { ui.set_tab(Ui::About); }},
+    };
+    float t = 2.0f;
+    for (const Case& c : cases) {
+        c.before();
+        // Layout, focus and hover settle while the images of the case before are still kept: an
+        // image shown for a look it was not painted for shows here.
+        for (int i = 0; i < 2; ++i) frame(t += 0.1f, true);
+        for (int i = 0; i < 2; ++i) {
+            t += 0.37f;
+            const Frame cached = frame(t, true);
+            const Frame plain = frame(t, false);
+            ASSERT_EQ(cached.rgba.size(), (size_t)kW * kH * 4) << c.name;
+            ASSERT_EQ(plain.rgba.size(), cached.rgba.size()) << c.name;
+            const Difference d = compare(cached, plain);
+            EXPECT_LE(d.most, 4) << c.name << ", frame " << i;
+            EXPECT_LE(d.pixels, kW * kH / 1000) << c.name << ", frame " << i;
+        }
+    }
+    ui.layers = nullptr;
+}
+
+// Long slanted quads, faint and strong, corners off the pixel grid and past the window's edges,
+// drawn whole and in bands: every pixel the same, and the same fill.
+TEST(ArtLayers, QuadsInBandsKeepTheirPixels) {
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+    struct Quad {
+        ImVec2 a, b, c, d;
+        ImU32 col;
+    };
+    const Quad quads[] = {
+        {{150.3f, 0}, {181.7f, 0}, {560.2f, 800}, {430.6f, 800}, art::rgba(255, 240, 190, 7)},
+        {{1100.5f, -20}, {1190, -20}, {1700, 830.5f}, {1380.2f, 830.5f}, art::rgba(255, 240, 190, 7)},
+        {{600, 20.5f}, {700.25f, 40}, {1200, 700.75f}, {900.5f, 760}, art::rgba(90, 200, 120, 200)},
+        {{700, 300.5f}, {260.5f, 120}, {20.25f, 610}, {400, 790.5f}, art::rgba(250, 80, 40, 255)},
+    };
+    for (float band : {48.0f, 9.0f}) {
+        Frame frames[2];
+        for (int banded = 0; banded < 2; ++banded) {
+            frames[banded] = canvas.render(
+                [&](art::StillLayers*) {
+                    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+                    for (const Quad& q : quads) {
+                        if (banded)
+                            art::quad_in_bands(dl, q.a, q.b, q.c, q.d, q.col, band);
+                        else
+                            dl->AddQuadFilled(q.a, q.b, q.c, q.d, q.col);
+                    }
+                },
+                false);
+        }
+        ASSERT_EQ(frames[0].rgba.size(), (size_t)kW * kH * 4);
+        EXPECT_TRUE(frames[0].rgba == frames[1].rgba) << "bands of " << band;
+        EXPECT_NEAR(frames[1].fill, frames[0].fill, frames[0].fill * 0.001) << "bands of " << band;
+    }
 }
 
 TEST(ArtLayers, FillCountsTrianglesClippedToTheirRectangles) {
