@@ -75,6 +75,9 @@ FormatInfo FormatOf(TextureFormat format) {
 
 bool IsLayered(SamplerType type) { return (type & SamplerType::Array) != SamplerType::None; }
 SamplerType BaseOf(SamplerType type) { return type & SamplerType::Mask; }
+VkImageAspectFlags AspectOf(const GuestTexture& texture) {
+    return texture.DepthCompare ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+}
 
 }  // namespace
 
@@ -475,14 +478,21 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             info.addressModeU = info.addressModeV = info.addressModeW =
                 guest.Repeat ? VK_SAMPLER_ADDRESS_MODE_REPEAT : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
             info.maxLod = VK_LOD_CLAMP_NONE;
+            info.compareEnable = guest.DepthCompare ? VK_TRUE : VK_FALSE;
+            info.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
             FW_VK_CHECK(vkCreateSampler(device, &info, nullptr, &texture.SamplerHandle));
             VkSampler sampler = texture.SamplerHandle;
             cleanup.Add([device, sampler] { vkDestroySampler(device, sampler, nullptr); });
         }
         if (!texture.Sampled && !texture.Storage) continue;  // a sampler only
         const bool isBuffer = base == SamplerType::TextureBuffer;
-        const VkFormat format =
-            isBuffer && guest.RawFormat != 0 ? static_cast<VkFormat>(guest.RawFormat) : FormatOf(guest.Format).Format;
+        if (guest.DepthCompare && (isBuffer || texture.Storage || guest.Format != TextureFormat::R32Float)) {
+            error = name + ": a depth texture is a sampled image of R32Float depths";
+            return false;
+        }
+        const VkFormat format = guest.DepthCompare                  ? VK_FORMAT_D32_SFLOAT
+                                : isBuffer && guest.RawFormat != 0 ? static_cast<VkFormat>(guest.RawFormat)
+                                                                    : FormatOf(guest.Format).Format;
         if (format == VK_FORMAT_UNDEFINED) {
             error = name + ": no Vulkan format for " + TextureFormatExtensions::Name(guest.Format);
             return false;
@@ -586,7 +596,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         view.image = image;
         view.viewType = viewType;
         view.format = format;
-        view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, guest.Levels, 0, guest.Layers};
+        view.subresourceRange = {AspectOf(guest), 0, guest.Levels, 0, guest.Layers};
         FW_VK_CHECK(vkCreateImageView(device, &view, nullptr, &texture.View));
         VkImageView handle = texture.View;
         cleanup.Add([device, handle] { vkDestroyImageView(device, handle, nullptr); });
@@ -720,7 +730,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             const auto size = guest.LevelSize(level);
             VkBufferImageCopy copy{};
             copy.bufferOffset = guest.TexelOffset(level, 0, 0);
-            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, guest.Layers};
+            copy.imageSubresource = {AspectOf(guest), level, 0, guest.Layers};
             copy.imageExtent = {size[0], size[1], size[2]};
             copies.push_back(copy);
         }
@@ -736,7 +746,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         barrier.newLayout = to;
         barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.image = image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, job.Textures[index].Levels, 0,
+        barrier.subresourceRange = {AspectOf(job.Textures[index]), 0, job.Textures[index].Levels, 0,
                                     job.Textures[index].Layers};
         vkCmdPipelineBarrier(commands, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
     };

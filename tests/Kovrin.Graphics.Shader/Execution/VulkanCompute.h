@@ -53,6 +53,9 @@ struct GuestTexture {
     // between levels), clamp to edge or repeat.
     bool Linear = false;
     bool Repeat = false;
+    // A depth texture: a D32 float image (`Format` must be R32Float, the texels its depths) whose
+    // sampler compares with "less or equal" (a reference at most the texel's depth passes, 1.0).
+    bool DepthCompare = false;
 
     // An image without contents, and a texel buffer of `width` texels without contents.
     static GuestTexture Image(SamplerType type, TextureFormat format, std::uint32_t width, std::uint32_t height = 1,
