@@ -935,6 +935,50 @@ TEST(TextureExecution, SizeQueriesGiveTheSizeOfTheLevelAndTheLevelCount) {
     for (const TextureCase& c : cases) Check(c);
 }
 
+// Multisampled textures: every sample of a layer holds one colour (no copy can fill them), so a
+// fetch reads the layer's colour whichever sample it names; the size query counts the samples.
+TEST(TextureExecution, MultisampledTexturesFetchSamplesAndCountThem) {
+    FW_REQUIRE_VULKAN();
+    using S = SamplerType;
+    const GuestTexture flat = IntegerTexels(GuestTexture::Image(S::Texture2D | S::Multisample, U4, 4, 4), 14);
+    const GuestTexture layered =
+        IntegerTexels(GuestTexture::Image(S::Texture2D | S::Multisample | S::Array, U4, 4, 4, 1, 3), 15);
+    const uint32_t samples = kMultisampleCount;
+    const TextureCase cases[] = {
+        {"a fetch of the sample in B",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, false, true)},
+         {{1, flat}},
+         {},
+         [=](uint32_t t) { return Words{t % 4, t / 4 % 4, 0, 0, t % samples}; },
+         [&](uint32_t) { return Texel(flat, 0, 0, 0, 0); }},
+        {"a fetch from a 2D array: the layer before the coordinates",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2Array}, false, true)},
+         {{1, layered}},
+         {},
+         [=](uint32_t t) { return Words{t / 16 % 3, t % 4, t / 4 % 4, 0, t % samples}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16 % 3, 0, 0); }},
+        {"a compact fetch: x, y from A, the sample from B",
+         {Texs(Id::Tlds, R, R + 2, 4, 8, 6, 4)},
+         {{1, flat}},
+         {},
+         [=](uint32_t t) { return Words{t % 4, t / 4 % 4, 0, 0, samples - 1 - t % samples}; },
+         [&](uint32_t) { return Texel(flat, 0, 0, 0, 0); }},
+        {"the sample count, after the registers of x and y",
+         {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 2)},
+         {{1, flat}},
+         {},
+         [](uint32_t) { return Words{0}; },
+         [=](uint32_t) { return Words{kUntouched, kUntouched, samples}; }},
+        {"the size and one level",
+         {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1011}, 1)},
+         {{1, layered}},
+         {},
+         [](uint32_t) { return Words{0}; },
+         [](uint32_t) { return Words{4, 4, 1}; }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
 // The host renders a 2D texture at a scale: texel fetches scale their coordinates and size queries
 // give the unscaled size.
 TEST(TextureExecution, FetchesAndSizesFollowTheRenderScale) {
