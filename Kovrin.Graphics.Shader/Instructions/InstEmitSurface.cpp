@@ -226,7 +226,9 @@ void EmitSuld(InstEmit::Context& context, uint32_t cacheOp, uint32_t dimensions,
 }
 
 // `size` < 0: the component form with mask `rgba`; else the sized form. The data registers start
-// at `data` and hold only the components stored, consecutively.
+// at `data` and hold only the components stored, consecutively. The store writes its values from x
+// on, so each selected register goes at its own component's place, with 0 in the gaps below the
+// last selected one (the components after the data are written 0 as well).
 void EmitSust(InstEmit::Context& context, uint32_t cacheOp, uint32_t dimensions, int size, uint32_t rgba,
               int handle, uint32_t handleRegister, bool isBindless, bool byteAddress, uint32_t srcA, uint32_t data) {
     SamplerType type = ConvertSamplerType(dimensions);
@@ -246,8 +248,9 @@ void EmitSust(InstEmit::Context& context, uint32_t cacheOp, uint32_t dimensions,
         if (usize < 4) sources.back() = NarrowedToSize(context, sources.back(), usize);
         format = GetSizedFormat(usize);
     } else {
-        for (int bit = 0; bit < 4; bit++) {
-            if ((rgba & (1u << bit)) != 0) sources.push_back(d.Read());
+        const int last = std::bit_width(rgba & 15u);
+        for (int bit = 0; bit < last; bit++) {
+            sources.push_back((rgba & (1u << bit)) != 0 ? d.Read() : Const(0));
         }
         format = isBindless ? TextureFormat::Unknown
                             : StructuredIr::ShaderProperties::GetTextureFormat(context.TranslatorContext->GpuAccessor,

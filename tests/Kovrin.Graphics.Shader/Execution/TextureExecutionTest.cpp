@@ -76,7 +76,16 @@ struct TextureCase {
     float RenderScale = 1.0f;
     // The constant buffer slot that holds the handles of `Textures` and `Images` (-1: bound by handle).
     int HandleSlot = -1;
+    // Whether the GLSL program runs too: the shadow lookups at a level on array and cube textures
+    // need GL_EXT_texture_shadow_lod, which the installed glslangValidator does not know.
+    bool Glsl = true;
 };
+
+// `c` run as SPIR-V only.
+TextureCase SpirvOnly(TextureCase c) {
+    c.Glsl = false;
+    return c;
+}
 
 // Loads the operands, presets the result registers, runs `body` and stores the results.
 std::vector<uint64_t> Program(const std::vector<uint64_t>& body) {
@@ -186,6 +195,7 @@ void CheckIn(const TextureCase& c, Translation::TargetLanguage language) {
 
 void Check(const TextureCase& c) {
     for (const auto language : {Translation::TargetLanguage::Spirv, Translation::TargetLanguage::Glsl}) {
+        if (language == Translation::TargetLanguage::Glsl && !c.Glsl) continue;
         SCOPED_TRACE(std::string(c.Name) + (language == Translation::TargetLanguage::Spirv ? " (SPIR-V)" : " (GLSL)"));
         CheckIn(c, language);
     }
@@ -703,6 +713,189 @@ TEST(TextureExecution, GathersReadFourTexelsInOrder) {
     for (const TextureCase& c : cases) Check(c);
 }
 
+// Depth textures: R32Float depths (k + 0.5) / 8 with k from 0 to 7 mixed over the texels, sampled
+// with a "less or equal" comparison. References are multiples of 1/8, so no comparison is a tie,
+// also after the 16-bit rounding of references to array textures.
+GuestTexture DepthTexels(GuestTexture texture) {
+    texture.Format = TextureFormat::R32Float;
+    texture.DepthCompare = true;
+    texture.Bytes.resize(texture.TotalBytes());
+    for (size_t i = 0; i < texture.Bytes.size() / 4; i++) {
+        const float depth = (static_cast<float>((i * 3 + i / 5) % 8) + 0.5f) / 8.0f;
+        std::memcpy(&texture.Bytes[4 * i], &depth, 4);
+    }
+    return texture;
+}
+// The reference of invocation `t`, from 0 to 1.
+float Reference(uint32_t t) { return static_cast<float>(t * 5 % 9) / 8.0f; }
+// What a comparison of `reference` with the depth whose bits are `depth` gives.
+uint32_t Compared(float reference, uint32_t depth) {
+    float value;
+    std::memcpy(&value, &depth, 4);
+    return Bits(reference <= value ? 1.0f : 0.0f);
+}
+Words ComparedAll(float reference, const Words& depths) {
+    Words results;
+    for (uint32_t depth : depths) results.push_back(Compared(reference, depth));
+    return results;
+}
+
+TEST(TextureExecution, DepthComparesGiveTheComparisonInEveryComponent) {
+    FW_REQUIRE_VULKAN();
+    using S = SamplerType;
+    const GuestTexture flat = DepthTexels(Image2D(TextureFormat::R32Float, 8, 8, 2));
+    const GuestTexture layered = DepthTexels(Array2D(TextureFormat::R32Float, 4, 4, 4));
+    const GuestTexture cube = DepthTexels(GuestTexture::Image(S::TextureCube, TextureFormat::R32Float, 2, 2, 1, 6));
+    const GuestTexture volume = FloatTexels(Image3D(F4, 4, 4, 4), 12);
+    const GuestTexture colours = FloatTexels(GuestTexture::Image(S::TextureCube, F4, 2, 2, 1, 6), 13);
+    // Thread t compares with texel (t mod 8, t / 8) of level 0, or a texel of level t mod 2.
+    auto depth = [&](uint32_t t) { return Word32(flat, 0, 0, t % 8, t / 8, 0, 0); };
+    auto at = [&](uint32_t t) { return Compared(Reference(t), depth(t)); };
+    auto levelX = [](uint32_t t) { return t / 3 % Level(8, t % 2); };
+    auto levelY = [](uint32_t t) { return t / 7 % Level(8, t % 2); };
+    auto atLevel = [&](uint32_t t) {
+        return Compared(Reference(t), Word32(flat, t % 2, 0, levelX(t), levelY(t), 0, 0));
+    };
+    auto layerAt = [&](uint32_t t) {
+        return Compared(Reference(t), Word32(layered, 0, t / 16, t % 4, t / 4 % 4, 0, 0));
+    };
+    auto gathered = [&](const GuestTexture& t, uint32_t layer, uint32_t x, uint32_t y, float reference) {
+        return ComparedAll(reference, Gathered(t, layer, x, y, 0));
+    };
+    const TextureCase cases[] = {
+        {"2D at level 0: the reference from B",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2, .WMask = 0b0001}, 1, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), Centre(t / 8, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{at(t)}; }},
+        {"every component asked for holds the comparison",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 1, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), Centre(t / 8, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{at(t), at(t), at(t), at(t)}; }},
+        {"a mask of y and w fills two registers",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2, .WMask = 0b1010}, 1, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), Centre(t / 8, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{at(t), at(t)}; }},
+        {"2D at the level in B0, the reference in B1",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2, .WMask = 0b0001}, 3, true)},
+         {{1, flat}},
+         {},
+         [&](uint32_t t) {
+             return Words{Centre(levelX(t), Level(8, t % 2)), Centre(levelY(t), Level(8, t % 2)), 0, 0,
+                          Bits(static_cast<float>(t % 2)), Bits(Reference(t))};
+         },
+         [&](uint32_t t) { return Words{atLevel(t)}; }},
+        SpirvOnly({"2D array: the layer before the coordinates",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2Array, .WMask = 0b0011}, 1, true)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, Centre(t % 4, 4), Centre(t / 4 % 4, 4), 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{layerAt(t), layerAt(t)}; }}),
+        SpirvOnly({"cube: each face at its texel centres",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = DCube, .WMask = 0b0001}, 1, true)},
+         {{1, cube}},
+         {},
+         [](uint32_t t) { return Join(CubeDirection(t / 4 % 6, t % 2, t / 2 % 2, 2), {Bits(Reference(t))}, 4); },
+         [&](uint32_t t) { return Words{Compared(Reference(t), Word32(cube, 0, t / 4 % 6, t % 2, t / 2 % 2, 0, 0))}; }}),
+        {"compact 2D: the reference from B0",
+         {Texs(Id::Texs, R, RZ, 4, 8, 4, 0)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), Centre(t / 8, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{at(t)}; }},
+        {"compact 2D at the level in B1, all four components",
+         {Texs(Id::Texs, R, R + 4, 4, 8, 5, 4)},
+         {{1, flat}},
+         {},
+         [&](uint32_t t) {
+             return Words{Centre(levelX(t), Level(8, t % 2)), Centre(levelY(t), Level(8, t % 2)), 0, 0,
+                          Bits(Reference(t)), Bits(static_cast<float>(t % 2))};
+         },
+         [&](uint32_t t) { return Join({atLevel(t), atLevel(t)}, {atLevel(t), atLevel(t)}, 4); }},
+        {"compact 2D at level 0",
+         {Texs(Id::Texs, R, RZ, 4, 8, 6, 0)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 8, 8), Centre(t / 8, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{at(t)}; }},
+        SpirvOnly({"compact 2D array: the layer from A0, y from B0, the reference from B1",
+         {Texs(Id::Texs, R, RZ, 4, 8, 9, 0)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, Centre(t % 4, 4), 0, 0, Centre(t / 4 % 4, 4), Bits(Reference(t))}; },
+         [&](uint32_t t) { return Words{layerAt(t)}; }}),
+        {"a gather gives the four comparisons in order",
+         {Tld4({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 0, 0, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Corner(t % 7, 8), Corner(t / 7 % 7, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return gathered(flat, 0, t % 7, t / 7 % 7, Reference(t)); }},
+        {"a gather from a 2D array",
+         {Tld4({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2Array}, 0, 0, true)},
+         {{1, layered}},
+         {},
+         [](uint32_t t) { return Words{t / 16, Corner(t % 3, 4), Corner(t / 3 % 3, 4), 0, Bits(Reference(t))}; },
+         [&](uint32_t t) { return gathered(layered, t / 16, t % 3, t / 3 % 3, Reference(t)); }},
+        {"a gather with an offset in B0 and the reference in B1",
+         {Tld4({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 1, 0, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) {
+             return Words{Corner(1 + t % 5, 8), Corner(1 + t / 5 % 5, 8), 0, 0,
+                          Packed({int(t % 3) - 1, int(t / 3 % 3) - 1}, 8, 6), Bits(Reference(t))};
+         },
+         [&](uint32_t t) {
+             return gathered(flat, 0, 1 + t % 5 + t % 3 - 1, 1 + t / 5 % 5 + t / 3 % 3 - 1, Reference(t));
+         }},
+        {"compact gather: u, v from A, the reference from B",
+         {Tld4s(Id::Tld4s, R, R + 4, 4, 8, 0, true, false)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) { return Words{Corner(t % 7, 8), Corner(t / 7 % 7, 8), 0, 0, Bits(Reference(t))}; },
+         [&](uint32_t t) {
+             const Words results = gathered(flat, 0, t % 7, t / 7 % 7, Reference(t));
+             return Join(Select(results, 0b0011), Select(results, 0b1100), 4);
+         }},
+        {"compact gather with an offset",
+         {Tld4s(Id::Tld4s, R, RZ, 4, 8, 0, true, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) {
+             return Words{Corner(1 + t % 5, 8), Corner(1 + t / 5 % 5, 8), 0, 0,
+                          Packed({int(t % 3) - 1, int(t / 3 % 3) - 1}, 8, 6), Bits(Reference(t))};
+         },
+         [&](uint32_t t) {
+             return Select(gathered(flat, 0, 1 + t % 5 + t % 3 - 1, 1 + t / 5 % 5 + t / 3 % 3 - 1, Reference(t)),
+                           0b0011);
+         }},
+        // Accesses no texture can take read nothing and give 0 in every destination.
+        {"a depth compare of a 3D texture",
+         {Tex({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D3, .WMask = 0b0111}, 1, true)},
+         {{1, volume}},
+         {},
+         [](uint32_t t) { return Words{Centre(t % 4, 4), Centre(t / 4 % 4, 4), Centre(t / 16, 4), 0, Bits(1.0f)}; },
+         [](uint32_t) { return Words{0, 0, 0}; }},
+        {"a fetch from a cube",
+         {Tld({.Dest = R, .SrcA = 4, .Dim = DCube})},
+         {{1, colours}},
+         {},
+         [](uint32_t t) { return Words{t % 2, t / 2 % 2, t / 4 % 6}; },
+         [](uint32_t) { return Words{0, 0, 0, 0}; }},
+        {"a gather from a 3D texture",
+         {Tld4({.Dest = R, .SrcA = 4, .Dim = D3, .WMask = 0b1001}, 0, 1)},
+         {{1, volume}},
+         {},
+         [](uint32_t t) { return Words{Corner(t % 3, 4), Corner(t / 3 % 3, 4), Centre(t / 16, 4)}; },
+         [](uint32_t) { return Words{0, 0}; }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
 TEST(TextureExecution, SizeQueriesGiveTheSizeOfTheLevelAndTheLevelCount) {
     FW_REQUIRE_VULKAN();
     using S = SamplerType;
@@ -738,6 +931,50 @@ TEST(TextureExecution, SizeQueriesGiveTheSizeOfTheLevelAndTheLevelCount) {
         {"a single-sampled texture holds one sample, after the registers of x and y",
          {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 2)}, {{1, flat}}, {}, level(1),
          [](uint32_t) { return Words{kUntouched, kUntouched, 1}; }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
+// Multisampled textures: every sample of a layer holds one colour (no copy can fill them), so a
+// fetch reads the layer's colour whichever sample it names; the size query counts the samples.
+TEST(TextureExecution, MultisampledTexturesFetchSamplesAndCountThem) {
+    FW_REQUIRE_VULKAN();
+    using S = SamplerType;
+    const GuestTexture flat = IntegerTexels(GuestTexture::Image(S::Texture2D | S::Multisample, U4, 4, 4), 14);
+    const GuestTexture layered =
+        IntegerTexels(GuestTexture::Image(S::Texture2D | S::Multisample | S::Array, U4, 4, 4, 1, 3), 15);
+    const uint32_t samples = kMultisampleCount;
+    const TextureCase cases[] = {
+        {"a fetch of the sample in B",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, false, true)},
+         {{1, flat}},
+         {},
+         [=](uint32_t t) { return Words{t % 4, t / 4 % 4, 0, 0, t % samples}; },
+         [&](uint32_t) { return Texel(flat, 0, 0, 0, 0); }},
+        {"a fetch from a 2D array: the layer before the coordinates",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2Array}, false, true)},
+         {{1, layered}},
+         {},
+         [=](uint32_t t) { return Words{t / 16 % 3, t % 4, t / 4 % 4, 0, t % samples}; },
+         [&](uint32_t t) { return Texel(layered, 0, t / 16 % 3, 0, 0); }},
+        {"a compact fetch: x, y from A, the sample from B",
+         {Texs(Id::Tlds, R, R + 2, 4, 8, 6, 4)},
+         {{1, flat}},
+         {},
+         [=](uint32_t t) { return Words{t % 4, t / 4 % 4, 0, 0, samples - 1 - t % samples}; },
+         [&](uint32_t) { return Texel(flat, 0, 0, 0, 0); }},
+        {"the sample count, after the registers of x and y",
+         {Txq({.Dest = R, .SrcA = 4, .WMask = 0b0111}, 2)},
+         {{1, flat}},
+         {},
+         [](uint32_t) { return Words{0}; },
+         [=](uint32_t) { return Words{kUntouched, kUntouched, samples}; }},
+        {"the size and one level",
+         {Txq({.Dest = R, .SrcA = 4, .WMask = 0b1011}, 1)},
+         {{1, layered}},
+         {},
+         [](uint32_t) { return Words{0}; },
+         [](uint32_t) { return Words{4, 4, 1}; }},
     };
     for (const TextureCase& c : cases) Check(c);
 }
@@ -934,6 +1171,21 @@ TEST(TextureExecution, ImageStoresWriteTheAddressedTexel) {
          [&](uint32_t t) { return Join({t % 8, t / 8}, data(t), 4); },
          untouched,
          {{1, AfterStores(single, grid, [&](uint32_t t) { return WordBytes({data(t)[0]}); })}}},
+        // The selected components take the registers in order; the others are written 0.
+        {"x and z of RGBA32",
+         {Sust(Masked, S2D, 0b0101)},
+         {},
+         {{1, source}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(source, grid, [&](uint32_t t) { return WordBytes({data(t)[0], 0, data(t)[1], 0}); })}}},
+        {"y and w of RGBA32",
+         {Sust(Masked, S2D, 0b1010)},
+         {},
+         {{1, source}},
+         [&](uint32_t t) { return Join({t % 8, t / 8}, data(t), 4); },
+         untouched,
+         {{1, AfterStores(source, grid, [&](uint32_t t) { return WordBytes({0, data(t)[0], 0, data(t)[1]}); })}}},
         {"RGBA8 unorm from floats",
          {Sust(Masked, S2D, 0b1111)},
          {},

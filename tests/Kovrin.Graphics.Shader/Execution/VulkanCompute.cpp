@@ -75,6 +75,12 @@ FormatInfo FormatOf(TextureFormat format) {
 
 bool IsLayered(SamplerType type) { return (type & SamplerType::Array) != SamplerType::None; }
 SamplerType BaseOf(SamplerType type) { return type & SamplerType::Mask; }
+bool IsMultisampled(const GuestTexture& texture) {
+    return (texture.Type & SamplerType::Multisample) != SamplerType::None;
+}
+VkImageAspectFlags AspectOf(const GuestTexture& texture) {
+    return texture.DepthCompare ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+}
 
 }  // namespace
 
@@ -475,14 +481,21 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             info.addressModeU = info.addressModeV = info.addressModeW =
                 guest.Repeat ? VK_SAMPLER_ADDRESS_MODE_REPEAT : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
             info.maxLod = VK_LOD_CLAMP_NONE;
+            info.compareEnable = guest.DepthCompare ? VK_TRUE : VK_FALSE;
+            info.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
             FW_VK_CHECK(vkCreateSampler(device, &info, nullptr, &texture.SamplerHandle));
             VkSampler sampler = texture.SamplerHandle;
             cleanup.Add([device, sampler] { vkDestroySampler(device, sampler, nullptr); });
         }
         if (!texture.Sampled && !texture.Storage) continue;  // a sampler only
         const bool isBuffer = base == SamplerType::TextureBuffer;
-        const VkFormat format =
-            isBuffer && guest.RawFormat != 0 ? static_cast<VkFormat>(guest.RawFormat) : FormatOf(guest.Format).Format;
+        if (guest.DepthCompare && (isBuffer || texture.Storage || guest.Format != TextureFormat::R32Float)) {
+            error = name + ": a depth texture is a sampled image of R32Float depths";
+            return false;
+        }
+        const VkFormat format = guest.DepthCompare                  ? VK_FORMAT_D32_SFLOAT
+                                : isBuffer && guest.RawFormat != 0 ? static_cast<VkFormat>(guest.RawFormat)
+                                                                    : FormatOf(guest.Format).Format;
         if (format == VK_FORMAT_UNDEFINED) {
             error = name + ": no Vulkan format for " + TextureFormatExtensions::Name(guest.Format);
             return false;
@@ -520,8 +533,10 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             cleanup.Add([device, handle] { vkDestroyBufferView(device, handle, nullptr); });
             continue;
         }
-        if ((guest.Type & SamplerType::Multisample) != SamplerType::None) {
-            error = name + ": multisampled images are not made";
+        const bool multisampled = IsMultisampled(guest);
+        if (multisampled && (base != SamplerType::Texture2D || guest.Levels != 1 || texture.Storage ||
+                             !TextureFormatExtensions::Name(guest.Format).starts_with("R32"))) {
+            error = name + ": a multisampled image is a sampled 2D image of one level with 32-bit components";
             return false;
         }
         const bool layered = IsLayered(guest.Type);
@@ -567,7 +582,18 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
                        base == SamplerType::Texture3D ? guest.Depth : 1u};
         info.mipLevels = guest.Levels;
         info.arrayLayers = guest.Layers;
-        info.samples = VK_SAMPLE_COUNT_1_BIT;
+        info.samples = multisampled ? static_cast<VkSampleCountFlagBits>(kMultisampleCount) : VK_SAMPLE_COUNT_1_BIT;
+        if (multisampled) {
+            VkImageFormatProperties limits;
+            if (vkGetPhysicalDeviceImageFormatProperties(_device->Physical, format, imageType, info.tiling,
+                                                         VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                                         0, &limits) != VK_SUCCESS ||
+                (limits.sampleCounts & info.samples) == 0) {
+                error = name + ": the device has no multisampled images of format " +
+                        TextureFormatExtensions::Name(guest.Format);
+                return false;
+            }
+        }
         info.tiling = VK_IMAGE_TILING_OPTIMAL;
         info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
                      (texture.Sampled ? VK_IMAGE_USAGE_SAMPLED_BIT : 0) |
@@ -586,7 +612,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         view.image = image;
         view.viewType = viewType;
         view.format = format;
-        view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, guest.Levels, 0, guest.Layers};
+        view.subresourceRange = {AspectOf(guest), 0, guest.Levels, 0, guest.Layers};
         FW_VK_CHECK(vkCreateImageView(device, &view, nullptr, &texture.View));
         VkImageView handle = texture.View;
         cleanup.Add([device, handle] { vkDestroyImageView(device, handle, nullptr); });
@@ -720,7 +746,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
             const auto size = guest.LevelSize(level);
             VkBufferImageCopy copy{};
             copy.bufferOffset = guest.TexelOffset(level, 0, 0);
-            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, guest.Layers};
+            copy.imageSubresource = {AspectOf(guest), level, 0, guest.Layers};
             copy.imageExtent = {size[0], size[1], size[2]};
             copies.push_back(copy);
         }
@@ -736,7 +762,7 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         barrier.newLayout = to;
         barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.image = image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, job.Textures[index].Levels, 0,
+        barrier.subresourceRange = {AspectOf(job.Textures[index]), 0, job.Textures[index].Levels, 0,
                                     job.Textures[index].Layers};
         vkCmdPipelineBarrier(commands, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
     };
@@ -744,9 +770,25 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
         if (made[i].Image == VK_NULL_HANDLE) continue;
         imageBarrier(made[i].Image, i, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
                      VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        const std::vector<VkBufferImageCopy> copies = levelCopies(i);
-        vkCmdCopyBufferToImage(commands, made[i].Buffer.Buffer, made[i].Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                               static_cast<std::uint32_t>(copies.size()), copies.data());
+        const GuestTexture& guest = job.Textures[i];
+        if (IsMultisampled(guest)) {
+            // Each layer cleared to its first texel.
+            for (std::uint32_t layer = 0; layer < guest.Layers; layer++) {
+                VkClearColorValue colour{};
+                if (!guest.Bytes.empty()) {
+                    std::memcpy(colour.uint32, guest.Bytes.data() + guest.TexelOffset(0, layer, 0),
+                                std::min<std::size_t>(guest.TexelBytes(), sizeof(colour.uint32)));
+                }
+                const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, layer, 1};
+                vkCmdClearColorImage(commands, made[i].Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1,
+                                     &range);
+            }
+        } else {
+            const std::vector<VkBufferImageCopy> copies = levelCopies(i);
+            vkCmdCopyBufferToImage(commands, made[i].Buffer.Buffer, made[i].Image,
+                                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(copies.size()),
+                                   copies.data());
+        }
         imageBarrier(made[i].Image, i, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_GENERAL,
                      VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT,
                      VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);

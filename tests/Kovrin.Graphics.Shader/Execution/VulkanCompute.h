@@ -34,10 +34,15 @@ struct GuestBuffer {
 // Size in bytes of a bound constant buffer (4096 four-word vectors, as the translator declares it).
 inline constexpr std::size_t kConstantBufferBytes = 65536;
 
+// The samples per texel of a multisampled texture.
+inline constexpr std::uint32_t kMultisampleCount = 4;
+
 // A texture, storage image or texel buffer.
 struct GuestTexture {
     // The base type (Texture1D, Texture2D, Texture3D, TextureCube, TextureBuffer), with Array for
-    // layered images; multisampled images are not made.
+    // layered images. Texture2D with Multisample is a sampled image of `kMultisampleCount` samples
+    // and one level; no copy can fill it, so each layer holds its first texel of `Bytes` (32-bit
+    // components) in every texel and sample.
     SamplerType Type = SamplerType::Texture2D;
     TextureFormat Format = TextureFormat::R8G8B8A8Unorm;
     // For texel buffers only: a VkFormat number used instead of `Format` when not 0 (vertex data
@@ -53,6 +58,9 @@ struct GuestTexture {
     // between levels), clamp to edge or repeat.
     bool Linear = false;
     bool Repeat = false;
+    // A depth texture: a D32 float image (`Format` must be R32Float, the texels its depths) whose
+    // sampler compares with "less or equal" (a reference at most the texel's depth passes, 1.0).
+    bool DepthCompare = false;
 
     // An image without contents, and a texel buffer of `width` texels without contents.
     static GuestTexture Image(SamplerType type, TextureFormat format, std::uint32_t width, std::uint32_t height = 1,

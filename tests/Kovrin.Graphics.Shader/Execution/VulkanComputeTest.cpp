@@ -310,6 +310,14 @@ TEST(VulkanCompute, RefusesTexturesItCannotMakeAsDescribed) {
          DescriptorKind::UniformTexelBuffer, "is an image bound as a texel buffer"},
         {"no format", GuestTexture::Image(SamplerType::Texture2D, TextureFormat::Unknown, 4, 4),
          DescriptorKind::CombinedImageSampler, "no Vulkan format for Unknown"},
+        {"a depth texture bound as a storage image", [] {
+             GuestTexture depth = GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32Float, 4, 4);
+             depth.DepthCompare = true;
+             return depth;
+         }(), DescriptorKind::StorageImage, "a depth texture is a sampled image of R32Float depths"},
+        {"a multisampled image of bytes",
+         GuestTexture::Image(SamplerType::Texture2D | SamplerType::Multisample, TextureFormat::R8G8B8A8Unorm, 4, 4),
+         DescriptorKind::CombinedImageSampler, "a multisampled image is a sampled 2D image of one level"},
     };
     for (const Case& c : cases) {
         ComputeJob job;

@@ -221,10 +221,17 @@ TEST_F(TextureEmission, SurfaceAccessesBuildCoordinatesFormatsAndData) {
         {"buffer load keeps one coordinate", Surface(InstEmitterId::SuldD, {.Dest = 2, .SrcA = 4, .Dim = 1}, 4),
          "%0 = Copy R4\n"
          "R2 = ImageLoad{index=1, type=0x2, format=11, flags=0x0, set=0, binding=1} %0\n"},
-        {"masked store of x and z from consecutive registers",
+        {"masked store of x and z from consecutive registers: 0 in y",
          Surface(InstEmitterId::Sust, {.Dest = 8, .SrcA = 4}, 0b0101),
          "%0 = Copy R4\n%1 = Copy R5\n%2 = Copy R8\n%3 = Copy R9\n"
-         "ImageStore{type=0x3, format=0, flags=0x0, set=0, binding=1} %0, %1, %2, %3\n"},
+         "ImageStore{type=0x3, format=0, flags=0x0, set=0, binding=1} %0, %1, %2, 0, %3\n"},
+        {"masked store of y and w: 0 in x and z",
+         Surface(InstEmitterId::Sust, {.Dest = 8, .SrcA = 4}, 0b1010),
+         "%0 = Copy R4\n%1 = Copy R5\n%2 = Copy R8\n%3 = Copy R9\n"
+         "ImageStore{type=0x3, format=0, flags=0x0, set=0, binding=1} %0, %1, 0, %2, 0, %3\n"},
+        {"masked store of z alone", Surface(InstEmitterId::Sust, {.Dest = 8, .SrcA = 4}, 0b0100),
+         "%0 = Copy R4\n%1 = Copy R5\n%2 = Copy R8\n"
+         "ImageStore{type=0x3, format=0, flags=0x0, set=0, binding=1} %0, %1, 0, 0, %2\n"},
         {"bindless coherent store: the handle first",
          Surface(InstEmitterId::SustB, {.Dest = 8, .SrcA = 4, .SrcC = 12}, 1, false, 1),
          "%0 = Copy R12\n%1 = Copy R4\n%2 = Copy R5\n%3 = Copy R8\n"

@@ -1,5 +1,7 @@
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/Instructions/InstGenMemory.h"
 
+#include <bit>
+#include <string>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
@@ -377,6 +379,9 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
     text += ")";
     if (!isShadow || isGather) {
         text += GetMaskMultiDest(texture->Index);
+    } else if (const int components = std::popcount(static_cast<unsigned>(texture->Index) & 15u); components > 1) {
+        // A depth comparison gives one value, which every component the operation asks for receives.
+        text = "vec" + std::to_string(components) + "(" + text + ")";
     }
     return text;
 }

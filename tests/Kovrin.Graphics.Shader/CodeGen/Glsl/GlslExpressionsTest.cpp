@@ -338,13 +338,16 @@ TEST_F(GlslTextureTest, SampleForms) {
     EXPECT_EQ(Text(Sample(SamplerType::Texture2D, TextureFlags::None, {x, y})),
               "texture(cp_t_cb2_10, vec2(temp_0, temp_1)).xyzw");
     EXPECT_EQ(Text(Sample(SamplerType::Texture2D | SamplerType::Array | SamplerType::Shadow, TextureFlags::None,
-                          {x, y, layer, ref})),
+                          {x, y, layer, ref}, 0x1)),
               "texture(cp_t_cb2_10, vec4(temp_0, temp_1, float(temp_3), temp_4))");
     EXPECT_EQ(Text(Sample(SamplerType::TextureCube | SamplerType::Array | SamplerType::Shadow, TextureFlags::None,
-                          {x, y, z, layer, ref})),
+                          {x, y, z, layer, ref}, 0x1)),
               "texture(cp_t_cb2_10, vec4(temp_0, temp_1, temp_2, float(temp_3)), temp_4)");
-    EXPECT_EQ(Text(Sample(SamplerType::Texture1D | SamplerType::Shadow, TextureFlags::None, {x, ref})),
+    EXPECT_EQ(Text(Sample(SamplerType::Texture1D | SamplerType::Shadow, TextureFlags::None, {x, ref}, 0x1)),
               "texture(cp_t_cb2_10, vec3(temp_0, 0.0, temp_4))");
+    // A comparison asked for in several components fills each of them.
+    EXPECT_EQ(Text(Sample(SamplerType::Texture2D | SamplerType::Shadow, TextureFlags::None, {x, y, ref}, 0b0101)),
+              "vec2(texture(cp_t_cb2_10, vec3(temp_0, temp_1, temp_4)))");
     EXPECT_EQ(Text(Sample(SamplerType::Texture2D | SamplerType::Shadow, TextureFlags::Gather, {x, y, ref}, 0x1)),
               "textureGather(cp_t_cb2_10, vec2(temp_0, temp_1), temp_4).x");
     EXPECT_EQ(Text(Sample(SamplerType::Texture2D, TextureFlags::IntCoords | TextureFlags::LodLevel,
