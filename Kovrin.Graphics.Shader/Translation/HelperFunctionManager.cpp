@@ -55,6 +55,10 @@ Operand* GenerateSubgroupShuffleIndex(EmitterContext& context, Operand* index, i
     return E::BitwiseOr(context, group, index);
 }
 
+// Argument 1 (the index, delta or lane mask): the guest reads only its low five bits, so a register
+// index past 31 wraps within the warp.
+Operand* GenerateShuffleOperand(EmitterContext& context) { return E::BitwiseAnd(context, Arg(1), C(0x1F)); }
+
 // Steps shared by Shuffle, ShuffleDown and ShuffleXor: the clamp and segment fields of the mask
 // (argument 2) and the invocation's lane. Gives (lane, first lane of the segment, last valid lane).
 struct ShuffleBounds {
@@ -333,7 +337,7 @@ Function* HelperFunctionManager::GenerateShuffle(int32_t subgroupSize) {
     EmitterContext context;
     const ShuffleBounds bounds = GenerateShuffleBounds(context, subgroupSize);
     Operand* notMask = E::BitwiseNot(context, bounds.SegmentMask);
-    Operand* inSegment = E::BitwiseAnd(context, Arg(1), notMask);
+    Operand* inSegment = E::BitwiseAnd(context, GenerateShuffleOperand(context), notMask);
     Operand* source = E::BitwiseOr(context, inSegment, bounds.Low);
     Operand* valid = E::ICompareLessOrEqualUnsigned(context, source, bounds.High);
     return FinishShuffle(context, source, valid, subgroupSize, "Shuffle");
@@ -342,7 +346,7 @@ Function* HelperFunctionManager::GenerateShuffle(int32_t subgroupSize) {
 Function* HelperFunctionManager::GenerateShuffleDown(int32_t subgroupSize) {
     EmitterContext context;
     const ShuffleBounds bounds = GenerateShuffleBounds(context, subgroupSize);
-    Operand* source = E::IAdd(context, bounds.Lane, Arg(1));
+    Operand* source = E::IAdd(context, bounds.Lane, GenerateShuffleOperand(context));
     Operand* valid = E::ICompareLessOrEqualUnsigned(context, source, bounds.High);
     return FinishShuffle(context, source, valid, subgroupSize, "ShuffleDown");
 }
@@ -350,7 +354,7 @@ Function* HelperFunctionManager::GenerateShuffleDown(int32_t subgroupSize) {
 Function* HelperFunctionManager::GenerateShuffleXor(int32_t subgroupSize) {
     EmitterContext context;
     const ShuffleBounds bounds = GenerateShuffleBounds(context, subgroupSize);
-    Operand* source = E::BitwiseExclusiveOr(context, bounds.Lane, Arg(1));
+    Operand* source = E::BitwiseExclusiveOr(context, bounds.Lane, GenerateShuffleOperand(context));
     Operand* valid = E::ICompareLessOrEqualUnsigned(context, source, bounds.High);
     return FinishShuffle(context, source, valid, subgroupSize, "ShuffleXor");
 }
@@ -362,7 +366,7 @@ Function* HelperFunctionManager::GenerateShuffleUp(int32_t subgroupSize) {
     Operand* segmentMask = E::BitwiseAnd(context, segment, C(0x1F));
     Operand* lane = GenerateLoadSubgroupLaneId(context, subgroupSize);
     Operand* low = E::BitwiseAnd(context, lane, segmentMask);
-    Operand* source = E::ISubtract(context, lane, Arg(1));
+    Operand* source = E::ISubtract(context, lane, GenerateShuffleOperand(context));
     Operand* valid = E::ICompareGreaterOrEqual(context, source, low);
     return FinishShuffle(context, source, valid, subgroupSize, "ShuffleUp");
 }

@@ -28,6 +28,8 @@ public:
     int NextBinding = 1;
     bool ReducedPrecision = false;
     bool NeedsVectorComponentSelect = false;
+    int HostSubgroupSize = 32;
+    int SharedMemorySize = 0;
 
     std::vector<std::uint64_t> GetCode(std::uint64_t address, int) override {
         if (address > Code.size()) throw IndexOutOfRangeException("past the end");
@@ -48,14 +50,14 @@ public:
 
     GpuGraphicsState QueryGraphicsState() override { return GraphicsState; }
     int Local(int axis) override { return axis == 0 ? 64 : 1; }
-    int QueryComputeSharedMemorySize() override { return 0; }
+    int QueryComputeSharedMemorySize() override { return SharedMemorySize; }
 
     bool QueryHostSupportsShaderFloat64() override { return true; }
     bool QueryHostReducedPrecision() override { return ReducedPrecision; }
     bool QueryHostNeedsVectorComponentSelect() override { return NeedsVectorComponentSelect; }
     bool QueryHasUnalignedStorageBuffer() override { return false; }
     int QueryHostStorageBufferOffsetAlignment() override { return 16; }
-    int QueryHostSubgroupSize() override { return 32; }
+    int QueryHostSubgroupSize() override { return HostSubgroupSize; }
 
     int CreateConstantBufferBinding() override { return Take(1); }
     int CreateStorageBufferBinding() override { return Take(1); }

@@ -41,6 +41,8 @@ public:
     std::vector<uint64_t> Ops{MovC(0, kDescriptorSlot, kDescriptorWord), MovC(1, kDescriptorSlot, kDescriptorWord + 1)};
     // Words of constant buffer `kDescriptorSlot` past the descriptor, by word offset.
     std::map<int, uint32_t> ConstantWords;
+    // The host the program is translated for (its code is set by `Run`).
+    FakeGpuAccessor Host;
 
     // Appends input word `value`; gives back its word index.
     uint32_t Input(uint32_t value) {
@@ -64,15 +66,14 @@ public:
     // after the run.
     ::testing::AssertionResult Run() {
         Ops.push_back(Exit());
-        FakeGpuAccessor host;
-        host.Code = Program(Ops);
+        Host.Code = Program(Ops);
         Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
                                                 Translation::TranslationFlags::Compute};
         ShaderProgram program;
         {
             Kovrin::Common::Arena arena;
             Kovrin::Common::ArenaScope scope(arena);
-            program = Translation::Translator::DecodeShader(0, host, options)->Translate();
+            program = Translation::Translator::DecodeShader(0, Host, options)->Translate();
         }
         SpvTest::SpirvTools tools;
         std::string messages;

@@ -229,10 +229,14 @@ VulkanCompute::VulkanCompute() {
     }
     if (!PickDevice(device->Instance, device->Physical, device->QueueFamily, _unavailable)) return;
 
-    VkPhysicalDeviceProperties properties;
-    vkGetPhysicalDeviceProperties(device->Physical, &properties);
+    VkPhysicalDeviceSubgroupProperties subgroup{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBGROUP_PROPERTIES};
+    VkPhysicalDeviceProperties2 properties2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    properties2.pNext = &subgroup;
+    vkGetPhysicalDeviceProperties2(device->Physical, &properties2);
+    const VkPhysicalDeviceProperties& properties = properties2.properties;
     device->Limits = properties.limits;
     _deviceName = properties.deviceName;
+    _subgroupSize = static_cast<int>(subgroup.subgroupSize);
     vkGetPhysicalDeviceMemoryProperties(device->Physical, &device->Memory);
 
     // Every feature the device has is switched on: translated modules declare the capabilities

@@ -160,6 +160,8 @@ public:
     const std::string& Unavailable() const { return _unavailable; }
     // The device's name, for messages.
     const std::string& DeviceName() const { return _deviceName; }
+    // The invocations of one subgroup of a compute dispatch (0 without a device).
+    int SubgroupSize() const { return _subgroupSize; }
 
     // Binds the job's buffers and textures, dispatches `job.Groups` once and copies the storage
     // buffers back into `job.Memory` and the storage images and texel buffers into `job.Textures`.
@@ -179,6 +181,7 @@ private:
     std::unique_ptr<Device> _device;
     std::string _unavailable;
     std::string _deviceName;
+    int _subgroupSize = 0;
 };
 
 }  // namespace Kovrin::Graphics::Shader::Testing

@@ -332,6 +332,12 @@ TEST_F(HelperFunctionTest, ShufflesStayWithinTheSegmentAndClamp) {
         {HelperFunctionName::ShuffleUp, 1, 2, 0x00, false, 1},      // below lane 0
         {HelperFunctionName::ShuffleXor, 5, 1, 0x1F, true, 4},
         {HelperFunctionName::ShuffleXor, 5, 16, 0x1C03, false, 5},
+        // A register argument counts by its low five bits only.
+        {HelperFunctionName::Shuffle, 5, 35, 0x1C03, true, 7},
+        {HelperFunctionName::Shuffle, 5, 0xFFFFFFE9u, 0x1F, true, 9},
+        {HelperFunctionName::ShuffleDown, 5, 34, 0x1F, true, 7},
+        {HelperFunctionName::ShuffleUp, 5, 33, 0x1C03, true, 4},
+        {HelperFunctionName::ShuffleXor, 5, 33, 0x1F, true, 4},
     };
     for (const ShuffleCall& call : calls) {
         for (const int32_t subgroupSize : {32, 64}) {
