@@ -37,6 +37,10 @@ struct Frame {
 }  // namespace
 
 void quad_in_bands(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col, float band) {
+    if (band <= 0) {
+        dl->AddQuadFilled(a, b, c, d, col);
+        return;
+    }
     const ImVec2 quad[4] = {a, b, c, d};
     float top = a.y, bottom = a.y;
     for (const ImVec2& p : quad) {
@@ -147,12 +151,13 @@ void background(ImDrawList* dl, ImVec2 min, ImVec2 max, float s, float t, StillL
         for (int k = 10; k >= 1; --k)
             d->AddCircleFilled(ImVec2(min.x + 0.5f * w, min.y + 0.05f * h), k * 0.08f * h, rgba(255, 214, 120, 5), 64);
     }, true);
-    // Light rays: long and slanted, so drawn in bands.
+    // Light rays: long and slanted, so drawn in bands where that helps.
+    const float band = layers ? layers->band_rows() : StillLayers::kBandRows;
     for (int i = 0; i < 5; ++i) {
         const float x = min.x + (0.12f + 0.19f * i) * w + 10 * s * std::sin(0.15f * t + i);
         const float rw = (0.025f + 0.012f * (i % 3)) * w;
         quad_in_bands(dl, ImVec2(x, min.y), ImVec2(x + rw, min.y), ImVec2(x + 3.5f * rw + 0.35f * h, max.y),
-                      ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7), 96);
+                      ImVec2(x + 0.35f * h, max.y), rgba(255, 240, 190, 7), band);
     }
     // Bushes along the bottom: the largest reach 0.158 h above it, anti-aliased edges a pixel more.
     still_layer(dl, layers, "bushes", ImVec2(min.x, max.y - 0.16f * h - 2), max, s, [=](ImDrawList* d) {

@@ -49,6 +49,11 @@ public:
     // What this frame draws over (min, max) hides everything below it with opaque pixels: the
     // backdrop (Dear ImGui's background draw list, below everything) need not be drawn there.
     virtual void solid(ImVec2 min, ImVec2 max) = 0;
+    // Rows per band in which long slanted shapes are drawn (quad_in_bands), or 0 to draw them
+    // whole: bands help only a rasteriser that walks every triangle's bounding box; elsewhere
+    // they are only more draw commands (and a driver's memory for them).
+    virtual float band_rows() const { return kBandRows; }
+    static constexpr float kBandRows = 96;
 };
 
 // Draws `paint` as the image of the still layer `key` over (min, max) when `layers` has one, else
@@ -57,9 +62,10 @@ void still_layer(ImDrawList* dl, StillLayers* layers, const char* key, ImVec2 mi
                  const std::function<void(ImDrawList*)>& paint, bool opaque = false);
 
 // The filled convex quad (a, b, c, d) as ImDrawList::AddQuadFilled draws it, drawn once per band
-// of `band` rows (at least 8) and clipped to where the quad lies in that band. Every pixel comes
-// out as it would whole; a rasteriser that walks the bounding box of every triangle (SDL's
-// software renderer) then walks little more than the quad itself when it is long and slanted.
+// of `band` rows (at least 8) and clipped to where the quad lies in that band; whole when `band`
+// is 0. Every pixel comes out as it would whole; a rasteriser that walks the bounding box of every
+// triangle (SDL's software renderer) then walks little more than the quad itself when it is long
+// and slanted.
 void quad_in_bands(ImDrawList* dl, ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 d, ImU32 col, float band);
 
 // a + (b - a) * t on all four channels, each rounded to nearest and clamped to 0..255.

@@ -138,19 +138,49 @@ void SdlStillLayers::leave_out_hidden(ImDrawList* dl) const {
     if (solids_.empty())
         return;
     ImVector<ImDrawCmd> cmds;
-    for (const ImDrawCmd& c : dl->CmdBuffer) {
+    const int size_before = dl->IdxBuffer.Size;
+    for (int ci = 0; ci < dl->CmdBuffer.Size; ++ci) {
+        const ImDrawCmd c = dl->CmdBuffer[ci];
         if (c.UserCallback || c.ElemCount == 0) {
             cmds.push_back(c);
             continue;
         }
-        // The same triangles, once per part of the clip rectangle that nothing hides.
-        for (const ImVec4& part : unhidden(c.ClipRect)) {
+        const std::vector<ImVec4> parts = unhidden(c.ClipRect);
+        if (parts.size() == 1 && parts[0].x == c.ClipRect.x && parts[0].y == c.ClipRect.y &&
+            parts[0].z == c.ClipRect.z && parts[0].w == c.ClipRect.w) {
+            cmds.push_back(c);
+            continue;
+        }
+        // Each part gets the triangles that reach it: the renderer would hand every triangle of
+        // the command to the rasteriser once per part, though only the ones within it show. A
+        // part's scissor is its rectangle rounded to whole pixels, so a triangle is kept when
+        // its bounds come within a pixel of the part.
+        for (const ImVec4& part : parts) {
             ImDrawCmd piece = c;
             piece.ClipRect = part;
-            cmds.push_back(piece);
+            piece.IdxOffset = (unsigned)dl->IdxBuffer.Size;
+            for (unsigned i = 0; i + 2 < c.ElemCount; i += 3) {
+                // Read through the buffer's data each time: appending may move it.
+                const ImDrawIdx* idx = dl->IdxBuffer.Data + c.IdxOffset + i;
+                const ImDrawVert* v = dl->VtxBuffer.Data + c.VtxOffset;
+                const ImVec2 a = v[idx[0]].pos, b = v[idx[1]].pos, d = v[idx[2]].pos;
+                const float x0 = std::min({a.x, b.x, d.x}), x1 = std::max({a.x, b.x, d.x});
+                const float y0 = std::min({a.y, b.y, d.y}), y1 = std::max({a.y, b.y, d.y});
+                if (x1 < part.x - 1 || x0 > part.z + 1 || y1 < part.y - 1 || y0 > part.w + 1)
+                    continue;
+                const ImDrawIdx tri[3] = {idx[0], idx[1], idx[2]};
+                dl->IdxBuffer.push_back(tri[0]);
+                dl->IdxBuffer.push_back(tri[1]);
+                dl->IdxBuffer.push_back(tri[2]);
+            }
+            piece.ElemCount = (unsigned)dl->IdxBuffer.Size - piece.IdxOffset;
+            if (piece.ElemCount > 0)
+                cmds.push_back(piece);
         }
     }
     dl->CmdBuffer.swap(cmds);
+    if (ImDrawData* frame = ImGui::GetDrawData())
+        frame->TotalIdxCount += dl->IdxBuffer.Size - size_before;
 }
 
 double SdlStillLayers::paint_pending() {

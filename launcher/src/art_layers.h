@@ -28,6 +28,8 @@ public:
     bool show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
               const std::function<void(ImDrawList*)>& paint, bool opaque) override;
     void solid(ImVec2 min, ImVec2 max) override;
+    // Bands only under SDL's software renderer (it walks each triangle's bounding box).
+    float band_rows() const override { return software_ ? kBandRows : 0; }
 
     // Once per frame, after ImGui::Render and before the frame's draw data is rendered: drops the
     // images that this frame did not ask for and paints the new ones (with Dear ImGui's textures
@@ -61,7 +63,8 @@ private:
     SDL_Texture* straight_alpha_copy(SDL_Texture* painted);
     // The parts of `rect` (x0, y0, x1, y1) that no solid rectangle hides.
     std::vector<ImVec4> unhidden(const ImVec4& rect) const;
-    // Splits the commands of `dl` into the parts of their clip rectangles that nothing hides.
+    // Splits the commands of `dl` into the parts of their clip rectangles that nothing hides, each
+    // with the triangles that reach it.
     void leave_out_hidden(ImDrawList* dl) const;
     Layer* find_or_add(const char* key, ImVec2 min, ImVec2 max, float s, const std::function<void(ImDrawList*)>& paint,
                        bool opaque);

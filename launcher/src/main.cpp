@@ -333,6 +333,9 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
         std::fprintf(stderr, "launcher: SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+    // A renderer that draws with OpenGL needs no depth buffer for flat 2D drawing (SDL asks for
+    // one by default): a window-sized buffer the driver would keep and clear for nothing.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow("Fernwick", w, h, SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0));
     if (!window) {
         std::fprintf(stderr, "launcher: SDL_CreateWindow: %s\n", SDL_GetError());

@@ -214,7 +214,7 @@ TEST(ArtLayers, QuadsInBandsKeepTheirPixels) {
         {{600, 20.5f}, {700.25f, 40}, {1200, 700.75f}, {900.5f, 760}, art::rgba(90, 200, 120, 200)},
         {{700, 300.5f}, {260.5f, 120}, {20.25f, 610}, {400, 790.5f}, art::rgba(250, 80, 40, 255)},
     };
-    for (float band : {48.0f, 9.0f}) {
+    for (float band : {48.0f, 9.0f, 0.0f}) {
         Frame frames[2];
         for (int banded = 0; banded < 2; ++banded) {
             frames[banded] = canvas.render(
