@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-SdlStillLayers::SdlStillLayers(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlStillLayers::SdlStillLayers(SDL_Renderer* renderer, bool keep_images)
+    : renderer_(renderer), keep_images_(keep_images) {
     const char* name = SDL_GetRendererName(renderer);
     software_ = name && std::strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
 }
@@ -63,6 +64,8 @@ SdlStillLayers::Layer* SdlStillLayers::find_or_add(const char* key, ImVec2 min, 
 
 bool SdlStillLayers::show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 max, float s,
                           const std::function<void(ImDrawList*)>& paint, bool opaque) {
+    if (!keep_images_)
+        return false;
     Layer* l = find_or_add(key, min, max, s, paint, opaque);
     if (!l)
         return false;
@@ -74,6 +77,8 @@ bool SdlStillLayers::show(ImDrawList* dl, const char* key, ImVec2 min, ImVec2 ma
 }
 
 void SdlStillLayers::solid(ImVec2 min, ImVec2 max) {
+    if (!keep_images_)
+        return;
     // Only pixels well inside: a pixel on the edge may be covered in part.
     const ImVec4 r(std::ceil(min.x) + 1, std::ceil(min.y) + 1, std::floor(max.x) - 1, std::floor(max.y) - 1);
     if (r.x < r.z && r.y < r.w && solids_.size() < 16)

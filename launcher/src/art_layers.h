@@ -20,7 +20,9 @@
 // thread only; must be destroyed before the renderer.
 class SdlStillLayers : public art::StillLayers {
 public:
-    explicit SdlStillLayers(SDL_Renderer* renderer);
+    // With `keep_images` false nothing is kept as an image and nothing is left out below solid
+    // rectangles: every frame is drawn whole as geometry, in the renderer's own bands.
+    explicit SdlStillLayers(SDL_Renderer* renderer, bool keep_images = true);
     ~SdlStillLayers() override;
     SdlStillLayers(const SdlStillLayers&) = delete;
     SdlStillLayers& operator=(const SdlStillLayers&) = delete;
@@ -74,6 +76,7 @@ private:
     // straight-alpha ones with SIMD code several times faster: there each image is turned into
     // straight alpha once, after painting (exact within rounding).
     bool software_ = false;
+    bool keep_images_ = true;
     std::vector<Layer> layers_;
     std::vector<ImVec4> solids_;  // whole pixels hidden in this frame: x0, y0, x1, y1
 };

@@ -81,8 +81,8 @@ std::string url_part(const Curl& c, CURLU* u, CURLUPart part) {
 
 bool usable_url(const Curl& c, const std::string& url, bool allow_http, CURLU* u) {
     if (url.empty()) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c >= 0x7F) return false;
+    for (unsigned char ch : url)
+        if (ch <= 0x20 || ch >= 0x7F) return false;
     if (c.url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     const std::string scheme = url_part(c, u, CURLUPART_SCHEME);
     if (scheme != "https" && !(allow_http && scheme == "http")) return false;

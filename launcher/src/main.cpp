@@ -367,8 +367,8 @@ int run_hub(Library& library, int w, int h, bool fullscreen, const std::string& 
     ui->set_scripted(!auto_steps.empty());
     // The artwork's still layers are painted once per size; FW_LAUNCHER_NO_ART_CACHE draws all
     // of it as geometry every frame (for comparing the two).
-    auto layers = std::make_unique<SdlStillLayers>(renderer);
-    if (!env_has("FW_LAUNCHER_NO_ART_CACHE")) ui->layers = layers.get();
+    auto layers = std::make_unique<SdlStillLayers>(renderer, !env_has("FW_LAUNCHER_NO_ART_CACHE"));
+    ui->layers = layers.get();
     FrameStats stats;
     const bool count_frames = env_has("FW_LAUNCHER_FRAME_STATS");
     if (migrate) ui->ask_migration(*migrate);
