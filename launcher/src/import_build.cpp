@@ -219,11 +219,14 @@ bool unpack(const std::string& home, const std::string& id, const std::string& a
     }
 
     // Every name is judged before anything is unpacked, so that no member can land outside the
-    // staging folder whatever the tar program on this computer does with such names.
+    // staging folder whatever the tar program on this computer does with such names. What tar
+    // says besides the names goes to the import's log, as everything it says while unpacking.
+    const std::string log = home + "/logs/import-" + id + ".log";
     MemberNames names;
     std::atomic<bool> stop{false};
     ProcStream list;
     list.argv = {tar, "-tf", archive};
+    list.err_log = log;
     list.on_output = [&](std::string_view piece) {
         if (!names.feed(piece)) stop = true;
     };
@@ -239,7 +242,7 @@ bool unpack(const std::string& home, const std::string& id, const std::string& a
         return false;
     }
 
-    const std::int64_t pid = proc_spawn({tar, "-xf", archive, "-C", staging}, "", home + "/logs/import-" + id + ".log");
+    const std::int64_t pid = proc_spawn({tar, "-xf", archive, "-C", staging}, "", log);
     int status = -1;
     if (pid > 0) {
         int r;

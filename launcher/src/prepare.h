@@ -76,6 +76,18 @@ private:
     bool place_runtime_files();
     // Copies `from` into the build folder as `name`; on failure fails the compile stage.
     bool place_runtime_file(const std::string& from, const std::string& name);
+    // Fails the compile stage for a file that could not be placed, with `explain`.
+    void fail_placing(const std::string& explain);
+    // The runtime files, the codec and the shader lists, placed beside the game program.
+    bool place_beside_program();
+    // Renames each game program in the build folder (under either name the state refresh
+    // accepts) to a name the refresh does not take, adding its name to *held; on failure the
+    // ones held so far go back and the stage fails.
+    bool hold_game_programs(std::vector<std::string>* held);
+    // Gives the held programs their names back; on failure fails the stage.
+    bool return_game_programs(const std::vector<std::string>& held);
+    // Removes the held programs.
+    void drop_game_programs(const std::vector<std::string>& held);
     bool do_shaders();
     // Runs `argv` in `cwd` to its end as a child of the runner, logging and parsing its output by
     // `word`; true when it exited on its own with code 0 and was not cancelled.

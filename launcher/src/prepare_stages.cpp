@@ -35,6 +35,13 @@ std::string layout_module(const Json& e) {
 
 std::string lifter_id(const std::string& payload) { return trim(read_text(payload + "/lifter.id")); }
 
+// The names under which the state refresh finds a game program, and the name a program waits
+// under while the files it needs are placed: one the refresh never takes for a game program.
+std::vector<std::string> game_program_names() {
+    return {kGameProgram, std::string(kGameProgram) + kGameProgramAltSuffix};
+}
+std::string held_name(const std::string& name) { return name + ".incomplete"; }
+
 }  // namespace
 
 bool PrepareJob::fetch_h264(const std::string& python) {
@@ -168,15 +175,54 @@ bool PrepareJob::place_runtime_file(const std::string& from, const std::string& 
     std::string err;
     if (copy_file_safely(from, build_dir_ + "/" + name, &err))
         return true;
-    fail("compile", "A file the game needs could not be placed next to it.",
-         name + " could not be copied into " + build_dir_ + ": " + err + ".",
-         "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
+    fail_placing(name + " could not be copied into " + build_dir_ + ": " + err + ".");
     return false;
 }
 
-bool PrepareJob::place_runtime_files() {
-    std::error_code ec;
-    fs::create_directories(build_dir_, ec);
+void PrepareJob::fail_placing(const std::string& explain) {
+    fail("compile", "A file the game needs could not be placed next to it.", explain,
+         "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
+}
+
+bool PrepareJob::hold_game_programs(std::vector<std::string>* held) {
+    for (const std::string& name : game_program_names()) {
+        const std::string path = build_dir_ + "/" + name;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(path, ec);
+        if (ec || !fs::exists(st) || fs::is_directory(st))
+            continue;
+        fs::rename(path, build_dir_ + "/" + held_name(name), ec);
+        if (ec) {
+            const std::string explain = name + " could not be set aside in " + build_dir_ + ": " + ec.message() + ".";
+            return_game_programs(*held);
+            fail_placing(explain);
+            return false;
+        }
+        held->push_back(name);
+    }
+    return true;
+}
+
+bool PrepareJob::return_game_programs(const std::vector<std::string>& held) {
+    for (const std::string& name : held) {
+        std::error_code ec;
+        fs::rename(build_dir_ + "/" + held_name(name), build_dir_ + "/" + name, ec);
+        if (ec) {
+            fail_placing(name + " could not be put back in " + build_dir_ + ": " + ec.message() + ".");
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrepareJob::drop_game_programs(const std::vector<std::string>& held) {
+    for (const std::string& name : held) {
+        std::error_code ec;
+        fs::remove(build_dir_ + "/" + held_name(name), ec);
+    }
+}
+
+bool PrepareJob::place_beside_program() {
     // A file the kit does not have is skipped; one it has must arrive, or the game would count as
     // ready without its translator or its shader lists.
     if (toolkit_used_) {
@@ -190,6 +236,7 @@ bool PrepareJob::place_runtime_files() {
         return false;
 
     const std::string codec = home_ + "/openh264/" + kCodecLibrary;
+    std::error_code ec;
     if (!h264_enabled(home_)) {
         fs::remove(build_dir_ + "/" + kCodecLibrary, ec);
     } else if (is_regular_file(codec)) {
@@ -205,7 +252,27 @@ bool PrepareJob::place_runtime_files() {
     for (const char* name : kShaderLists)
         if (is_regular_file(lists + "/" + name) && !place_runtime_file(lists + "/" + name, name))
             return false;
+    return true;
+}
 
+bool PrepareJob::place_runtime_files() {
+    std::error_code ec;
+    fs::create_directories(build_dir_, ec);
+    // The game program that the build tool left waits under another name until every file it
+    // needs is beside it, and comes back last. A run that stops on the way (a file that cannot
+    // be placed, a full disk, a kill) leaves no program that the state refresh would take for a
+    // playable build; a failed run takes it out for good, and the next Prepare builds it again.
+    std::vector<std::string> held;
+    if (!hold_game_programs(&held))
+        return false;
+    if (!place_beside_program()) {
+        drop_game_programs(held);
+        return false;
+    }
+    if (!return_game_programs(held))
+        return false;
+
+    // The stamp is not needed to play: the game program is back before it is written.
     const std::string stamp = "{\n \"fernwick\": " + json_quote(launcher_version()) + ",\n \"game\": " +
                               json_quote(game_) + ",\n \"copy_manifest\": " + json_quote(manifest_id_) +
                               ",\n \"toolchain\": " + json_quote(toolchain_) + ",\n \"gen_opt\": " + json_quote("-O1") +

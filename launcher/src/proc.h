@@ -50,6 +50,9 @@ struct ProcStream {
     std::string cwd;                  // working folder; empty: the launcher's own
     std::vector<std::string> env;     // "NAME=VALUE" entries put over the launcher's environment
     bool join_stderr = false;         // standard error to the pipe too (else the launcher's own)
+    std::string err_log;              // without join_stderr: standard error appended to this file
+                                      // (created when missing); the launcher's own when empty or
+                                      // when it cannot be opened
     int timeout_ms = 0;               // 0 or less: no limit
     int wait_ms = 10;                 // longest wait between looks at the cancel flag and the clock
     std::size_t chunk = 16384;        // largest piece handed to on_output

@@ -128,6 +128,9 @@ public:
         if (err_too) posix_spawn_file_actions_adddup2(&actions_, fd, STDERR_FILENO);
     }
 
+    // Standard error becomes `fd` in the child.
+    void redirect_error(int fd) { posix_spawn_file_actions_adddup2(&actions_, fd, STDERR_FILENO); }
+
     // Starts the child; gives its id or -1. Must be called last: it adds the final file actions.
     ::pid_t start(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
         posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
@@ -288,14 +291,20 @@ ProcResult proc_stream(const ProcStream& run) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     int rd = fds[0], wr = fds[1];
 
+    int err_fd = -1;
+    if (!run.join_stderr && !run.err_log.empty())
+        err_fd = ::open(run.err_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+
     keep_exit_codes();
     ::pid_t pid;
     {
         SpawnSetup setup;
         setup.redirect_output(wr, run.join_stderr);
+        if (err_fd >= 0) setup.redirect_error(err_fd);
         pid = setup.start(run.argv, run.cwd, run.env);
     }
     close_fd(wr);
+    close_fd(err_fd);
     if (pid < 0) {
         close_fd(rd);
         return {};

@@ -70,8 +70,16 @@ void Ui::take_update_job() {
 
 void Ui::start_update() {
     if (!update_info_.available || update_ || under_hearthdeck()) return;
-    if (!SDL_OpenURL(kReleasePage)) std::fprintf(stderr, "launcher: cannot open %s: %s\n", kReleasePage, SDL_GetError());
-    toast("Extract the new ZIP over your Fernwick folder.", kGood);
+    if (SDL_OpenURL(kReleasePage)) {
+        toast("Extract the new ZIP over your Fernwick folder.", kGood);
+    } else {
+        std::fprintf(stderr, "launcher: cannot open %s: %s\n", kReleasePage, SDL_GetError());
+        // The player still needs the address to get the new version by hand; it stands on a line
+        // of its own, so that wrapping never breaks it.
+        toast(std::string("The release page could not be opened. Get the new ZIP from\n") + kReleasePage +
+                  "\nand extract it over your Fernwick folder.",
+              kBad);
+    }
     if (flow_ == UpdateAsk) finish_flow();
 }
 

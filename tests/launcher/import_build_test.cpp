@@ -609,6 +609,42 @@ TEST(ImportBuild, HostileArchivesAreRefused) {
     }
 }
 
+// What tar prints on standard error while it lists an archive lands in the import's log, as its
+// unpacking output does, and never on the launcher's own standard error.
+TEST(ImportBuild, WhatTarSaysWhileListingGoesToTheImportLog) {
+    using namespace tar_writer;
+    struct Case {
+        const char* what;
+        std::string archive;  // the bytes of the file given to the import
+        std::string said;     // a line of what the system's tar says
+    };
+    const std::string stamp = stamp_text("tvrm", manifest_id("tvrm"));
+    const Case cases[] = {
+        // tar warns that it would strip the "/"; the name itself is refused.
+        {"an absolute member",
+         archive({folder("b/"), file("b/build-stamp.json", stamp), file("/tmp/evil", "from the archive")}),
+         "Removing leading `/' from member names"},
+        {"not an archive", std::string(4096, 'x'), "This does not look like a tar archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene sc;
+        write_file(sc.home + "/logs/import-tvrm.log", "an earlier import\n");
+        const std::string path = sc.tmp / "in.tar";
+        write_file(path, c.archive);
+        RunResult r = sc.import(path);
+        EXPECT_EQ(r.code, 1);
+        Json j;
+        ASSERT_TRUE(json_parse(r.out, j)) << r.out;
+        EXPECT_EQ(j["kind"].s(), "extract");
+        EXPECT_EQ(r.err, "");
+        const std::string log = slurp(sc.home + "/logs/import-tvrm.log");
+        EXPECT_EQ(log.rfind("an earlier import\n", 0), 0u) << log;  // appended
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        sc.expect_old_build_kept();
+    }
+}
+
 // tar killed while it unpacks: the earlier build is untouched and still plays.
 TEST(ImportBuild, AKilledTarLeavesThePreviousBuildPlayable) {
     Scene sc;

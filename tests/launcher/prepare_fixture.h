@@ -93,6 +93,18 @@ protected:
         return run_program(launcher_path(), args, tmp / "user", all);
     }
 
+    // The state that --status gives for `game` (by id), as the card and a frontend read it.
+    std::string state_of(const std::string& game) {
+        RunResult r = launcher({"--status"});
+        Json doc;
+        EXPECT_TRUE(json_parse(r.out, doc)) << r.out << r.err;
+        for (const Json& g : doc["games"].arr)
+            if (g["id"].s() == game)
+                return g["state"].s();
+        ADD_FAILURE() << "no " << game << " in " << r.out;
+        return std::string();
+    }
+
     // The process ids the kit's tools wrote to `pids`, once `count` are there (up to 60 s on a
     // loaded machine).
     std::vector<int> wait_for_pids(std::size_t count) const {

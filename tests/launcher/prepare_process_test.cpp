@@ -191,6 +191,10 @@ TEST_F(PrepareProcesses, ARuntimeFileThatCannotBePlacedFailsTheStage) {
         EXPECT_EQ(rep["hint"].s(), "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
         EXPECT_EQ(temporaries_beside(build + "/" + name), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(build + "/build-stamp.json"));
+        // The game program the build left is taken out again: the game is not ready.
+        EXPECT_EQ(state_of("tvrm"), "needs_build");
+        EXPECT_FALSE(fs::exists(build + "/fernwick"));
+        EXPECT_FALSE(fs::exists(build + "/fernwick.incomplete"));
     }
 
     // A full disk: the build folder is a small file system that holds the game program but not
@@ -198,14 +202,87 @@ TEST_F(PrepareProcesses, ARuntimeFileThatCannotBePlacedFailsTheStage) {
     fs::remove_all(build);
     make_dir(build);
     write_file(kit + "/build/xlate/shadecast", "#!/bin/sh\n" + std::string(256 * 1024, '#') + "\n");
-    std::optional<RunResult> full =
-        launcher_with_mounts("mount -t tmpfs -o size=64k tmpfs \"$0/games/tvrm\"", {"--prepare", "tvrm"});
-    if (!full)
+    // The Prepare runs in the namespace first, then --status on the same small file system.
+    const std::string prepared = tmp / "prepared.json";
+    std::optional<RunResult> status = launcher_with_mounts(
+        "mount -t tmpfs -o size=64k tmpfs \"$0/games/tvrm\" && { \"$1\" --home \"$0\" --prepare tvrm >\"" + prepared +
+            "\" 2>/dev/null || :; }",
+        {"--status"});
+    if (!status)
         GTEST_SKIP() << "no mount namespace for a small file system here";
-    EXPECT_EQ(full->code, 1) << full->err;
-    Json rep = parse_report(*full);
+    Json rep;
+    ASSERT_TRUE(json_parse(slurp(prepared), rep)) << slurp(prepared);
+    EXPECT_FALSE(rep["ok"].truthy());
     EXPECT_EQ(rep["kind"].s(), "compile");
     EXPECT_EQ(rep["explain"].s(), "shadecast could not be copied into " + build + ": No space left on device.");
+    Json doc = parse_report(*status);
+    EXPECT_EQ(doc["games"][0]["id"].s(), "tvrm");
+    EXPECT_EQ(doc["games"][0]["state"].s(), "needs_build");
+}
+
+// A rebuild over a ready game that stops after the build tool made the new game program: only a
+// failure that leaves every file the game needs in place may leave the game playable.
+TEST_F(PrepareProcesses, ARebuildThatStopsOnTheWayLeavesNoReadyGame) {
+    const std::string build = home + "/games/tvrm";
+    struct Case {
+        const char* name;
+        const char* in_the_way;  // a folder (with a file in it) put where this file goes, or null
+        EnvChanges env;
+        int code;
+        const char* kind;
+        const char* state;  // afterwards
+        bool program;       // the game program is in place afterwards
+    };
+    const Case cases[] = {
+        {"translator not placed", "shadecast", {}, 1, "compile", "needs_build", false},
+        {"shader list not placed", "shader-list.bin", {}, 1, "compile", "needs_build", false},
+        {"last shader list not placed", "shader-patches.bin", {}, 1, "compile", "needs_build", false},
+        {"codec not placed", "openh264.dll", {}, 1, "openh264", "needs_build", false},
+        // The build plays without its stamp, as the failure's own text says (its shaders wait
+        // for the new list).
+        {"stamp not written", "build-stamp.json", {}, 1, "compile", "needs_shaders", true},
+        // The game program writes its shader marker only when it has prepared them.
+        {"shaders not prepared", nullptr, {{"FAKE_KIT_SHADERS", "fail"}}, 2, "shaders", "needs_shaders", true},
+    };
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(state_of("tvrm"), "ready");
+        // A new list, so that the shaders have to be prepared again.
+        write_file(kit + "/games/tvrm/shader-list.bin", std::string("tvrm shader list of ") + c.name + "\n");
+        if (c.in_the_way) {
+            fs::remove(build + "/" + c.in_the_way);
+            write_file(build + "/" + c.in_the_way + "/keep", "in the way");
+        }
+        RunResult r = launcher({"--prepare", "tvrm"}, c.env);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(parse_report(r)["kind"].s(), c.kind);
+        EXPECT_EQ(state_of("tvrm"), c.state);
+        EXPECT_EQ(fs::exists(build + "/fernwick"), c.program);
+        EXPECT_FALSE(fs::exists(build + "/fernwick.incomplete"));
+
+        // Once the obstacle is gone, the next Prepare builds a ready game again.
+        if (c.in_the_way)
+            fs::remove_all(build + "/" + c.in_the_way);
+        r = launcher({"--prepare", "tvrm"});
+        EXPECT_EQ(r.code, 0) << r.err << r.out;
+        EXPECT_EQ(state_of("tvrm"), "ready");
+    }
+
+    // A build folder that also holds the program under its other name (an imported build): both
+    // wait while the files are placed, and both are gone after a failure.
+    fs::remove_all(build);
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    fs::copy_file(build + "/fernwick", build + "/fernwick.exe");
+    fs::remove(build + "/shadecast");
+    write_file(build + "/shadecast/keep", "in the way");
+    EXPECT_EQ(launcher({"--prepare", "tvrm"}).code, 1);
+    EXPECT_EQ(state_of("tvrm"), "needs_build");
+    EXPECT_FALSE(fs::exists(build + "/fernwick.exe"));
+    EXPECT_FALSE(fs::exists(build + "/fernwick.exe.incomplete"));
+    fs::remove_all(build + "/shadecast");
+    EXPECT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    EXPECT_EQ(state_of("tvrm"), "ready");
 }
 
 TEST_F(PrepareProcesses, PreparingTheShadersUsesTheRecordedBuild) {

@@ -30,10 +30,12 @@ std::string release_of(const std::string& tag) {
 }
 
 // The launcher's window on the offscreen driver with `home` as its fixed data folder (--home),
-// asking `api` for releases (no check at all when empty).
-RunResult run_window(const std::string& home, const std::string& api, const std::vector<std::string>& args) {
+// asking `api` for releases (no check at all when empty), with `extra` over its environment.
+RunResult run_window(const std::string& home, const std::string& api, const std::vector<std::string>& args,
+                     const EnvChanges& extra = {}) {
     TempDir user;
-    EnvChanges env = {{"SDL_VIDEO_DRIVER", "offscreen"}};
+    EnvChanges env = extra;
+    env["SDL_VIDEO_DRIVER"] = "offscreen";
     if (api.empty())
         env["FW_LAUNCHER_NO_UPDATE"] = "";  // set, even empty, switches the check off
     else
@@ -148,4 +150,72 @@ TEST(UpdateWindow, DecliningRecordsTheVersion) {
     r = run_window(tmp / "c", std::string(), {"--auto", "update-ask;frames:3;update-notnow;frames:2"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(tmp / "c/update.ini"));
+}
+
+// "Update now" opens the release page through the desktop's URL opener, found on PATH. When the
+// page opens, a green toast says what to do with the download; when it cannot be opened, a red
+// one says so and gives the page's address, which takes a longer text over three lines.
+TEST(UpdateWindow, UpdateNowSaysWhetherThePageOpened) {
+    constexpr Rgb kGood{92, 196, 92}, kBad{232, 86, 64};
+    const std::string page = "https://github.com/fernwickhq/fernwick/releases/latest";
+    ReleaseServer srv;
+    srv.serve("newer", kRelease);
+    TempDir tmp;
+    const std::string opened = tmp / "opened";
+    write_file(tmp / "opener/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + opened + "\n");
+    std::filesystem::permissions(tmp / "opener/xdg-open", std::filesystem::perms::owner_all);
+    make_dir(tmp / "none");
+
+    // The toast's frame at the bottom of the window: its colour, its left edge on the row 10
+    // pixels below its top (at y 650), and its bottom edge on the window's middle column.
+    struct Frame {
+        int left = -1, bottom = -1;
+    };
+    auto frame_of = [](const std::string& png, Rgb c) {
+        Frame f;
+        std::vector<std::string> pts;
+        for (int x = 200; x <= 640; ++x) pts.push_back(std::to_string(x) + ",660");
+        for (int y = 660; y < 800; ++y) pts.push_back("640," + std::to_string(y));
+        const PngProbe p = png_probe(png, pts);
+        EXPECT_TRUE(p.ok) << p.text;
+        for (const PngPixel& px : p.pixels) {
+            if (!near(px, c, 20)) continue;
+            if (px.y == 660 && f.left < 0) f.left = px.x;
+            if (px.x == 640 && px.y > 660) f.bottom = px.y;
+        }
+        return f;
+    };
+
+    struct Case {
+        const char* name;
+        std::string path;  // PATH of the launcher
+        Rgb colour;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the opener is there", tmp / "opener", kGood, true},
+        {"no opener on PATH", tmp / "none", kBad, false},
+    };
+    Frame frames[2];
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(opened);
+        const std::string dir = tmp / std::to_string(i);
+        make_dir(dir);
+        const RunResult r = run_window(dir + "/home", srv.url("newer"),
+                                       {"--shot-dir", dir, "--auto", "update-wait;update-now;frames:3;shot:toast"},
+                                       {{"PATH", c.path}});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(slurp(opened), c.opens ? page + "\n" : std::string());
+        EXPECT_EQ(r.err.find("launcher: cannot open " + page + ": ") != std::string::npos, !c.opens) << r.err;
+        frames[i] = frame_of(dir + "/toast.png", c.colour);
+        EXPECT_GT(frames[i].left, 0) << "no toast frame in its colour";
+        EXPECT_GT(frames[i].bottom, 0) << "no toast frame in its colour";
+    }
+    // One line of text for the hint (24 pixels, with 28 of margin); three for the failure, whose
+    // address stands on a line of its own, and a wider toast.
+    EXPECT_LT(frames[0].bottom - 650, 28 + 2 * 24);
+    EXPECT_GE(frames[1].bottom - 650, 28 + 3 * 24 - 3);
+    EXPECT_LT(frames[1].left, frames[0].left);
 }
