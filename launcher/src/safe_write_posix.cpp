@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <climits>
 #include <dirent.h>
@@ -126,12 +128,15 @@ int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {
             continue;  // a file of an earlier process with this process id: take the next number
         if (fd < 0)
             return fd;
-        // The writer's lock tells remove_leftovers_of that the file is in use. It waits for a
-        // remover that holds the lock for a moment; a file removed meanwhile is given up.
-        int r;
-        do {
-            r = ::flock(fd, LOCK_EX);
-        } while (r != 0 && errno == EINTR);
+        // The writer's lock tells remove_leftovers_of that the file is in use. A remover holds
+        // the lock only for a moment; a file it removed meanwhile is given up. Should the lock
+        // stay out of reach, the file goes on without it (a remover also spares every file whose
+        // process runs).
+        for (int tries = 0; tries < 100; ++tries) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         struct stat st{};
         if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
             ::close(fd);

@@ -224,26 +224,27 @@ TEST(LibraryLock, ASaveRemovesTheTemporaryFilesOfKilledSavesOnly) {
     const std::string ini = home.path() + "/library.ini";
     write_file(ini, "");
 
+    // A save in another process that has begun writing its temporary file and has not renamed it
+    // yet; gives the process id, the file's name goes to `tmp`.
+    auto save_under_way = [&](const std::string& begun, std::string& tmp) {
+        return child_saying([&] {
+            std::string name;
+            const int fd = create_temporary(ini, name);
+            [[maybe_unused]] ssize_t n = ::write(fd, begun.data(), begun.size());
+            return name;
+        }, tmp);
+    };
+
     // A save killed before its rename: its temporary file, half written, names a process that is gone.
     std::string killed_tmp;
-    const pid_t killed = child_saying([&] {
-        std::string tmp;
-        int fd = create_temporary(ini, tmp);
-        [[maybe_unused]] ssize_t n = ::write(fd, "[tvrm]\ncop", 10);
-        return tmp;
-    }, killed_tmp);
+    const pid_t killed = save_under_way("[tvrm]\ncop", killed_tmp);
     end_child(killed);
     ASSERT_TRUE(fs::is_regular_file(killed_tmp)) << killed_tmp;
     const std::string gone = std::to_string(killed);
 
     // A save still writing, in a process that runs.
     std::string live_tmp;
-    const pid_t writer = child_saying([&] {
-        std::string tmp;
-        int fd = create_temporary(ini, tmp);
-        [[maybe_unused]] ssize_t n = ::write(fd, "[tvff]\n", 7);
-        return tmp;
-    }, live_tmp);
+    const pid_t writer = save_under_way("[tvff]\n", live_tmp);
     ASSERT_TRUE(fs::is_regular_file(live_tmp)) << live_tmp;
 
     // A writer whose process id this system does not show (another process namespace) still holds
