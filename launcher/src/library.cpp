@@ -263,37 +263,8 @@ bool Library::save(std::string* err) {
             *err = "cannot replace library.ini: it could not be read again (" + unreadable + "), so it is left as it is";
         return false;
     }
-    const std::vector<Keys> keys = parse(text, nullptr);
-    std::vector<Record> merged(games_.size());
-    for (std::size_t i = 0; i < games_.size(); ++i) {
-        const Record mine = Record::of(games_[i]);
-        Record& r = merged[i];
-        r = keys[i].record();
-        if (!mine.same_copy(synced_[i])) {
-            r.copy = mine.copy;
-            r.copy_checked = mine.copy_checked;
-            r.copy_manifest = mine.copy_manifest;
-        }
-        if (!mine.same_build(synced_[i])) {
-            r.build_set = mine.build_set;
-            r.build_dir = mine.build_dir;
-        }
-    }
-
-    text = kIniHeader;
-    for (std::size_t i = 0; i < games_.size(); ++i) {
-        const Record& r = merged[i];
-        if (r.copy.empty() && !r.build_set)
-            continue;
-        text += "\n[" + games_[i].id + "]\n";
-        if (!r.copy.empty()) {
-            text += "copy = " + r.copy + "\n";
-            text += "copy_checked = " + r.copy_checked + "\n";
-            text += "copy_manifest = " + r.copy_manifest + "\n";
-        }
-        if (r.build_set)
-            text += "build = " + r.build_dir + "\n";
-    }
+    const std::vector<Record> merged = merged_with(parse(text, nullptr));
+    text = ini_text(merged);
 
     std::string why;
     switch (write_file_safely(path, text, &why)) {
@@ -309,10 +280,51 @@ bool Library::save(std::string* err) {
             return false;
     }
 
-    // The games take over what other launchers recorded.
+    take_over(merged);
+    return true;
+}
+
+std::vector<Library::Record> Library::merged_with(const std::vector<Keys>& file) const {
+    std::vector<Record> merged(games_.size());
+    for (std::size_t i = 0; i < games_.size(); ++i) {
+        const Record mine = Record::of(games_[i]);
+        Record& r = merged[i];
+        r = file[i].record();
+        if (!mine.same_copy(synced_[i])) {
+            r.copy = mine.copy;
+            r.copy_checked = mine.copy_checked;
+            r.copy_manifest = mine.copy_manifest;
+        }
+        if (!mine.same_build(synced_[i])) {
+            r.build_set = mine.build_set;
+            r.build_dir = mine.build_dir;
+        }
+    }
+    return merged;
+}
+
+std::string Library::ini_text(const std::vector<Record>& records) const {
+    std::string text = kIniHeader;
+    for (std::size_t i = 0; i < games_.size(); ++i) {
+        const Record& r = records[i];
+        if (r.copy.empty() && !r.build_set)
+            continue;
+        text += "\n[" + games_[i].id + "]\n";
+        if (!r.copy.empty()) {
+            text += "copy = " + r.copy + "\n";
+            text += "copy_checked = " + r.copy_checked + "\n";
+            text += "copy_manifest = " + r.copy_manifest + "\n";
+        }
+        if (r.build_set)
+            text += "build = " + r.build_dir + "\n";
+    }
+    return text;
+}
+
+void Library::take_over(const std::vector<Record>& saved) {
     for (std::size_t i = 0; i < games_.size(); ++i) {
         Game& g = games_[i];
-        const Record& r = merged[i];
+        const Record& r = saved[i];
         const Record mine = Record::of(g);
         synced_[i] = r;
         const bool copy_differs = !mine.same_copy(r), build_differs = !mine.same_build(r);
@@ -330,7 +342,6 @@ bool Library::save(std::string* err) {
         if (copy_differs || build_differs)
             refresh(g);
     }
-    return true;
 }
 
 bool Library::set_copy(Game& g, const std::string& root, const Manifest* matched, std::string* err) {

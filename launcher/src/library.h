@@ -171,6 +171,15 @@ private:
     // The keys of each game in `text`, in library order. Sentences about values left out go to
     // `notes` when given.
     std::vector<Keys> parse(const std::string& text, std::vector<std::string>* notes);
+    // Per game, the record to save over `file` (the keys library.ini holds now): the fields this
+    // run changed since synced_ replace the file's, the copy's keys and the build folder each on
+    // their own; the rest is the file's.
+    std::vector<Record> merged_with(const std::vector<Keys>& file) const;
+    // library.ini's text for `records`, one per game in library order.
+    std::string ini_text(const std::vector<Record>& records) const;
+    // After `saved` was written: it becomes synced_, and a game whose fields differ from it (another
+    // launcher changed them) takes it over and is refreshed.
+    void take_over(const std::vector<Record>& saved);
 
     std::string home_;
     std::vector<Game> games_;

@@ -218,6 +218,36 @@ TEST(LibraryLock, ALockKeptPastTheWaitFailsTheSaveAndLeavesTheFile) {
     EXPECT_EQ(ini_value(slurp(ini), "tvff", "build"), "/somewhere/else");
 }
 
+// A lock that cannot be taken at all (something else where library.ini.lock belongs) fails the
+// save with the reason; nothing is written, and a link there is not followed.
+TEST(LibraryLock, ALockFileThatCannotBeOpenedFailsTheSave) {
+    TempDir tmp;
+    const std::string before = "[tvff]\nbuild = /kept\n";
+    write_file(tmp / "target", "someone else's file\n");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& lock) { make_dir(lock); }, "Is a directory"},
+        {"a link", [&](const std::string& lock) { fs::create_symlink(tmp / "target", lock); },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = tmp / c.name, ini = home + "/library.ini";
+        write_file(ini, before);
+        c.make(ini + ".lock");
+        RunResult r = run_program(launcher_path(), {"--home", home, "--set-build", "tvrm", "/b"}, tmp / "user");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "launcher: cannot lock library.ini (" + ini + ".lock: " + c.reason + ")\n");
+        EXPECT_EQ(slurp(ini), before);
+    }
+    EXPECT_EQ(slurp(tmp / "target"), "someone else's file\n");
+}
+
 // What a later save finds beside library.ini, and whether it is removed.
 TEST(LibraryLock, ASaveRemovesTheTemporaryFilesOfKilledSavesOnly) {
     fake_game::Home home;
