@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ inline constexpr int kSettingsTimeoutMs = 10000;
 inline constexpr std::size_t kSettingsOutputLimit = std::size_t(16) << 20;
 // The largest library.ini the launcher reads; a real one is well below a kilobyte.
 inline constexpr std::size_t kLibraryIniLimit = std::size_t(16) << 20;
+// How long a save waits for another launcher's save of the same library.ini to finish. A save
+// holds the lock for a read and a small write; one that keeps it longer is stuck.
+inline constexpr int kLibraryLockWaitMs = 5000;
 
 class Library {
 public:
@@ -89,9 +93,15 @@ public:
     void load();
     // Sentences for the player about the last load; empty when library.ini read cleanly.
     const std::vector<std::string>& load_notes() const { return load_notes_; }
-    // Rewrites library.ini whole through the safe-write helper. On failure gives false with the
-    // reason in *err; library.ini is then unchanged. Refuses when the last load could not read
-    // the file that is there.
+    // Saves what this run changed in library.ini. Other launchers may save the same file at any
+    // time, so the save holds library.ini.lock (beside it) while it reads the file again, applies
+    // to it the recorded fields this run changed since the last load or save (a game's copy, its
+    // chosen build folder; each with its own keys only) and rewrites it whole through the
+    // safe-write helper. Fields this run did not change keep what the file holds, and the games
+    // take them over (refreshing a game whose record another launcher changed). On failure gives
+    // false with the reason in *err; library.ini and the games are then unchanged. Refuses when
+    // the last load could not read the file that is there, when the file cannot be read again, and
+    // when another launcher keeps the lock longer than kLibraryLockWaitMs.
     bool save(std::string* err = nullptr);
 
     // Records a good check of the copy at `root` (the folder holding exefs/ and romfs/, made
@@ -141,8 +151,41 @@ public:
     std::string status_json();
 
 private:
+    // The recorded fields of one game as library.ini gives them: a key the file does not hold
+    // reads empty, and build_set tells whether it holds `build`.
+    struct Record {
+        std::string copy, copy_checked, copy_manifest, build_dir;
+        bool build_set = false;
+
+        static Record of(const Game& g);
+        // The copy's keys are equal.
+        bool same_copy(const Record& o) const;
+        // Both choose no build folder, or the same one.
+        bool same_build(const Record& o) const;
+    };
+    // The keys of one game's sections in library.ini; a key the file does not hold has no value.
+    struct Keys {
+        std::optional<std::string> copy, copy_checked, copy_manifest, build;
+        Record record() const;
+    };
+    // The keys of each game in `text`, in library order. Sentences about values left out go to
+    // `notes` when given.
+    std::vector<Keys> parse(const std::string& text, std::vector<std::string>* notes);
+    // Per game, the record to save over `file` (the keys library.ini holds now): the fields this
+    // run changed since synced_ replace the file's, the copy's keys and the build folder each on
+    // their own; the rest is the file's.
+    std::vector<Record> merged_with(const std::vector<Keys>& file) const;
+    // library.ini's text for `records`, one per game in library order.
+    std::string ini_text(const std::vector<Record>& records) const;
+    // After `saved` was written: it becomes synced_, and a game whose fields differ from it (another
+    // launcher changed them) takes it over and is refreshed.
+    void take_over(const std::vector<Record>& saved);
+
     std::string home_;
     std::vector<Game> games_;
+    // Per game, its record as this run last read it from library.ini or wrote it there: a game
+    // whose fields differ from it was changed by this run, and its save writes them.
+    std::vector<Record> synced_;
     std::vector<std::string> load_notes_;
     std::string unreadable_;  // why the library.ini there could not be read; empty when it could
     int settings_timeout_ms_ = kSettingsTimeoutMs;

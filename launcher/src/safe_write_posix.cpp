@@ -2,8 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,14 +39,82 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-void sync_folder_of(const std::string& path) {
+std::string folder_of(const std::string& path) {
     std::string::size_type slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+void sync_folder_of(const std::string& path) {
+    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Takes the next run of decimal digits at `at` in `s` as written by std::to_string for a number
+// from 1 to `max` (no sign, no leading zero); gives 0 when there is none.
+unsigned long long take_number(std::string_view s, std::size_t& at, unsigned long long max) {
+    if (at >= s.size() || s[at] < '1' || s[at] > '9')
+        return 0;
+    unsigned long long v = 0;
+    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at) {
+        const auto digit = static_cast<unsigned long long>(s[at] - '0');
+        if (v > (max - digit) / 10)
+            return 0;
+        v = v * 10 + digit;
+    }
+    return v;
+}
+
+// The writer's process id when `name` is exactly `base` + ".tmp-PID-N", the name create_temporary
+// gives a temporary file of `base`; else 0.
+pid_t writer_of(std::string_view name, std::string_view base) {
+    const std::string_view mark = ".tmp-";
+    if (name.size() <= base.size() + mark.size() || name.substr(0, base.size()) != base ||
+        name.substr(base.size(), mark.size()) != mark)
+        return 0;
+    std::size_t at = base.size() + mark.size();
+    const auto pid = static_cast<pid_t>(take_number(name, at, INT_MAX));
+    if (pid == 0 || at >= name.size() || name[at] != '-')
+        return 0;
+    ++at;
+    if (take_number(name, at, ULONG_MAX) == 0 || at != name.size())
+        return 0;
+    return pid;
+}
+
+// Whether a process with id `pid` runs (one of another user counts as running).
+bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Removes the temporary files that writers of `path` which are gone left beside it (killed before
+// their rename). A file is removed only when its name is exactly path + ".tmp-PID-N", it is a
+// regular file of this user, process PID no longer runs, and no writer holds its lock: a live
+// writer (even one whose process id this system cannot see) keeps the lock on its temporary file
+// until the file is renamed or removed.
+void remove_leftovers_of(const std::string& path) {
+    const std::string base = path.substr(path.find_last_of('/') + 1);
+    DIR* dir = ::opendir(folder_of(path).c_str());
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t pid = writer_of(e->d_name, base);
+        if (pid == 0 || process_runs(pid))
+            continue;
+        int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened{}, named{};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            // The name still leads to the file that was opened and locked.
+            ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -49,22 +124,44 @@ int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {
     for (;;) {
         tmp = stem + std::to_string(++g_serial);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;  // a file of an earlier process with this process id: take the next number
+        if (fd < 0)
             return fd;
-        // A file of an earlier process with this process id: take the next number.
+        // The writer's lock tells remove_leftovers_of that the file is in use. A remover holds
+        // the lock only for a moment; a file it removed meanwhile is given up. Should the lock
+        // stay out of reach, the file goes on without it (a remover also spares every file whose
+        // process runs).
+        for (int tries = 0; tries < 100; ++tries) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        return fd;
     }
 }
 
 WriteFailure write_file_safely(const std::string& path, std::string_view data, std::string* sys_error) {
+    remove_leftovers_of(path);
     std::string tmp;
     int fd = create_temporary(path, tmp);
     if (fd < 0) {
         store(sys_error, errno);
         return WriteFailure::Write;
     }
+    // A second descriptor of the same open file keeps the writer's lock after fd is closed (the
+    // close is checked before the rename), until the file is renamed or removed.
+    const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // Every failure from here on removes the temporary file; errno of the failing step is kept.
     auto give_up = [&](int errnum, WriteFailure failure) {
         ::unlink(tmp.c_str());
+        if (hold >= 0)
+            ::close(hold);
         store(sys_error, errnum);
         return failure;
     };
@@ -77,6 +174,8 @@ WriteFailure write_file_safely(const std::string& path, std::string_view data, s
         return give_up(errno, WriteFailure::Write);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         return give_up(errno, WriteFailure::Replace);
+    if (hold >= 0)
+        ::close(hold);
     sync_folder_of(path);
     return WriteFailure::None;
 }

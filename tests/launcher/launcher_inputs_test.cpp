@@ -266,8 +266,11 @@ TEST(LauncherInputs, LaunchersSavingAtOnceAllSucceed) {
         }
         EXPECT_TRUE(wanted.count(slurp(home + "/library.ini"))) << slurp(home + "/library.ini");
     }
+    // Nothing is left beside it but library.ini.lock, the lock of every save, which stays for good.
     for (const fs::directory_entry& e : fs::directory_iterator(home))
-        EXPECT_FALSE(e.path().filename().string().starts_with("library.ini.")) << e.path();
+        EXPECT_FALSE(e.path().filename().string().starts_with("library.ini.") &&
+                     e.path().filename() != "library.ini.lock")
+            << e.path();
 }
 
 }  // namespace

@@ -249,8 +249,11 @@ TEST_F(Library, AFailedSaveLeavesLibraryIniAsItWasAndNothingBehind) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "launcher: cannot write " + home + "/library.ini (File too large)\n");
     EXPECT_EQ(slurp(home + "/library.ini"), before);
+    // library.ini.lock, the lock of every save, stays for good.
     for (const fs::directory_entry& e : fs::directory_iterator(home))
-        EXPECT_FALSE(e.path().filename().string().starts_with("library.ini.")) << e.path();
+        EXPECT_FALSE(e.path().filename().string().starts_with("library.ini.") &&
+                     e.path().filename() != "library.ini.lock")
+            << e.path();
 }
 
 TEST_F(Library, ALibraryIniThatIsNoFileIsNeitherReadNorReplaced) {

@@ -1,13 +1,16 @@
-// The per-game lock on POSIX: flock on an open file description of the lock file, so two
+// The shared file lock on POSIX: flock on an open file description of the lock file, so two
 // objects of one process exclude each other too, and the system releases it with the holder.
+// flock has no wait with a time limit; the wait tries again at short, growing intervals.
 #ifndef _WIN32
 
-#include "launcher/src/game_lock.h"
+#include "launcher/src/file_lock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,11 +30,18 @@ std::int64_t read_holder(int fd) {
     return end != buf && v > 0 ? v : -1;
 }
 
+// One try at the lock: 0 when taken, else the errno of the failure.
+int try_lock(int fd) {
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : errno;
+}
+
 }  // namespace
 
-GameLock::GameLock(const std::string& home, const std::string& game) : path_(home + "/games/" + game + ".lock") {
-    std::error_code ec;
-    std::filesystem::create_directories(home + "/games", ec);
+FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
     // O_NOFOLLOW: a link planted in the lock's place is refused, not followed to another file.
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd_ < 0) {
@@ -45,12 +55,16 @@ GameLock::GameLock(const std::string& home, const std::string& game) : path_(hom
         fd_ = -1;
         return;
     }
-    int r;
-    do {
-        r = ::flock(fd_, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        const int e = errno;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    auto pause = std::chrono::milliseconds(2);
+    int e = try_lock(fd_);
+    while (e == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            pause, deadline - std::chrono::steady_clock::now()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        e = try_lock(fd_);
+    }
+    if (e != 0) {
         if (e == EWOULDBLOCK) {
             state_ = Busy;
             holder_ = read_holder(fd_);
@@ -68,7 +82,7 @@ GameLock::GameLock(const std::string& home, const std::string& game) : path_(hom
     }
 }
 
-GameLock::~GameLock() {
+FileLock::~FileLock() {
     if (fd_ < 0)
         return;
     // The file stays (removing it would race with a process that has just opened it); emptied,
