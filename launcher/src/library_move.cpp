@@ -155,15 +155,27 @@ constexpr std::size_t kMaxRecordItems = 100000;
 struct MoveRecord {
     bool copy = false;
     bool made_to = false;
-    std::string to;
+    std::string from;   // the library folder the items leave
+    std::string to;     // where they go
+    std::string to_id;  // "DEVICE:INODE" of `to` once it exists: a record copied along with the
+                        // library to another place or computer never matches
     std::vector<std::string> items;
 };
+
+std::string folder_id(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
 
 const char* copy_flag(bool copy) { return copy ? "true " : "false"; }
 
 std::string record_text(const MoveRecord& r) {
     std::string t = std::string("{\"copy\": ") + copy_flag(r.copy) + ", \"made_to\": " + (r.made_to ? "true" : "false") +
-                    ", \"to\": " + json_quote(r.to) + ", \"items\": [";
+                    ", \"from\": " + json_quote(r.from) + ", \"to\": " + json_quote(r.to) +
+                    ", \"to_id\": " + json_quote(r.to_id) + ", \"items\": [";
     for (std::size_t i = 0; i < r.items.size(); ++i)
         t += (i ? ", " : "") + json_quote(r.items[i]);
     return t + "]}\n";
@@ -203,7 +215,9 @@ bool read_record(int fd, MoveRecord& r, std::string& why) {
     const Json& items = doc["items"];
     r.copy = doc["copy"].type == Json::Bool && doc["copy"].b;
     r.made_to = doc["made_to"].type == Json::Bool && doc["made_to"].b;
+    r.from = doc["from"].s();
     r.to = doc["to"].s();
+    r.to_id = doc["to_id"].s();
     if (r.to.empty() || r.to.front() != '/' || r.to.find_first_of(std::string("\r\n\0", 3)) != std::string::npos ||
         items.type != Json::Array || items.size() > kMaxRecordItems) {
         why = "no destination or no list of items";
@@ -619,7 +633,7 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     } undone_check{record, items, to};
     if (!items.empty()) {
         std::string err;
-        if (!record.write(MoveRecord{!same_drive, made_to, to, items}, err)) {
+        if (!record.write(MoveRecord{!same_drive, made_to, from, to, folder_id(to), items}, err)) {
             undo_destination(to, made_to);
             return fail("The library could not be moved.", err + ". Nothing was changed; it is still in " + m.from + ".");
         }
@@ -737,8 +751,9 @@ std::string undo_interrupted_move(const std::string& home_in) {
         return std::string();
     bool busy = false;
     const int fd = lock_record(file, busy);
-    if (fd < 0)
-        return std::string();  // gone meanwhile, or its move still runs in another launcher
+    if (fd < 0)  // gone meanwhile, or its move still runs in another launcher
+        return busy ? "A library move is running in another Fernwick; your library may change place when it ends."
+                    : std::string();
     MoveRecord r;
     std::string why;
     const bool readable = read_record(fd, r, why);
@@ -757,6 +772,19 @@ std::string undo_interrupted_move(const std::string& home_in) {
     if (r.items.empty() || to.empty() || to == home || recorded_library() == to) {
         drop();
         return std::string();
+    }
+    // A destination that is not there (a disk not plugged in) is looked at again next time.
+    if (!exists_status(to)) {
+        ::close(fd);
+        return std::string();
+    }
+    // A record that came along when the library folder was copied or moved by other means, or
+    // whose destination is no longer the folder the move wrote into, says nothing about what is
+    // there now: nothing is touched.
+    if (canonical_text(r.from) != home || folder_id(to) != r.to_id || starts_below(home, to)) {
+        drop();
+        return "An unfinished library move into " + to + " was found in " + home +
+               ", but that folder is not the one it wrote into; nothing there was touched.";
     }
     std::string problem;
     auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
