@@ -1,5 +1,6 @@
 #include "launcher/src/library_move.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -145,9 +146,10 @@ void test_kill_point() {
         ::kill(::getpid(), SIGKILL);
 }
 
-// The record of a running move (kMoveRecord), as text: {"copy": true |false, "made_to": ...,
-// "to": ..., "items": [...]}. The copy flag's value always takes five bytes at kCopyAt, so the
-// mover can change it in place with one small write.
+// The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false,
+// "made_to": ..., "from": ..., "to": ..., "to_id": ..., "items": [...]}. The copy flag's value
+// always takes five bytes at kCopyAt, so the mover can change it in place with one small write
+// (a move that finds it cannot rename falls back to copying).
 constexpr std::size_t kCopyAt = 9;
 constexpr std::size_t kMaxRecordBytes = 1 << 20;
 constexpr std::size_t kMaxRecordItems = 100000;
@@ -305,8 +307,6 @@ public:
         ::close(fd_);
         fd_ = -1;
     }
-    bool held() const { return fd_ >= 0; }
-
 private:
     bool put(const std::string& text, std::size_t at) {
         std::size_t done = 0;
