@@ -239,7 +239,7 @@ bool read_record(int fd, MoveRecord& r, std::string& why) {
 // another process holds it (`busy` set: its move still runs), or when it cannot be opened.
 int lock_record(const std::string& file, bool& busy) {
     busy = false;
-    int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     int r;
