@@ -7,7 +7,9 @@
 // library.ini, records the new place in the default data folder's library-location, and tidies
 // the old place. Every failure before the point of no return (the recording of the new place)
 // leaves the library where it was, and every refusal or failure is a headline and an explanation
-// in the LibraryMove record.
+// in the LibraryMove record. A move that is cut off (killed, or the power goes) is taken back at
+// the next start from the record it keeps in the old folder (undo_interrupted_move). Nothing moves
+// while a game runs from the library or a Prepare or import holds a game's lock.
 #pragma once
 
 #include <atomic>
