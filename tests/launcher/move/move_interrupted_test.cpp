@@ -109,8 +109,13 @@ TEST_F(MoveInterrupted, ASameDriveMoveKilledBetweenItsRenamesIsTakenBackAtTheNex
         SCOPED_TRACE("killed after rename " + std::to_string(n));
         RunResult r = launcher({"--move-library", to}, {{"FW_TEST_MOVE_KILL_AFTER", std::to_string(n)}});
         ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
-        const Json doc = status();
+        RunResult st = launcher({"--status"});
+        Json doc;
+        ASSERT_TRUE(json_parse(st.out, doc, nullptr)) << st.out << st.err;
         const std::string home = doc["home"].s();
+        if (home == lib) {
+            EXPECT_EQ(st.err, "launcher: A library move to " + to + " was cut off; your library stays in " + lib + ".\n");
+        }
         ASSERT_TRUE(home == lib || home == to) << home;
         EXPECT_EQ(states(doc), states_in(before, home));
         expect_saves_in(home, saves);
