@@ -1,17 +1,27 @@
 #include "launcher/src/library_move.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "launcher/src/env.h"
+#include "launcher/src/files.h"
+#include "launcher/src/game_lock.h"
+#include "launcher/src/json.h"
+#include "launcher/src/manifest.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/safe_write.h"
 #include "launcher/src/saves_backup.h"
@@ -67,9 +77,28 @@ void undo_destination(const std::string& to, bool made_to) {
         remove_tree(p);
 }
 
-void rename_back(const std::vector<std::string>& moved, const std::string& from, const std::string& to) {
+// Renames the moved items back; false when one of them stayed in the destination (which must then
+// not be removed).
+bool rename_back(const std::vector<std::string>& moved, const std::string& from, const std::string& to) {
+    bool all = true;
     for (const std::string& name : moved)
-        ::rename(join(to, name).c_str(), join(from, name).c_str());  // errors ignored
+        all = ::rename(join(to, name).c_str(), join(from, name).c_str()) == 0 && all;
+    return all;
+}
+
+// The entry itself (a link is not followed) is there.
+bool lexists(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Puts the entries of folder `dir` (names made, renamed or removed in it) on the disk.
+void sync_dir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 // Asks the file system holding `dir` to put everything written so far on the disk.
@@ -105,6 +134,227 @@ bool read_whole(const std::string& path, std::string& text) {
     }
     ::close(fd);
     return ok;
+}
+
+// Test hook: with FW_TEST_MOVE_KILL_AFTER=N in its environment the launcher kills itself right
+// after the Nth item a move renamed or copied, as a power cut or a kill would stop it there.
+// Only the tests set it.
+void test_kill_point() {
+    static const long limit = std::strtol(env_get("FW_TEST_MOVE_KILL_AFTER").c_str(), nullptr, 10);
+    static std::atomic<long> steps{0};
+    if (limit > 0 && ++steps >= limit)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false,
+// "made_to": ..., "from": ..., "to": ..., "to_id": ..., "items": [...]}. The copy flag's value
+// always takes five bytes at kCopyAt, so the mover can change it in place with one small write
+// (a move that finds it cannot rename falls back to copying).
+constexpr std::size_t kCopyAt = 9;
+constexpr std::size_t kMaxRecordBytes = 1 << 20;
+constexpr std::size_t kMaxRecordItems = 100000;
+
+struct MoveRecord {
+    bool copy = false;
+    bool made_to = false;
+    std::string from;   // the library folder the items leave
+    std::string to;     // where they go
+    std::string to_id;  // "DEVICE:INODE" of `to` once it exists: a record copied along with the
+                        // library to another place or computer never matches
+    std::vector<std::string> items;
+};
+
+std::string folder_id(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+const char* copy_flag(bool copy) { return copy ? "true " : "false"; }
+
+std::string record_text(const MoveRecord& r) {
+    std::string t = std::string("{\"copy\": ") + copy_flag(r.copy) + ", \"made_to\": " + (r.made_to ? "true" : "false") +
+                    ", \"from\": " + json_quote(r.from) + ", \"to\": " + json_quote(r.to) +
+                    ", \"to_id\": " + json_quote(r.to_id) + ", \"items\": [";
+    for (std::size_t i = 0; i < r.items.size(); ++i)
+        t += (i ? ", " : "") + json_quote(r.items[i]);
+    return t + "]}\n";
+}
+
+// A name of one entry of a folder.
+bool plain_name(const std::string& n) {
+    return !n.empty() && n != "." && n != ".." && n.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+// Reads a record from `fd`; false with the reason in `why` when it is not one this launcher wrote.
+// An empty file (the mover died before writing it) is a record without items.
+bool read_record(int fd, MoveRecord& r, std::string& why) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxRecordBytes)) {
+        why = "not a small regular file";
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    if (text.empty())
+        return true;
+    Json doc;
+    if (!json_parse(text, doc, &why) || doc.type != Json::Object) {
+        why = why.empty() ? "not a JSON object" : why;
+        return false;
+    }
+    const Json& items = doc["items"];
+    r.copy = doc["copy"].type == Json::Bool && doc["copy"].b;
+    r.made_to = doc["made_to"].type == Json::Bool && doc["made_to"].b;
+    r.from = doc["from"].s();
+    r.to = doc["to"].s();
+    r.to_id = doc["to_id"].s();
+    if (r.to.empty() || r.to.front() != '/' || r.to.find_first_of(std::string("\r\n\0", 3)) != std::string::npos ||
+        items.type != Json::Array || items.size() > kMaxRecordItems) {
+        why = "no destination or no list of items";
+        return false;
+    }
+    for (const Json& item : items.arr) {
+        if (item.type != Json::String || !plain_name(item.str)) {
+            why = "an item that is not a name";
+            return false;
+        }
+        r.items.push_back(item.str);
+    }
+    return true;
+}
+
+// Opens the record at `file` and takes its lock without waiting. -1 when there is none, when
+// another process holds it (`busy` set: its move still runs), or when it cannot be opened.
+int lock_record(const std::string& file, bool& busy) {
+    busy = false;
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    struct stat a, b;
+    if (r != 0 || ::fstat(fd, &a) != 0 || ::lstat(file.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+        // Busy, or the record was dropped between the open and the lock: its move has ended.
+        busy = r != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The record of the running move in the folder it leaves, locked from before it is written until
+// it is dropped.
+class RecordHold {
+public:
+    explicit RecordHold(std::string dir) : dir_(std::move(dir)), file_(join(dir_, kMoveRecord)) {}
+    ~RecordHold() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RecordHold(const RecordHold&) = delete;
+    RecordHold& operator=(const RecordHold&) = delete;
+
+    // Creates the record with `r`, locked, and puts it on the disk. False with the reason in `err`.
+    bool write(const MoveRecord& r, std::string& err) {
+        fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (fd_ < 0) {
+            err = "cannot write " + file_ + ": " + std::strerror(errno);
+            return false;
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            err = file_ + ": another move of this library is running";
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        const std::string text = record_text(r);
+        if (::ftruncate(fd_, 0) != 0 || !put(text, 0) || ::fsync(fd_) != 0) {
+            err = "cannot write " + file_ + ": " + std::strerror(errno);
+            drop();
+            return false;
+        }
+        sync_dir(dir_);
+        return true;
+    }
+    // Marks the items as copied, not renamed.
+    bool mark_copy(std::string& err) {
+        if (!put(copy_flag(true), kCopyAt) || ::fsync(fd_) != 0) {
+            err = "cannot write " + file_ + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    // The move is recorded or taken back: the record goes.
+    void drop() {
+        if (fd_ < 0)
+            return;
+        ::unlink(file_.c_str());
+        sync_dir(dir_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+private:
+    bool put(const std::string& text, std::size_t at) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    std::string dir_, file_;
+    int fd_ = -1;
+};
+
+// The library folder that the default data folder's record names, else the default data folder.
+std::string recorded_library() {
+    const std::string pointer = library_location_file();
+    std::string named = read_pointer_line(pointer);
+    if (!named.empty() && named.front() != '/')
+        named = (fs::path(pointer).parent_path() / named).string();
+    return canonical_text(named.empty() || !exists_dir(named) ? default_launcher_home() : named);
+}
+
+// Takes the lock of every game whose lock file the library holds: a lock that another holder has
+// means that a Prepare or an import works in the library. The locks taken stay in `held` for the
+// whole move, so none starts in the old place meanwhile. False with what runs in `who`.
+bool lock_games(const std::string& from, std::vector<std::unique_ptr<GameLock>>& held, std::string& who) {
+    for (const std::string& id : manifest_games()) {
+        struct stat st;
+        if (::lstat((from + "/games/" + id + ".lock").c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        auto lock = std::make_unique<GameLock>(from, id);
+        if (lock->state() == GameLock::Busy) {
+            const Manifest* mf = manifest_get(id);
+            const std::string name = mf ? mf->name : id;
+            who = lock->holder() > 0 ? "Fernwick process " + std::to_string(static_cast<long long>(lock->holder())) +
+                                           " is preparing or importing " + name
+                                     : "a Prepare or import of " + name + " is running";
+            return false;
+        }
+        if (lock->held())
+            held.push_back(std::move(lock));
+    }
+    return true;
 }
 
 struct Failure {
@@ -319,7 +569,7 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         fs::directory_iterator it(from, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::string name = it->path().filename().string();
-            if (!in_stay(migration, name))
+            if (!in_stay(migration, name) && name != kMoveRecord)
                 items.push_back(name);
         }
         if (ec && exists_status(from))
@@ -327,7 +577,9 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     }
 
     // Nothing may run from the library while its files move: a game writing its saves or its log
-    // into the old place would lose them once the old place is deleted.
+    // into the old place would lose them once the old place is deleted, and a Prepare or import
+    // would go on writing into folders that are no longer there.
+    std::vector<std::unique_ptr<GameLock>> game_locks;
     {
         std::string who;
         if (m.own_game_runs)
@@ -337,6 +589,9 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
             return fail("A game is running from your library.",
                         "Close it first (" + who + " runs from " + m.from + "). Nothing was moved; it is still in " +
                             m.from + ".");
+        if (!lock_games(from, game_locks, who))
+            return fail("A game is being prepared or imported in your library.",
+                        "Let it finish first (" + who + "). Nothing was moved; it is still in " + m.from + ".");
     }
 
     const bool made_to = !exists_status(to);
@@ -361,39 +616,74 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     struct stat sf, st;
     bool same_drive = ::stat(from.c_str(), &sf) == 0 && ::stat(to.c_str(), &st) == 0 && sf.st_dev == st.st_dev;
 
+    // From here until the new place is recorded, the record in the old folder lets the next start
+    // take back a move that was cut off. A failure that could not undo everything keeps it there
+    // for the same reason.
+    RecordHold record(from);
+    struct KeepUnlessUndone {
+        RecordHold& record;
+        const std::vector<std::string>& items;
+        const std::string& to;
+        ~KeepUnlessUndone() {
+            for (const std::string& name : items)
+                if (lexists(join(to, name)))
+                    return;
+            record.drop();
+        }
+    } undone_check{record, items, to};
+    if (!items.empty()) {
+        std::string err;
+        if (!record.write(MoveRecord{!same_drive, made_to, from, to, folder_id(to), items}, err)) {
+            undo_destination(to, made_to);
+            return fail("The library could not be moved.", err + ". Nothing was changed; it is still in " + m.from + ".");
+        }
+    }
+
     if (same_drive) {
         std::vector<std::string> moved;
         for (const std::string& name : items) {
             if (::rename(join(from, name).c_str(), join(to, name).c_str()) == 0) {
                 moved.push_back(name);
+                test_kill_point();
                 continue;
             }
             const int e = errno;
-            rename_back(moved, from, to);
+            const bool back = rename_back(moved, from, to);
             moved.clear();
-            if (e == EXDEV) {
+            if (e == EXDEV && back) {
                 // One file system seen through two mount points: renames cannot cross them, so the
                 // library is copied and verified like a move to another disk.
                 same_drive = false;
+                std::string err;
+                if (!record.mark_copy(err)) {
+                    undo_destination(to, made_to);
+                    return fail("The library could not be moved.",
+                                err + ". Nothing was changed; it is still in " + m.from + ".");
+                }
                 break;
             }
-            undo_destination(to, made_to);
+            if (back)
+                undo_destination(to, made_to);
             return fail("The library could not be moved.", join(from, name) + ": " + std::strerror(e));
         }
         if (same_drive) {
             std::string err;
             if (!rewrite_builds(join(to, "library.ini"), m.from, m.to, &err)) {
-                rename_back(moved, from, to);
-                undo_destination(to, made_to);
+                if (rename_back(moved, from, to))
+                    undo_destination(to, made_to);
                 return fail("The new place could not be recorded.", err);
             }
+            // The renames are on the disk before the new place is recorded.
+            sync_disk_of(to);
             if (!m.everything && !m.no_record && !write_location(m.to, err)) {
-                rename_back(moved, from, to);
+                const bool back = rename_back(moved, from, to);
                 std::string ignored;
                 rewrite_builds(join(from, "library.ini"), m.to, m.from, &ignored);
-                undo_destination(to, made_to);
+                if (back)
+                    undo_destination(to, made_to);
                 return fail("The new place could not be recorded.", err);
             }
+            record.drop();
         }
     }
 
@@ -419,6 +709,7 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
                 return fail("The library could not be copied.",
                             err + ". Nothing was changed; it is still in " + m.from + ".");
             }
+            test_kill_point();
         }
         for (const std::string& name : items) {
             std::string err;
@@ -439,6 +730,7 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
             undo_destination(to, made_to);
             return fail("The new place could not be recorded.", err);
         }
+        record.drop();
         for (const std::string& name : items)
             remove_tree(join(from, name));
     }
@@ -448,4 +740,84 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         fs::remove(from, ec);
     }
     m.ok = true;
+}
+
+std::string undo_interrupted_move(const std::string& home_in) {
+    const std::string home = canonical_text(home_in);
+    if (home.empty())
+        return std::string();
+    const std::string file = join(home, kMoveRecord);
+    if (!lexists(file))
+        return std::string();
+    bool busy = false;
+    const int fd = lock_record(file, busy);
+    if (fd < 0)  // gone meanwhile, or its move still runs in another launcher
+        return busy ? "A library move is running in another Fernwick; your library may change place when it ends."
+                    : std::string();
+    MoveRecord r;
+    std::string why;
+    const bool readable = read_record(fd, r, why);
+    auto drop = [&] {
+        ::unlink(file.c_str());
+        sync_dir(home);
+        ::close(fd);
+    };
+    if (!readable) {
+        ::close(fd);
+        return "An unfinished library move left " + file + ", which can't be read (" + why +
+               "); your library was left as it is.";
+    }
+    const std::string to = canonical_text(r.to);
+    // The new place was recorded before the move could drop its record: the move is done.
+    if (r.items.empty() || to.empty() || to == home || recorded_library() == to) {
+        drop();
+        return std::string();
+    }
+    // A destination that is not there (a disk not plugged in) is looked at again next time.
+    if (!exists_status(to)) {
+        ::close(fd);
+        return std::string();
+    }
+    // A record that came along when the library folder was copied or moved by other means, or
+    // whose destination is no longer the folder the move wrote into, says nothing about what is
+    // there now: nothing is touched.
+    if (canonical_text(r.from) != home || folder_id(to) != r.to_id || starts_below(home, to)) {
+        drop();
+        return "An unfinished library move into " + to + " was found in " + home +
+               ", but that folder is not the one it wrote into; nothing there was touched.";
+    }
+    std::string problem;
+    auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
+    for (const std::string& name : r.items) {
+        const std::string there = join(to, name), here = join(home, name);
+        if (!lexists(there))
+            continue;
+        if (!lexists(here)) {
+            if (::rename(there.c_str(), here.c_str()) != 0)
+                note(there + ": " + std::strerror(errno));
+        } else if (r.copy) {
+            // A partial copy: the library's own item is still whole in the old place.
+            remove_tree(there);
+            if (lexists(there))
+                note(there + ": could not be removed");
+        } else {
+            note(there + " and " + here + " both exist");
+        }
+    }
+    if (!r.copy) {
+        std::string ignored;
+        rewrite_builds(join(home, "library.ini"), to, home, &ignored);
+    }
+    if (r.made_to && is_empty_dir(to)) {
+        std::error_code ec;
+        fs::remove(to, ec);
+    }
+    sync_disk_of(home);
+    if (!problem.empty()) {
+        ::close(fd);
+        return "A library move to " + to + " was cut off, and taking it back did not finish (" + problem +
+               "). Your library is in " + home + "; the next start tries again.";
+    }
+    drop();
+    return "A library move to " + to + " was cut off; your library stays in " + home + ".";
 }

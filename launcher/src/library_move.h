@@ -7,7 +7,9 @@
 // library.ini, records the new place in the default data folder's library-location, and tidies
 // the old place. Every failure before the point of no return (the recording of the new place)
 // leaves the library where it was, and every refusal or failure is a headline and an explanation
-// in the LibraryMove record.
+// in the LibraryMove record. A move that is cut off (killed, or the power goes) is taken back at
+// the next start from the record it keeps in the old folder (undo_interrupted_move). Nothing moves
+// while a game runs from the library or a Prepare or import holds a game's lock.
 #pragma once
 
 #include <atomic>
@@ -34,6 +36,12 @@ struct LibraryMove {
     bool own_game_runs = false;           // caller: a game started by this launcher is running
 };
 
+// The record a move keeps in the library folder it leaves while items are on their way: where
+// they go, whether the destination was made by the move, whether they are copied or renamed, and
+// their names. It is on the disk before the first item moves and goes once the new place is
+// recorded; the move holds a lock on it while it runs.
+inline constexpr const char kMoveRecord[] = "library-moving";
+
 // The names that never move with the library, and those that stay behind during the migration
 // (which carries python and app along).
 inline constexpr const char* kStay[] = {"python", "app", "library-location", "library-choice", "import", "tmp", "cache"};
@@ -48,6 +56,13 @@ std::string canonical_text(const std::string& p);
 // subfolder Fernwick of a folder that exists and holds something (or is a file); otherwise the
 // folder itself.
 std::string library_target(const std::string& picked);
+
+// Start-up, before anything reads the library at `home`: a move out of `home` that was cut off
+// (killed, or the power went) before it recorded the new place is taken back: items renamed into
+// the destination come back, a partial copy there is removed, the destination goes again when the
+// move made it and it is empty. A move that still runs is left alone. Empty when there was nothing
+// to do, else a sentence for the player.
+std::string undo_interrupted_move(const std::string& home);
 
 // Moves the library at `from` into `picked` with the record's flags, then sets `finished`.
 void move_library(const std::string& from, const std::string& picked, LibraryMove& m);

@@ -683,7 +683,13 @@ int main(int argc, char** argv) {
     Startup st;
     settle_data_folder(o, st);
 
-    Library lib(launcher_home(o.home));
+    // A library move that was cut off part way is taken back before anything reads the library.
+    const std::string home = launcher_home(o.home);
+    if (const std::string note = undo_interrupted_move(home); !note.empty()) {
+        std::fprintf(stderr, "launcher: %s\n", note.c_str());
+        st.notice += (st.notice.empty() ? "" : " ") + note;
+    }
+    Library lib(home);
 
     if (st.fixed)
         contain_temp_files(lib.home());

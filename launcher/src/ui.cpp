@@ -228,6 +228,10 @@ void Ui::frame(float scale, float t) {
     if (flow_ != Import && import_thread_.joinable() && import_done_.load()) {
         import_thread_.join();
         if (Game* g = lib_.find(import_game_)) lib_.refresh(*g);
+        // Nobody watched it end: a failure is told here, or it would never be seen.
+        if (!import_out_.ok)
+            notice("The build import failed: " + import_out_.headline +
+                   (import_out_.explain.empty() ? "" : " " + import_out_.explain));
     }
 
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) back();

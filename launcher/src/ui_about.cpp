@@ -107,7 +107,9 @@ void Ui::draw_about(ImVec2 mn, ImVec2 mx) {
     const bool fixed = launcher_home_fixed();
     const bool handed_over = !hearthdeck_data_dir().empty();
     const bool running = lib_.any_running();
-    const bool movable = !fixed && !handed_over && !running && !prep_ && !update_;
+    // An import of the window's own writes into the library until it ends: no move meanwhile.
+    const bool importing = import_thread_.joinable();
+    const bool movable = !fixed && !handed_over && !running && !prep_ && !update_ && !importing;
     if (button("##movelib", "Move library…", ImVec2(x + 340 * s, y), ImVec2(260 * s, 42 * s), kButton, movable, fonts.body))
         start_library_browse();
     y += 52 * s;

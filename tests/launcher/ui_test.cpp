@@ -406,6 +406,63 @@ TEST_F(UiTest, AnArchiveImportRunsOnItsThreadAndBackLeavesItRunning) {
     EXPECT_FALSE(ui_->busy());
 }
 
+// While the window's own import runs (left with Back), the About tab's Move library is disabled;
+// when that import fails without anyone watching, the About tab says so.
+TEST_F(UiTest, AnImportLeftRunningKeepsTheLibraryInPlaceAndItsFailureIsShown) {
+    launcher_home("");  // the data folder is not fixed for this window, so it could be moved
+    home_.add_checked_copy("tvrm");
+    lib_.load();
+    // A build of the other game packed into an archive: the import fails once the stand-in tar,
+    // which waits for `gate`, has unpacked it.
+    const std::string pack = dir_ / "pack/b", bin = dir_ / "bin", gate = dir_ / "gate";
+    make_dir(pack);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", pack + "/fernwick");
+    write_file(pack + "/build-stamp.json",
+               "{\"game\": \"tvff\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+    TempDir user;
+    const RunResult tar = run_program("/bin/tar", {"-cf", dir_ / "b.tar", "-C", dir_ / "pack", "b"}, user.path());
+    ASSERT_EQ(tar.code, 0) << tar.err;
+    make_dir(bin);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+    std::filesystem::permissions(bin + "/tar", std::filesystem::perms(0755), std::filesystem::perm_options::replace);
+    const ScopedEnv path("PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const ScopedEnv held("FAKE_TAR_GATE", gate);
+    const ImU32 dim_label = art::rgba(150, 160, 150);  // the label of a disabled button
+    // The vertices drawn in the red of warnings (the artwork has some too).
+    auto red = [] {
+        std::size_t n = 0;
+        for (const ImDrawVert& v : ImGui::FindWindowByName("hub")->DrawList->VtxBuffer) n += v.col == art::kBad;
+        return n;
+    };
+
+    ui_->set_tab(Ui::About);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(has_colour("hub", dim_label)) << "every button of the About tab is enabled";
+    const std::size_t red_before = red();
+
+    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    frame();
+    press(ImGuiKey_Escape);
+    ASSERT_EQ(ui_->flow(), Ui::None);
+    ASSERT_EQ(ui_->tab(), Ui::About);
+    frame();
+    EXPECT_TRUE(has_colour("hub", dim_label)) << "Move library is disabled while the import runs";
+
+    write_file(gate, "");
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) {
+        frame();
+        usleep(2000);
+    }
+    ASSERT_TRUE(ui_->prep_finished());
+    frame();  // joins the import
+    EXPECT_TRUE(ui_->busy()) << "the failure is toasted";
+    t_ += 5;  // the toast is over; the failure stays on the About tab
+    frame();
+    EXPECT_FALSE(ui_->busy());
+    EXPECT_FALSE(has_colour("hub", dim_label)) << "Move library is enabled again";
+    EXPECT_GT(red(), red_before) << "the failure is on the About tab";
+}
+
 TEST(UiSettings, StepValuesOfRangesAndChoices) {
     auto row = [](const char* text) {
         Json j;

@@ -5,17 +5,22 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <map>
 #include <optional>
 #include <thread>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "launcher/launcher_run.h"
 #include "launcher/move/move_fixture.h"
+#include "launcher/src/json.h"
 #include "launcher/src/library_move.h"
 #include "launcher/src/migration.h"
 #include "launcher/src/relocate.h"
@@ -208,6 +213,132 @@ TEST(MoveLibrary, NothingMovesWhileAGameOfThisLauncherRuns) {
     EXPECT_EQ(m.explain, "Close the game first, then move the library. Nothing was moved; it is still in " + tmp / "lib" + ".");
     EXPECT_FALSE(fs::exists(tmp / "new"));
     EXPECT_EQ(slurp(tmp / "lib/games/tvrm/profile/a.sav"), "a");
+}
+
+// The names directly in `dir`, sorted; "(missing)" when it is not there.
+std::string names_in(const std::string& dir) {
+    if (!fs::exists(dir))
+        return "(missing)";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+// The record an unfinished move leaves in the library folder, taken back (or left alone) by the
+// next start. Each case starts from a library lib (games, logs, library.ini) and an empty folder
+// `to` that a move made, then changes what the case needs.
+TEST(UndoInterruptedMove, OnlyWhatTheRecordedMoveDidIsTakenBack) {
+    struct Case {
+        const char* name;
+        bool copy;
+        std::function<void(const std::string& lib, const std::string& to, std::string& record)> setup;
+        const char* lib_after;  // names left in lib
+        const char* to_after;   // names left in to
+        bool record_stays;
+        const char* note;  // the start of the note; "" for none
+    };
+    auto id_of = [](const std::string& dir) {
+        struct stat st{};
+        ::stat(dir.c_str(), &st);
+        return std::to_string((unsigned long long)st.st_dev) + ":" + std::to_string((unsigned long long)st.st_ino);
+    };
+    const std::vector<Case> cases = {
+        {"renamed halfway", false,
+         [](const std::string& lib, const std::string& to, std::string&) {
+             fs::rename(lib + "/games", to + "/games");
+             fs::rename(lib + "/library.ini", to + "/library.ini");
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"copied halfway", true,
+         [](const std::string& lib, const std::string& to, std::string&) {
+             fs::copy(lib + "/games", to + "/games", fs::copy_options::recursive);
+             write_file(to + "/logs/half", "");
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"copied, with a file of the player's beside it", true,
+         [](const std::string& lib, const std::string& to, std::string&) {
+             fs::copy(lib + "/games", to + "/games", fs::copy_options::recursive);
+             write_file(to + "/mine.txt", "the player's");
+         },
+         "games library.ini logs", "mine.txt", false, "A library move to "},
+        {"renamed, but the old place got an item of that name again", false,
+         [](const std::string& lib, const std::string& to, std::string&) {
+             fs::rename(lib + "/games", to + "/games");
+             make_dir(lib + "/games");
+         },
+         "games library-moving library.ini logs", "games", true, "A library move to "},
+        {"the move still runs", true,
+         [](const std::string&, const std::string& to, std::string&) { write_file(to + "/games/part", ""); },
+         "games library-moving library.ini logs", "games", true, "A library move is running in another Fernwick"},
+        {"the new place was recorded", false,
+         [](const std::string& lib, const std::string& to, std::string&) {
+             fs::rename(lib + "/games", to + "/games");
+             write_file(to + "/../default/library-location", to + "\n");
+         },
+         "library.ini logs", "games", false, ""},
+        {"the record came along from another folder", true,
+         [](const std::string&, const std::string& to, std::string& record) {
+             write_file(to + "/games/mine", "");
+             record = std::regex_replace(record, std::regex("\"from\": \"[^\"]*\""), "\"from\": \"/elsewhere\"");
+         },
+         "games library.ini logs", "games", false, "An unfinished library move into "},
+        {"the destination is another folder now", true,
+         [](const std::string&, const std::string& to, std::string&) {
+             fs::rename(to, to + "-was");  // kept, so that the new folder is another one
+             write_file(to + "/games/mine", "");
+         },
+         "games library.ini logs", "games", false, "An unfinished library move into "},
+        {"the destination is not there", true, [](const std::string&, const std::string& to, std::string&) { fs::remove(to); },
+         "games library-moving library.ini logs", "(missing)", true, ""},
+        {"an item that is a path", true,
+         [](const std::string&, const std::string& to, std::string& record) {
+             write_file(to + "/../victim/x", "");
+             record = std::regex_replace(record, std::regex("\"items\": \\[\"games\""), "\"items\": [\"../victim\"");
+         },
+         "games library-moving library.ini logs", "", true, "An unfinished library move left "},
+        {"not a record", true, [](const std::string&, const std::string&, std::string& record) { record = "{\"copy\": tr"; },
+         "games library-moving library.ini logs", "", true, "An unfinished library move left "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        set_base_home(tmp / "default");
+        const std::string lib = fs::canonical(tmp.path()).string() + "/lib", to = fs::canonical(tmp.path()).string() + "/to";
+        write_file(lib + "/games/tvrm/profile/a.sav", "a");
+        write_file(lib + "/logs/l.log", "");
+        write_file(lib + "/library.ini", "[tvrm]\nbuild = " + lib + "/games/tvrm\n");
+        make_dir(to);
+        std::string record = std::string("{\"copy\": ") + (c.copy ? "true " : "false") + ", \"made_to\": true, \"from\": " +
+                             json_quote(lib) + ", \"to\": " + json_quote(to) + ", \"to_id\": " + json_quote(id_of(to)) +
+                             ", \"items\": [\"games\", \"library.ini\", \"logs\"]}\n";
+        c.setup(lib, to, record);
+        write_file(lib + "/library-moving", record);
+        int held = -1;
+        if (std::string(c.name) == "the move still runs") {
+            held = ::open((lib + "/library-moving").c_str(), O_RDONLY);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        }
+        const std::string note = undo_interrupted_move(lib);
+        if (held >= 0)
+            ::close(held);
+        EXPECT_EQ(names_in(lib), c.lib_after);
+        EXPECT_EQ(names_in(to), c.to_after);
+        EXPECT_EQ(fs::exists(lib + "/library-moving"), c.record_stays);
+        EXPECT_EQ(note.rfind(c.note, 0), 0u) << note;
+        if (std::string(c.note).empty()) {
+            EXPECT_EQ(note, "");
+        }
+        EXPECT_TRUE(slurp(lib + "/games/tvrm/profile/a.sav") == "a" || slurp(to + "/games/tvrm/profile/a.sav") == "a");
+        if (fs::exists(lib + "/library.ini")) {
+            EXPECT_EQ(slurp(lib + "/library.ini"), "[tvrm]\nbuild = " + lib + "/games/tvrm\n");
+        }
+        EXPECT_TRUE(fs::exists(tmp / "victim/x") || !fs::exists(tmp / "victim"));
+    }
 }
 
 TEST(Human, DecimalMegabytesThenGigabytes) {
