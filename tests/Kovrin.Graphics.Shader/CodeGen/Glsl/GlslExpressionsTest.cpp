@@ -402,5 +402,21 @@ TEST_F(GlslTextureTest, ImageForms) {
               AggregateType::Vector2 | AggregateType::U32);
 }
 
+// The old value of an exchange on a float image stays a float, as its value type says, so that a
+// reader reinterprets its bits; int() around it would convert its value.
+TEST_F(GlslTextureTest, FloatImageExchangeKeepsItsOldValueAFloat) {
+    auto& resources = h.Structuring.Resources;
+    const SetBindingPair image = resources.GetTextureOrImageBinding(
+        Instruction::ImageAtomic, SamplerType::Texture2D, TextureFormat::R32Float, TextureFlags::Swap, 2, 0x30);
+    AstOperand* x = Local(AggregateType::S32);
+    AstOperand* value = Local(AggregateType::FP32);
+    const std::vector<IAstNode*> sources = {x, x, value};
+    auto* exchange = AstTextureOperation::New(Instruction::ImageAtomic, SamplerType::Texture2D,
+                                              TextureFormat::R32Float, TextureFlags::Swap, image.SetIndex,
+                                              image.Binding, -1, -1, 0, sources);
+    EXPECT_EQ(Text(exchange), "imageAtomicExchange(cp_i_cb2_30_r32f, ivec2(temp_0, temp_0), temp_1)");
+    EXPECT_EQ(OperandManager::GetNodeDestType(Context(), exchange), AggregateType::FP32);
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
