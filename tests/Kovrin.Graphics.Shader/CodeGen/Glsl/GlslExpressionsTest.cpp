@@ -227,6 +227,10 @@ TEST_F(GlslExpressionTest, OperandsAndFunctionForms) {
               "fma(0.5, 2.0, 0.100000001)");
     EXPECT_EQ(Text(Op(Instruction::MultiplyHighU32, {local, local})),
               "Helper_MultiplyHighU32(uint(temp_0), uint(temp_0))");
+    // Float "not equal" is ordered (false with a NaN), which != is not; the integer form stays !=.
+    EXPECT_EQ(Text(Op(Instruction::CompareNotEqual | Instruction::FP32, {Float(0.5f), local})),
+              "Helper_OrderedNotEqual(0.5, intBitsToFloat(temp_0))");
+    EXPECT_EQ(Text(Op(Instruction::CompareNotEqual, {local, Const(1)})), "temp_0 != 1");
     // A comment never reaches the expression printer.
     try {
         Text(Op(Instruction::Comment, {}));
