@@ -3,6 +3,7 @@
 // real shadecast in the program's own tests).
 
 #include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/BarrierWords.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/TranslationHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
-
-uint64_t Bar(int mode) { return Word(InstEmitterId::Bar, At(8, RZ) | At(32, mode)); }
-uint64_t Membar(int level) { return Word(InstEmitterId::Membar, At(8, level)); }
 
 const ShaderStage kGraphicsStages[] = {ShaderStage::Vertex, ShaderStage::TessellationControl,
                                        ShaderStage::TessellationEvaluation, ShaderStage::Geometry,

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/BarrierWords.h"
 #include "tests/Spv.Generator/SpirvTools.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +56,6 @@ std::string CodeFile(ShaderStage stage, const GuestAssembler& a) {
     bytes.insert(bytes.end(), code.begin(), code.end());
     return {bytes.begin(), bytes.end()};
 }
-
-uint64_t Bar(int mode) { return Word(InstEmitterId::Bar, At(8, RZ) | At(32, mode)); }
-uint64_t Membar(int level) { return Word(InstEmitterId::Membar, At(8, level)); }
-uint64_t Depbar() { return Word(InstEmitterId::Depbar); }
 
 // One program of the table: how it is built, the stages it runs in, the constant buffer 1 words it
 // reads (as the job's hex text) and a disassembly line part that must appear in its module.
