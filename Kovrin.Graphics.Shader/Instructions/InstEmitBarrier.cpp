@@ -1,10 +1,17 @@
 // Execution and memory barriers (BAR, MEMBAR); the dependency barrier DEPBAR has no IR counterpart.
+//
+// Only compute and tessellation-control programs have a group of threads that a BAR.SYNC can wait
+// for (the workgroup, the invocations of one patch); in any other stage the job fails. MEMBAR at
+// level 0 orders memory for the thread's group, which a host stage outside compute cannot name:
+// there it becomes the device-wide barrier, which orders at least as much.
 
 #include <string>
 
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Kovrin.Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Kovrin.Graphics.Shader/Translation/TranslatorContext.h"
 
 namespace Kovrin::Graphics::Shader::Instructions {
@@ -30,6 +37,10 @@ const char* BarOpName(BarOp mode) {
 void InstEmit::Bar(Context& context) {
     const auto op = context.GetOp<Decoders::InstBar>();
     if (op.BarOp() == BarOp::Sync) {
+        const ShaderStage stage = context.Definitions().Stage;
+        if (stage != ShaderStage::Compute && stage != ShaderStage::TessellationControl) {
+            throw InvalidOperationException("BAR.SYNC is only valid in compute and tessellation-control programs.");
+        }
         context.AppendBare(Instruction::Barrier);
         return;
     }
@@ -40,7 +51,8 @@ void InstEmit::Bar(Context& context) {
 
 void InstEmit::Membar(Context& context) {
     const auto op = context.GetOp<Decoders::InstMembar>();
-    context.AppendBare(op.Level() == 0 ? Instruction::GroupMemoryBarrier : Instruction::MemoryBarrier);
+    const bool groupLevel = op.Level() == 0 && context.Definitions().Stage == ShaderStage::Compute;
+    context.AppendBare(groupLevel ? Instruction::GroupMemoryBarrier : Instruction::MemoryBarrier);
 }
 
 void InstEmit::Depbar(Context& context) { (void)context; }

@@ -24,6 +24,10 @@ const char* const kHelperPaths[] = {
     "Kovrin.Graphics.Shader/CodeGen/Glsl/HelperFunctions/MultiplyHighU32.glsl",
     "Kovrin.Graphics.Shader/CodeGen/Glsl/HelperFunctions/SwizzleAdd.glsl",
 };
+const char* const kOrderedNotEqualPaths[] = {
+    "Kovrin.Graphics.Shader/CodeGen/Glsl/HelperFunctions/OrderedNotEqualFP32.glsl",
+    "Kovrin.Graphics.Shader/CodeGen/Glsl/HelperFunctions/OrderedNotEqualFP64.glsl",
+};
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -34,9 +38,18 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 // "[n]" for a positive length, "[]" otherwise.
 std::string ArraySuffix(int length) { return length > 0 ? "[" + std::to_string(length) + "]" : "[]"; }
 
-// The shuffles of the program's trees that print as calls of the KHR subgroup functions: bit 0
-// for subgroupShuffleXor, bit 1 for subgroupShuffleUp or subgroupShuffleDown.
-int UsedRelativeShuffles(const StructuredIr::StructuredProgramInfo& info) {
+// Instruction forms of the program's trees that need text of their own in the header.
+enum UsedForm : int {
+    // Relative and xor shuffles print as calls of the KHR subgroup functions.
+    UsedShuffleXor = 1,
+    UsedShuffleUpOrDown = 2,
+    // Float "not equal" compares ordered (false when either side is NaN, as the SPIR-V form and
+    // constant folding give it), which GLSL's != is not: it prints as a call of a helper.
+    UsedOrderedNotEqualFP32 = 4,
+    UsedOrderedNotEqualFP64 = 8,
+};
+
+int UsedForms(const StructuredIr::StructuredProgramInfo& info) {
     using IntermediateRepresentation::Instruction;
     int used = 0;
     std::vector<const StructuredIr::IAstNode*> pending;
@@ -57,11 +70,13 @@ int UsedRelativeShuffles(const StructuredIr::StructuredProgramInfo& info) {
             pending.push_back(assignment->Source());
         } else if (const auto* operation = StructuredIr::As<StructuredIr::AstOperation>(node)) {
             switch (operation->Inst & Instruction::Mask) {
-                case Instruction::ShuffleXor: used |= 1; break;
+                case Instruction::ShuffleXor: used |= UsedShuffleXor; break;
                 case Instruction::ShuffleUp:
-                case Instruction::ShuffleDown: used |= 2; break;
+                case Instruction::ShuffleDown: used |= UsedShuffleUpOrDown; break;
                 default: break;
             }
+            if (operation->Inst == (Instruction::CompareNotEqual | Instruction::FP32)) used |= UsedOrderedNotEqualFP32;
+            if (operation->Inst == (Instruction::CompareNotEqual | Instruction::FP64)) used |= UsedOrderedNotEqualFP64;
             for (int i = 0; i < operation->SourcesCount(); i++) {
                 pending.push_back(operation->GetSource(i));
             }
@@ -283,8 +298,9 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     context.AppendLine(context.HostApi == 1 ? "#version 460 core" : "#version 450 core");
     using IntermediateRepresentation::IoVariable;
     using IntermediateRepresentation::StorageKind;
+    const int used = UsedForms(info);
     AppendExtensions(context, info.IoDefinitions.Contains({StorageKind::Output, IoVariable::ViewportMask, 0, 0}),
-                     UsedRelativeShuffles(info));
+                     used & (UsedShuffleXor | UsedShuffleUpOrDown));
     context.AppendLine("#pragma optionNV(fastmath off)");
     context.AppendLine();
     context.AppendLine("const int undef = 0;");
@@ -321,6 +337,8 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
             AppendHelperFunction(context, kHelperPaths[i]);
         }
     }
+    if ((used & UsedOrderedNotEqualFP32) != 0) AppendHelperFunction(context, kOrderedNotEqualPaths[0]);
+    if ((used & UsedOrderedNotEqualFP64) != 0) AppendHelperFunction(context, kOrderedNotEqualPaths[1]);
 }
 
 std::string Declarations::GetVarTypeName(const CodeGenContext& context, AggregateType type, bool precise) {

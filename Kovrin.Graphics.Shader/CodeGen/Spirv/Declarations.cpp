@@ -3,6 +3,7 @@
 
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/Declarations.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -34,27 +35,48 @@ void DecorateBinding(CodeGenContext& context, SpvInstruction* variable, int32_t 
     context.Decorate(variable, Spv::Decoration::Binding, LiteralInteger::From(binding));
 }
 
+// The base alignment of a buffer member of `type`: its element size for a scalar, twice that for a
+// two-component vector, four times that for three or four components (the same for an array of
+// them).
+int BaseAlignment(AggregateType type) {
+    const int elementSize = Translation::AggregateTypeExtensions::GetSizeInBytes(type & AggregateType::ElementTypeMask);
+    switch (type & AggregateType::ElementCountMask) {
+        case AggregateType::Vector2: return elementSize * 2;
+        case AggregateType::Vector3:
+        case AggregateType::Vector4: return elementSize * 4;
+        default: return elementSize;
+    }
+}
+
+int AlignUp(int value, int alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+// Each member starts at the running offset rounded up to its alignment: its base alignment, and at
+// least 16 bytes under std140 rules (which also round every member's size to 16); std430 members
+// keep their size rounded to 4. An array's stride is its element's size rounded up to that
+// alignment.
 void DeclareBuffers(CodeGenContext& context, const Kovrin::Common::OrderedMap<int32_t, BufferDefinition>& buffers,
                     bool isStorage) {
     // Equal types share one id (a repeated request gives another object with that id).
     std::unordered_set<int32_t> decorated;
     for (const auto& entry : buffers) {
         const BufferDefinition& buffer = entry.Value;
-        const int alignmentMask = buffer.Layout == 0 ? 15 : 3;
+        const int sizeAlignment = buffer.Layout == 0 ? 16 : 4;
         std::vector<SpvInstruction*> memberTypes;
         std::vector<int> offsets;
         int offset = 0;
         for (const auto& field : buffer.Type.Fields) {
-            const int size = (Translation::AggregateTypeExtensions::GetSizeInBytes(field.Type) + alignmentMask) &
-                             ~alignmentMask;
+            const int alignment = std::max(BaseAlignment(field.Type), sizeAlignment);
+            const int size = AlignUp(Translation::AggregateTypeExtensions::GetSizeInBytes(field.Type), sizeAlignment);
             SpvInstruction* memberType = context.GetType(field.Type, field.ArrayLength);
             memberTypes.push_back(memberType);
+            offset = AlignUp(offset, alignment);
             offsets.push_back(offset);
             if ((field.Type & AggregateType::Array) != AggregateType::Invalid) {
+                const int stride = AlignUp(size, alignment);
                 if (decorated.insert(memberType->Id).second) {
-                    context.Decorate(memberType, Spv::Decoration::ArrayStride, LiteralInteger::From(size));
+                    context.Decorate(memberType, Spv::Decoration::ArrayStride, LiteralInteger::From(stride));
                 }
-                offset += size * field.ArrayLength;
+                offset += stride * field.ArrayLength;
             } else {
                 offset += size;
             }

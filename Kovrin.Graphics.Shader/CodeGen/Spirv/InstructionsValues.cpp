@@ -2,6 +2,7 @@
 // conversions, bit scans, high multiplications, packing and vector component extraction.
 
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/InstructionRows.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOperand.h"
 
@@ -25,8 +26,10 @@ using Emitter3 = SpvInstruction* (Module::*)(SpvInstruction*, SpvInstruction*, S
 constexpr int32_t kScopeDevice = 1;
 constexpr int32_t kScopeWorkgroup = 2;
 constexpr int32_t kScopeSubgroup = 3;
+constexpr int32_t kScopeInvocation = 4;
 // AcquireRelease | WorkgroupMemory.
 constexpr int32_t kControlBarrierSemantics = 0x108;
+constexpr int32_t kSemanticsNone = 0;
 // AcquireRelease | UniformMemory | WorkgroupMemory | AtomicCounterMemory | ImageMemory.
 constexpr int32_t kMemoryBarrierSemantics = 0xD48;
 
@@ -109,20 +112,31 @@ SpvInstruction* FloatConstant(CodeGenContext& context, float value) {
 
 // Without host support for barriers in divergent code, a barrier is kept only where every
 // invocation surely reaches it: the top level of the entry function, before any return.
+// Vulkan allows a workgroup control barrier in compute and tessellation-control programs only; a
+// tessellation-control one waits for the patch's invocations with no memory scope of its own (its
+// outputs are made visible by the barrier itself), so its memory operands are Invocation and None.
 OperationResult GenerateBarrier(CodeGenContext& context, AstOperation*) {
+    const ShaderStage stage = context.Stage();
+    if (stage != ShaderStage::Compute && stage != ShaderStage::TessellationControl) {
+        throw InvalidOperationException("A thread barrier is only valid in compute and tessellation-control programs.");
+    }
     const bool uniform = context.CurrentBlock != nullptr && context.CurrentBlock->Type == AstBlockType::Main &&
                          context.IsMainFunction && !context.MayHaveReturned;
     if (context.HostCapabilities.SupportsShaderBarrierDivergence || uniform) {
+        const bool patch = stage == ShaderStage::TessellationControl;
         SpvInstruction* execution = context.ConstantU32(kScopeWorkgroup);
-        SpvInstruction* memory = context.ConstantU32(kScopeWorkgroup);
-        SpvInstruction* semantics = context.ConstantU32(kControlBarrierSemantics);
+        SpvInstruction* memory = context.ConstantU32(patch ? kScopeInvocation : kScopeWorkgroup);
+        SpvInstruction* semantics = context.ConstantU32(patch ? kSemanticsNone : kControlBarrierSemantics);
         context.ControlBarrier(execution, memory, semantics);
     }
     return OperationResult::Invalid();
 }
 
+// Workgroup memory scope exists in compute programs only; elsewhere the device scope, which orders
+// at least as much, stands in.
 OperationResult GenerateGroupMemoryBarrier(CodeGenContext& context, AstOperation*) {
-    context.MemoryBarrier(context.ConstantU32(kScopeWorkgroup), context.ConstantU32(kMemoryBarrierSemantics));
+    const int32_t scope = context.Stage() == ShaderStage::Compute ? kScopeWorkgroup : kScopeDevice;
+    context.MemoryBarrier(context.ConstantU32(scope), context.ConstantU32(kMemoryBarrierSemantics));
     return OperationResult::Invalid();
 }
 

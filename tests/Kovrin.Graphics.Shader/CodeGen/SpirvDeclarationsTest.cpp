@@ -47,6 +47,18 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& n
     return lines;
 }
 
+// Word `index` (from 0) of a disassembly line, split at blanks.
+std::string Word(const std::string& line, size_t index) {
+    std::vector<std::string> words;
+    size_t start = line.find_first_not_of(' ');
+    while (start != std::string::npos) {
+        const size_t end = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = line.find_first_not_of(' ', end);
+    }
+    return index < words.size() ? words[index] : std::string();
+}
+
 // A shader of one stage whose module is generated, validated and disassembled.
 class StageProgram : public IrProgram {
 public:
@@ -349,6 +361,62 @@ TEST(SpirvResourceDeclarationsTest, UnknownFormatImagesGetTheirCapabilities) {
         const bool unknown = c.Format == TextureFormat::Unknown;
         EXPECT_EQ(Has(text, "StorageImageWriteWithoutFormat"), unknown && c.Stored) << text;
         EXPECT_EQ(Has(text, "StorageImageReadWithoutFormat"), unknown && c.Read) << text;
+    }
+}
+
+// Buffer members start at offsets aligned to their type: a vector never straddles its alignment
+// under std430 rules, and an array's stride is a multiple of its element's alignment. Each buffer
+// is declared alone in a compute module that spirv-val checks.
+TEST(SpirvResourceDeclarationsTest, BufferMembersAreAlignedToTheirType) {
+    using Translation::AggregateType;
+    struct Case {
+        const char* Name;
+        int32_t Layout;
+        bool Storage;
+        std::vector<StructuredIr::StructureField> Fields;
+        std::vector<const char*> Expected;  // lines of the disassembly
+    };
+    const AggregateType vec2 = AggregateType::FP32 | AggregateType::Vector2;
+    const AggregateType vec3 = AggregateType::FP32 | AggregateType::Vector3;
+    const AggregateType vec4 = AggregateType::FP32 | AggregateType::Vector4;
+    const Case cases[] = {
+        {"std430 float, vec4", 1, true, {{AggregateType::FP32, "a", 1}, {vec4, "b", 1}},
+         {"OpMemberDecorate %BLOCK 0 Offset 0", "OpMemberDecorate %BLOCK 1 Offset 16"}},
+        {"std430 float, vec2, float", 1, true,
+         {{AggregateType::FP32, "a", 1}, {vec2, "b", 1}, {AggregateType::FP32, "c", 1}},
+         {"OpMemberDecorate %BLOCK 1 Offset 8", "OpMemberDecorate %BLOCK 2 Offset 16"}},
+        {"std430 float, double", 1, true, {{AggregateType::FP32, "a", 1}, {AggregateType::FP64, "b", 1}},
+         {"OpMemberDecorate %BLOCK 1 Offset 8"}},
+        {"std430 float, vec3[3]", 1, true, {{AggregateType::FP32, "a", 1}, {AggregateType::Array | vec3, "b", 3}},
+         {"OpMemberDecorate %BLOCK 1 Offset 16", "ArrayStride 16"}},
+        {"std430 uint[]", 1, true, {{AggregateType::Array | AggregateType::U32, "a", 0}},
+         {"OpMemberDecorate %BLOCK 0 Offset 0", "ArrayStride 4"}},
+        {"std140 float, vec4", 0, false, {{AggregateType::FP32, "a", 1}, {vec4, "b", 1}},
+         {"OpMemberDecorate %BLOCK 1 Offset 16"}},
+        {"std140 vec4[4096]", 0, false, {{AggregateType::Array | vec4, "a", 4096}},
+         {"OpMemberDecorate %BLOCK 0 Offset 0", "ArrayStride 16"}},
+    };
+    for (const Case& c : cases) {
+        TreeProgram tree(Translation::ShaderDefinitions(ShaderStage::Compute, 1, 1, 1));
+        StructuredIr::BufferDefinition buffer;
+        buffer.Name = "buffer";
+        buffer.Layout = c.Layout;
+        buffer.Binding = 3;
+        buffer.Type.Fields = c.Fields;
+        auto& properties = tree.H.Structuring.Resources.Properties;
+        (c.Storage ? properties.StorageBuffers : properties.ConstantBuffers).Set(buffer.Binding, buffer);
+        const auto module = tree.Generate();
+        EXPECT_TRUE(IsValidModule(module)) << c.Name;
+        std::string text = Disassembly(module);
+        // The buffer's structure: binding 3's variable, its pointer type, the pointee.
+        const std::string variable = Word(LinesWith(text, "Binding 3")[0], 1);
+        const std::string pointer = Word(LinesWith(text, variable + " = OpVariable")[0], 3);
+        const std::string id = Word(LinesWith(text, pointer + " = OpTypePointer")[0], 4);
+        for (const char* expected : c.Expected) {
+            std::string line = expected;
+            if (const size_t at = line.find("%BLOCK"); at != std::string::npos) line.replace(at, 6, id);
+            EXPECT_TRUE(Has(text, line + "\n")) << c.Name << ": no " << line << " in\n" << text;
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -314,6 +316,43 @@ TEST(GuestComputeExecution, AddressesThroughMemoryAndComputedConstantReads) {
            {source, Filled(kThreads)},
            {source, expected},
            constants});
+}
+
+// FSET "not equal" (.NE) is ordered: false when either side is NaN; .NEU adds the NaN case. Both
+// back ends give the same answer, for values read at run time and for constants that the
+// translator folds (R10 = NaN, R11 = 1.0).
+TEST(GuestComputeExecution, FloatNotEqualIsOrderedInBothBackEnds) {
+    FW_REQUIRE_VULKAN();
+    constexpr uint32_t kNaN = 0x7FC00000u, kOne = 0x3F800000u, kTwo = 0x40000000u, kInfinity = 0x7F800000u;
+    constexpr int kNe = 5, kNeu = 13;
+    // FSET of registers `a` and `b` into `dest`: -1 when comparison `comp` holds, else 0.
+    auto fset = [](int dest, int a, int b, int comp) {
+        return Word(InstEmitterId::FsetR, At(0, dest) | At(8, a) | At(20, b) | At(48, comp) | At(39, 7) | At(45, 3));
+    };
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {kNaN, kOne}, {kOne, kNaN}, {kNaN, kNaN}, {kOne, kOne}, {kOne, kTwo},
+        {0, 0x80000000u}, {kInfinity, kInfinity}, {kInfinity | 0x80000000u, kInfinity}};
+    std::vector<uint32_t> operands(2 * kThreads);
+    std::vector<uint32_t> expected(4 * kThreads);
+    for (uint32_t x = 0; x < kThreads; x++) {
+        const auto [a, b] = pairs[x % std::size(pairs)];
+        operands[2 * x] = a;
+        operands[2 * x + 1] = b;
+        const float fa = std::bit_cast<float>(a), fb = std::bit_cast<float>(b);
+        const bool unordered = std::isnan(fa) || std::isnan(fb);
+        const bool ordered = fa < fb || fa > fb;
+        expected[4 * x] = ordered ? 0xFFFFFFFFu : 0;
+        expected[4 * x + 1] = ordered || unordered ? 0xFFFFFFFFu : 0;
+        expected[4 * x + 2] = 0;  // NaN .NE 1.0
+        expected[4 * x + 3] = 0;  // NaN .NE NaN
+    }
+    Check({"ordered and unordered not-equal with NaN operands",
+           Prologue({IscaddR(4, 0, 2, 3), Ldg(6, 4, 0, B32), Ldg(7, 4, 4, B32), fset(8, 6, 7, kNe),
+                     fset(9, 6, 7, kNeu), Mov32i(10, kNaN), Mov32i(11, kOne), fset(12, 10, 11, kNe),
+                     fset(14, 10, 10, kNe), IscaddR(5, 0, 3, 4), Stg(8, 5, 0, B32), Stg(9, 5, 4, B32),
+                     Stg(12, 5, 8, B32), Stg(14, 5, 12, B32)}),
+           {operands, Filled(4 * kThreads)},
+           {operands, expected}});
 }
 
 }  // namespace

@@ -1288,6 +1288,16 @@ TEST(TextureExecution, ImageAtomicsChangeTheAddressedTexel) {
     const GuestTexture counters = IntegerTexels(Image2D(TextureFormat::R32Uint, 4, 1), 37);
     const GuestTexture cells = IntegerTexels(Image2D(TextureFormat::R32Uint, 8, 8), 38);
     auto cell = [&](uint32_t t) { return Word32(cells, 0, 0, t % 8, t / 8, 0, 0); };
+    // Floats k + 0.5 (k from 0 to 63), each exchanged for the float bits 0xC0000000 + t: the old
+    // value comes back as its bits, not as its value converted to an integer.
+    GuestTexture floats = Image2D(TextureFormat::R32Float, 8, 8);
+    floats.Bytes.resize(floats.TotalBytes());
+    for (uint32_t i = 0; i < 64; i++) {
+        const float value = static_cast<float>(i) + 0.5f;
+        std::memcpy(&floats.Bytes[4 * i], &value, 4);
+    }
+    std::vector<uint8_t> exchanged = floats.Bytes;
+    auto floatCell = [&](uint32_t t) { return Word32(floats, 0, 0, t % 8, t / 8, 0, 0); };
     std::vector<uint8_t> sums = counters.Bytes, minima = counters.Bytes, swapped = cells.Bytes;
     for (uint32_t t = 0; t < kThreads; t++) {
         uint32_t sum, minimum;
@@ -1297,6 +1307,8 @@ TEST(TextureExecution, ImageAtomicsChangeTheAddressedTexel) {
         minimum = std::min(minimum, 0x10000000u + t * 0x01000000u);
         std::memcpy(&sums[4 * (t % 4)], &sum, 4);
         std::memcpy(&minima[4 * (t % 4)], &minimum, 4);
+        const uint32_t replacement = 0xC0000000u + t;
+        std::memcpy(&exchanged[floats.TexelOffset(0, 0, t % 8, t / 8)], &replacement, 4);
         if (t % 2 == 0) {
             const uint32_t value = 0xA0000000u + t;
             std::memcpy(&swapped[cells.TexelOffset(0, 0, t % 8, t / 8)], &value, 4);
@@ -1324,6 +1336,13 @@ TEST(TextureExecution, ImageAtomicsChangeTheAddressedTexel) {
          [&](uint32_t t) { return Words{t % 8, t / 8, 0, 0, t % 2 == 0 ? cell(t) : ~cell(t), 0xA0000000u + t}; },
          [&](uint32_t t) { return Words{cell(t)}; },
          {{1, swapped}}},
+        {"an exchange on a float image gives back the old value's bits",
+         {Suatom(Id::Suatom, {.Dest = R, .SrcA = 4, .SrcB = 8}, 3, 8)},
+         {},
+         {{1, floats}},
+         [](uint32_t t) { return Words{t % 8, t / 8, 0, 0, 0xC0000000u + t}; },
+         [&](uint32_t t) { return Words{floatCell(t)}; },
+         {{1, exchanged}}},
     };
     for (const TextureCase& c : cases) Check(c);
 }

@@ -2,7 +2,8 @@
 // (or none, for compute) with random outputs and inputs, then instructions drawn from the opcode
 // table's rows with random operand fields, ended by EXIT. Branch-like rows are left out, so that
 // nearly every program decodes and reaches emission and the back end. A translation may fail with
-// a named error; a crash, a hang or a sanitizer report is a failure.
+// a named error; a crash, a hang or a sanitizer report is a failure, and so is a module that the
+// Khronos validator rejects for Vulkan 1.1 (a job would report it as a success).
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Common/EnumFlags.h"
@@ -10,10 +11,14 @@
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
 
+#include <spirv-tools/libspirv.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,6 +81,47 @@ void PutWord(std::vector<uint8_t>& bytes, uint64_t word) {
     for (int b = 0; b < 8; b++) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
 }
 
+// Invalid modules whose causes are known and mended in other branches, by the validator's
+// message: reported, not counted as findings, until the mends are merged. Remove a row with its
+// mend.
+const char* const kPendingFindings[] = {
+    // A tessellation-control header with no output vertices.
+    "OpTypeArray Length <id>",
+    // DMNMX with a source predicate other than PT.
+    "Expected input to have the same total bit width as Result Type: Bitcast",
+    // OUT outside a geometry program.
+    "Opcode EmitVertex requires one of these capabilities: Geometry",
+    "Opcode EndPrimitive requires one of these capabilities: Geometry",
+    // AST and ALD.O outside the stages that have outputs, or over the fragment outputs.
+    "Output Storage Class must not be used in GLCompute",
+    "Entry-point has conflicting output location assignment",
+    // AST through a register (dynamic output indexing).
+    "OpAccessChain result type (OpTypeFloat) does not match the type that results from indexing into the base "
+    "<id> (OpTypeVector).",
+};
+
+// Aborts with the validator's first message and the module's disassembly when `module` is not a
+// valid Vulkan 1.1 module.
+void RequireValidModule(const std::vector<uint8_t>& module, int stage) {
+    static spvtools::SpirvTools validator(SPV_ENV_VULKAN_1_1);
+    std::string message;
+    validator.SetMessageConsumer([&message](spv_message_level_t, const char*, const spv_position_t&,
+                                            const char* text) {
+        if (message.empty()) message = text;
+    });
+    std::vector<uint32_t> words(module.size() / 4);
+    std::memcpy(words.data(), module.data(), words.size() * 4);
+    if (validator.Validate(words)) return;
+    for (const char* pending : kPendingFindings) {
+        if (message.find(pending) != std::string::npos) return;
+    }
+    std::string text;
+    validator.Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT);
+    std::fprintf(stderr, "stage %d: a translation reported as ok gave an invalid module: %s\n%s\n", stage,
+                 message.c_str(), text.c_str());
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -129,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fprintf(stderr, "a translation gave a module of %zu bytes\n", program.ModuleBytes.size());
             std::abort();
         }
+        RequireValidModule(program.ModuleBytes, stage);
     } catch (const std::exception&) {
         // A named failure of the translation: the job would fail with its text.
     }

@@ -113,6 +113,13 @@ std::optional<std::string> InstGen::GetExpression(CodeGenContext& context, const
 }
 
 std::optional<std::string> InstGen::GetExpression(CodeGenContext& context, const AstOperation* operation) {
+    // Float "not equal" is ordered (false when either side is NaN); GLSL's != is not, so it calls
+    // the helper the header declares for it (each operand evaluated once).
+    if (operation->Inst == (Instruction::CompareNotEqual | Instruction::FP32) ||
+        operation->Inst == (Instruction::CompareNotEqual | Instruction::FP64)) {
+        return "Helper_OrderedNotEqual(" + GetSourceExpr(context, operation, 0) + ", " +
+               GetSourceExpr(context, operation, 1) + ")";
+    }
     const InstInfo& info = InstGenHelper::GetInstructionInfo(operation->Inst);
     const int arity = static_cast<int>(info.Type & InstType::ArityMask);
     if (arity > operation->SourcesCount()) {

@@ -252,7 +252,10 @@ std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, const AstOp
             text += Next(context, texture, cursor, component);
         }
         text += ")";
-        if (component != AggregateType::S32) {
+        // A uint's old value keeps its bit pattern through int(). A float's stays a float, as the
+        // operation's value type says, so that its readers reinterpret its bits: int() would
+        // convert its value (2.5 would come back as the bits of 2.0).
+        if (component == AggregateType::U32) {
             text = "int(" + text + ")";
         }
         return text;

@@ -227,6 +227,10 @@ TEST_F(GlslExpressionTest, OperandsAndFunctionForms) {
               "fma(0.5, 2.0, 0.100000001)");
     EXPECT_EQ(Text(Op(Instruction::MultiplyHighU32, {local, local})),
               "Helper_MultiplyHighU32(uint(temp_0), uint(temp_0))");
+    // Float "not equal" is ordered (false with a NaN), which != is not; the integer form stays !=.
+    EXPECT_EQ(Text(Op(Instruction::CompareNotEqual | Instruction::FP32, {Float(0.5f), local})),
+              "Helper_OrderedNotEqual(0.5, intBitsToFloat(temp_0))");
+    EXPECT_EQ(Text(Op(Instruction::CompareNotEqual, {local, Const(1)})), "temp_0 != 1");
     // A comment never reaches the expression printer.
     try {
         Text(Op(Instruction::Comment, {}));
@@ -400,6 +404,22 @@ TEST_F(GlslTextureTest, ImageForms) {
               "imageLoad(cp_i_cb2_30_r32ui, ivec2(temp_0, temp_0)).xz");
     EXPECT_EQ(OperandManager::GetNodeDestType(Context(), make(Instruction::ImageLoad, TextureFlags::None, {x, x}, 0x5)),
               AggregateType::Vector2 | AggregateType::U32);
+}
+
+// The old value of an exchange on a float image stays a float, as its value type says, so that a
+// reader reinterprets its bits; int() around it would convert its value.
+TEST_F(GlslTextureTest, FloatImageExchangeKeepsItsOldValueAFloat) {
+    auto& resources = h.Structuring.Resources;
+    const SetBindingPair image = resources.GetTextureOrImageBinding(
+        Instruction::ImageAtomic, SamplerType::Texture2D, TextureFormat::R32Float, TextureFlags::Swap, 2, 0x30);
+    AstOperand* x = Local(AggregateType::S32);
+    AstOperand* value = Local(AggregateType::FP32);
+    const std::vector<IAstNode*> sources = {x, x, value};
+    auto* exchange = AstTextureOperation::New(Instruction::ImageAtomic, SamplerType::Texture2D,
+                                              TextureFormat::R32Float, TextureFlags::Swap, image.SetIndex,
+                                              image.Binding, -1, -1, 0, sources);
+    EXPECT_EQ(Text(exchange), "imageAtomicExchange(cp_i_cb2_30_r32f, ivec2(temp_0, temp_0), temp_1)");
+    EXPECT_EQ(OperandManager::GetNodeDestType(Context(), exchange), AggregateType::FP32);
 }
 
 }  // namespace

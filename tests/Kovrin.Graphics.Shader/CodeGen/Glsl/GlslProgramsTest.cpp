@@ -190,8 +190,18 @@ TEST(GlslHelperProgramsTest, HelperCallsCompile) {
         Operand* down = p.b().Local();
         p.b().Op(Instruction::ShuffleDown, down, {a, lane});
         p.StoreWord(buffer, down, 6);
+        Operand* notEqual = p.b().Local();
+        p.b().Op(Instruction::CompareNotEqual | Instruction::FP32, notEqual, {a, b});
+        p.StoreWord(buffer, notEqual, 7);
+        Operand* pair = p.b().Local();
+        p.b().Op(Instruction::PackDouble2x32, pair, {a, b});
+        Operand* notEqualDouble = p.b().Local();
+        p.b().Op(Instruction::CompareNotEqual | Instruction::FP64, notEqualDouble, {pair, pair});
+        p.StoreWord(buffer, notEqualDouble, 8);
         const std::string text = p.Text();
         EXPECT_TRUE(Has(text, "Helper_MultiplyHighS32(floatBitsToInt(temp_0), floatBitsToInt(temp_1))")) << text;
+        EXPECT_TRUE(Has(text, "bool Helper_OrderedNotEqual(float a, float b)")) << text;
+        EXPECT_TRUE(Has(text, "bool Helper_OrderedNotEqual(double a, double b)")) << text;
         EXPECT_TRUE(Has(text, "#extension GL_KHR_shader_subgroup_shuffle_relative : enable\r\n")) << text;
         EXPECT_EQ(Count(text, "#extension GL_KHR_shader_subgroup_shuffle : enable\r\n"), 1) << text;
         EXPECT_TRUE(Has(text, ballot ? "gl_SubGroupInvocationARB" : "gl_SubgroupInvocationID")) << text;

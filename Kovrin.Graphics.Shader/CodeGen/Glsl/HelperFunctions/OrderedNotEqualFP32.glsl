@@ -1,0 +1,4 @@
+bool Helper_OrderedNotEqual(float a, float b)
+{
+    return a < b || a > b;
+}
