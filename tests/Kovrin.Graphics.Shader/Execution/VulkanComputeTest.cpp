@@ -82,12 +82,13 @@ std::vector<std::uint8_t> Assemble(const char* text) {
 }
 
 // A job over the add-constant module: guest buffers at 0x1_0000_0000 (input) and 0x1_0000_1000
-// (output), their descriptors at words 0 and 4 of constant buffer slot 3, the constant at word 8.
+// (output), their descriptors at words 0 and 4 (bytes 0 and 16) of constant buffer slot 3, the
+// constant at word 8.
 ComputeJob AddConstantJob() {
     ComputeJob job;
     job.Module = Assemble(kAddConstant);
     job.ConstantBuffers = {{0, 1, 3, 0, 0, 0}};
-    job.StorageBuffers = {{0, 2, 0, 3, 0, 0}, {0, 3, 1, 3, 4, 1}};
+    job.StorageBuffers = {{0, 2, 0, 3, 0, 0}, {0, 3, 1, 3, 16, 1}};
     job.Memory = {{0x100000000ull, {10, 20, 30, 40}}, {0x100001000ull, {0, 0, 0, 0, 0xDEAD}}};
     job.SetDescriptor(3, 0, job.Memory[0]);
     job.SetDescriptor(3, 4, job.Memory[1]);
@@ -129,9 +130,9 @@ TEST(VulkanCompute, ReportsDescriptorsThatNameNoGuestBuffer) {
         {"size past the buffer's end", [](ComputeJob& job) { job.ConstantBufferWords[3][2] = 64; },
          "no guest buffer holds the 64 bytes"},
         {"descriptor past the constant buffer", [](ComputeJob& job) { job.StorageBuffers[0].CbOffset = 100; },
-         "constant buffer 3 holds no descriptor at word 100"},
+         "constant buffer 3 holds no descriptor at byte 100"},
         {"no such constant buffer", [](ComputeJob& job) { job.StorageBuffers[1].CbSlot = 7; },
-         "constant buffer 7 holds no descriptor at word 4"},
+         "constant buffer 7 holds no descriptor at byte 16"},
     };
     for (const Case& c : cases) {
         ComputeJob job = AddConstantJob();
