@@ -143,6 +143,60 @@ TEST(VulkanCompute, ReportsDescriptorsThatNameNoGuestBuffer) {
     }
 }
 
+// The buffers of AddConstantJob as the translator program's report lists them: the address of the
+// output buffer is at byte 16 of constant buffer 3.
+constexpr const char* kAddConstantReport = R"({
+  "key": "add",
+  "stage": "cs",
+  "notes": [],
+  "cbufs": [{"binding": 1, "slot": 3}],
+  "sbufs": [
+    {"binding": 2, "slot": 0, "cb_slot": 3, "cb_offset": 0, "flags": 0},
+    {"binding": 3, "slot": 1, "cb_slot": 3, "cb_offset": 16, "flags": 1}
+  ],
+  "textures": [],
+  "images": []
+})";
+
+TEST(VulkanCompute, BindsTheBuffersAReportNamesByTheByteOffsetOfTheirAddress) {
+    FW_REQUIRE_VULKAN();
+    ComputeJob job = AddConstantJob();
+    job.ConstantBuffers.clear();
+    job.StorageBuffers.clear();
+    std::string error;
+    ASSERT_TRUE(job.BindReportBuffers(kAddConstantReport, error)) << error;
+    ASSERT_EQ(job.StorageBuffers.size(), 2u);
+    EXPECT_EQ(job.StorageBuffers[1].CbOffset, 16);
+    EXPECT_EQ(job.StorageBuffers[1].Flags, 1u);
+    ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+    EXPECT_EQ(job.Memory[1].Words, (std::vector<std::uint32_t>{1010, 1020, 1030, 1040, 0xDEAD}));
+}
+
+TEST(VulkanCompute, RefusesTextThatIsNoReport) {
+    auto replaced = [](const std::string& from, const std::string& to) {
+        std::string text = kAddConstantReport;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"[1, 2]", "the report is no JSON object"},
+        {"{\"cbufs\": [", "the report is no JSON object"},
+        {replaced("\"sbufs\"", "\"buffers\""), "the report has no array \"sbufs\""},
+        {replaced("\"cb_offset\": 16", "\"cb_offset\": 65536"), "no \"cb_offset\" from 0 to 65535"},
+        {replaced("\"cb_offset\": 16", "\"cb_offset\": \"16\""), "no \"cb_offset\" from 0 to 65535"},
+        {replaced("\"cb_slot\": 3, \"cb_offset\": 0", "\"cb_slot\": 18, \"cb_offset\": 0"),
+         "no \"cb_slot\" from 0 to 17"},
+        {replaced("{\"binding\": 1, \"slot\": 3}", "7"), "a \"cbufs\" entry of the report is no object"},
+    };
+    for (const auto& [text, expected] : cases) {
+        ComputeJob job;
+        std::string error;
+        EXPECT_FALSE(job.BindReportBuffers(text, error)) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << text << "\n" << error;
+        EXPECT_TRUE(job.StorageBuffers.empty());
+    }
+}
+
 TEST(VulkanCompute, RefusesAModuleThatIsNotWholeWords) {
     FW_REQUIRE_VULKAN();
     ComputeJob job = AddConstantJob();

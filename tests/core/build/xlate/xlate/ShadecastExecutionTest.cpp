@@ -198,6 +198,7 @@ TEST_F(ShadecastExecution, VoteWritingItsSourcePredicateBallotsTheOldValue) {
     ASSERT_TRUE(Tools.Ready());
     const int subgroup = VulkanCompute::Shared().SubgroupSize();
     const uint32_t width = std::min(subgroup, 32);
+    if (width < 2) GTEST_SKIP() << "the device's subgroups hold one invocation";
     std::vector<uint64_t> ops = Prologue();
     ops.push_back(Word(Id::Vote, Rd(9) | At(39, 0) | At(45, 0) | At(48, 1)));
     ops.push_back(Stg32(9, kWordAddress, 0));
