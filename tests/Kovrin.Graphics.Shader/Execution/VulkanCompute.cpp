@@ -11,6 +11,10 @@
 
 #include "Kovrin.Graphics.Shader/SupportBuffer.h"
 
+// For the leak checker of the sanitizer builds: what the CPU Vulkan driver allocates for the
+// process's life is not a leak of the tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvulkan_lvp.so\n"; }
+
 namespace Kovrin::Graphics::Shader::Testing {
 
 void ComputeJob::SetDescriptor(int slot, int wordOffset, const GuestBuffer& buffer) {
@@ -270,8 +274,10 @@ struct HostBuffer {
 }  // namespace
 
 VulkanCompute& VulkanCompute::Shared() {
-    static VulkanCompute shared;
-    return shared;
+    // Kept to the process's end: destroying the instance at exit unloads the driver, and the leak
+    // checker of the sanitizer builds then counts the driver's own live allocations as leaks.
+    static VulkanCompute* shared = new VulkanCompute();
+    return *shared;
 }
 
 VulkanCompute::VulkanCompute() {
