@@ -1,7 +1,6 @@
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
-#include "Kovrin.Graphics.Shader/Instructions/InstEmitIntegerHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -73,10 +72,8 @@ void InstEmit::Csetp(Context& context) {
     Operand* condition = GetCondition(context, op.Condition(), -1);
     Operand* inverse = E::BitwiseNot(context, condition);
     Operand* predicate = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    E::Copy(context, InstEmitIntegerHelper::Predicate(op.DestPred()),
-            InstEmitAluHelper::GetPredLogicalOp(context, op.LogicalOp(), condition, predicate));
-    E::Copy(context, InstEmitIntegerHelper::Predicate(op.DestPredInv()),
-            InstEmitAluHelper::GetPredLogicalOp(context, op.LogicalOp(), inverse, predicate));
+    InstEmitAluHelper::SetPredicatePair(context, op.LogicalOp(), condition, inverse, predicate, op.DestPred(),
+                                        op.DestPredInv());
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

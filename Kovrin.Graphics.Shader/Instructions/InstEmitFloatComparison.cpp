@@ -105,8 +105,7 @@ void EmitFsetp(Context& context, FComp comparison, uint32_t logicalOp, Operand* 
     Operand* compared = GetFPComparison(context, comparison, a, b, fpType);
     Operand* inverse = E::BitwiseNot(context, compared);
     Operand* predicate = H::GetPredicate(context, srcPred, srcPredInv);
-    E::Copy(context, F::GetPredicateDest(destPred), A::GetPredLogicalOp(context, logicalOp, compared, predicate));
-    E::Copy(context, F::GetPredicateDest(destPredInv), A::GetPredLogicalOp(context, logicalOp, inverse, predicate));
+    A::SetPredicatePair(context, logicalOp, compared, inverse, predicate, destPred, destPredInv);
 }
 
 // FCMP: a when c compared with zero holds, else b.
@@ -147,8 +146,7 @@ void EmitHsetp2(Context& context, FComp comparison, uint32_t logicalOp, const Pa
         high = E::BitwiseNot(context, low);
     }
     Operand* predicate = H::GetPredicate(context, srcPred, srcPredInv);
-    E::Copy(context, F::GetPredicateDest(destPred), A::GetPredLogicalOp(context, logicalOp, low, predicate));
-    E::Copy(context, F::GetPredicateDest(destPredInv), A::GetPredLogicalOp(context, logicalOp, high, predicate));
+    A::SetPredicatePair(context, logicalOp, low, high, predicate, destPred, destPredInv);
 }
 
 // FMNMX and DMNMX: the minimum when `predicate` holds, else the maximum.
@@ -158,9 +156,25 @@ void EmitFmnmx(Context& context, Operand* predicate, Operand* a, Operand* b, uin
     b = F::AbsNeg(context, b, absB, negB, fpType);
     Operand* minimum = E::FPMinimum(context, a, b, fpType);
     Operand* maximum = E::FPMaximum(context, a, b, fpType);
-    Operand* result = E::ConditionalSelect(context, predicate, minimum, maximum);
-    H::SetDest(context, result, rd, fpType == FP64);
-    A::SetFPZnFlags(context, result, writeCC, fpType);
+    if (fpType == FP32) {
+        Operand* result = E::ConditionalSelect(context, predicate, minimum, maximum);
+        E::Copy(context, Reg(rd), result);
+        A::SetFPZnFlags(context, result, writeCC, fpType);
+        return;
+    }
+    // A double is selected word by word: an untyped select becomes a select of 32-bit integers or
+    // floats in the back ends, never of doubles.
+    Operand* minimumLow = E::UnpackDouble2x32(context, minimum, 0);
+    Operand* maximumLow = E::UnpackDouble2x32(context, maximum, 0);
+    Operand* low = E::ConditionalSelect(context, predicate, minimumLow, maximumLow);
+    Operand* minimumHigh = E::UnpackDouble2x32(context, minimum, 1);
+    Operand* maximumHigh = E::UnpackDouble2x32(context, maximum, 1);
+    Operand* high = E::ConditionalSelect(context, predicate, minimumHigh, maximumHigh);
+    E::Copy(context, Reg(rd), low);
+    E::Copy(context, Reg(rd | 1), high);
+    if (writeCC) {
+        A::SetFPZnFlags(context, E::PackDouble2x32(context, low, high), true, FP64);
+    }
 }
 
 

@@ -62,12 +62,6 @@ struct InstEmitFloatHelper {
                                                                     Decoders::HalfSwizzle::F32);
         return InstEmitHelper::FPAbsNeg(context, pair, abs, neg);
     }
-
-    // Predicate register `index` as a destination (a write to PT vanishes in Copy).
-    static Operand* GetPredicateDest(uint32_t index) {
-        return IntermediateRepresentation::OperandHelper::Register(
-            Decoders::Register(static_cast<int32_t>(index), Decoders::RegisterType::Predicate));
-    }
 };
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

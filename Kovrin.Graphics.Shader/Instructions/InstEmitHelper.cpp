@@ -26,6 +26,10 @@ namespace {
 
 Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 
+Operand* PredicateRegister(uint32_t index) {
+    return OperandHelper::Register(Register(static_cast<int32_t>(index), RegisterType::Predicate));
+}
+
 // IEEE half-precision bits to the float they stand for.
 float HalfToFloat(uint16_t half) {
     const int sign = half >> 15;
@@ -137,7 +141,7 @@ Operand* InstEmitHelper::GetHalfPacked(Context& context, OFmt format, const Pair
 }
 
 Operand* InstEmitHelper::GetPredicate(Context& context, uint32_t index, bool isNot) {
-    Operand* predicate = OperandHelper::Register(Register(static_cast<int32_t>(index), RegisterType::Predicate));
+    Operand* predicate = PredicateRegister(index);
     return isNot ? E::BitwiseNot(context, predicate) : predicate;
 }
 
@@ -210,6 +214,14 @@ Operand* InstEmitAluHelper::GetPredLogicalOp(Context& context, uint32_t logicOp,
         case 2: return E::BitwiseExclusiveOr(context, a, b);
         default: return a;
     }
+}
+
+void InstEmitAluHelper::SetPredicatePair(Context& context, uint32_t logicOp, Operand* first, Operand* second,
+                                         Operand* predicate, uint32_t destPred, uint32_t destPredInv) {
+    Operand* firstResult = GetPredLogicalOp(context, logicOp, first, predicate);
+    Operand* secondResult = GetPredLogicalOp(context, logicOp, second, predicate);
+    E::Copy(context, PredicateRegister(destPred), firstResult);
+    E::Copy(context, PredicateRegister(destPredInv), secondResult);
 }
 
 Operand* InstEmitAluHelper::Extend(Context& context, Operand* src, uint32_t select) {

@@ -57,6 +57,12 @@ struct InstEmitAluHelper {
 
     // AND, OR or XOR of two predicates by `logicOp` 0-2; any other value gives `a` unchanged.
     static Operand* GetPredLogicalOp(Context& context, uint32_t logicOp, Operand* a, Operand* b);
+    // The two predicate results of a compare: predicate `destPred` = `first` combined with
+    // `predicate` by `logicOp`, then predicate `destPredInv` = `second` combined the same way. Both
+    // values are built before either write, so a source predicate that is also `destPred` gives
+    // both results the value it had before the instruction.
+    static void SetPredicatePair(Context& context, uint32_t logicOp, Operand* first, Operand* second,
+                                 Operand* predicate, uint32_t destPred, uint32_t destPredInv);
     // The byte or half of `src` that `select` names (zero- or sign-extended); 6, 7, 14 and 15 give
     // `src` itself.
     static Operand* Extend(Context& context, Operand* src, uint32_t select);

@@ -178,8 +178,7 @@ void EmitIsetp(InstEmit::Context& context, const Op& op, Operand* b) {
     Operand* condition = Comparison(context, op.IComp(), a, b, op.Signed(), op.X());
     Operand* inverse = E::BitwiseNot(context, condition);
     Operand* predicate = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    E::Copy(context, I::Predicate(op.DestPred()), A::GetPredLogicalOp(context, op.LogicalOp(), condition, predicate));
-    E::Copy(context, I::Predicate(op.DestPredInv()), A::GetPredLogicalOp(context, op.LogicalOp(), inverse, predicate));
+    A::SetPredicatePair(context, op.LogicalOp(), condition, inverse, predicate, op.DestPred(), op.DestPredInv());
 }
 
 template <typename Op>

@@ -109,8 +109,7 @@ void InstEmit::Psetp(Context& context) {
     Operand* result = A::GetPredLogicalOp(context, op.LogicalOpAB(), a, b);
     Operand* inverse = E::BitwiseNot(context, result);
     Operand* c = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    E::Copy(context, I::Predicate(op.DestPred()), A::GetPredLogicalOp(context, op.LogicalOp(), result, c));
-    E::Copy(context, I::Predicate(op.DestPredInv()), A::GetPredLogicalOp(context, op.LogicalOp(), inverse, c));
+    A::SetPredicatePair(context, op.LogicalOp(), result, inverse, c, op.DestPred(), op.DestPredInv());
 }
 
 void InstEmit::R2pR(Context& context) {

@@ -172,8 +172,7 @@ void InstEmit::Vsetp(Context& context) {
 
     Operand* inverse = E::BitwiseNot(context, result);
     Operand* predicate = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    E::Copy(context, I::Predicate(op.DestPred()), A::GetPredLogicalOp(context, op.LogicalOp(), result, predicate));
-    E::Copy(context, I::Predicate(op.DestPredInv()), A::GetPredLogicalOp(context, op.LogicalOp(), inverse, predicate));
+    A::SetPredicatePair(context, op.LogicalOp(), result, inverse, predicate, op.DestPred(), op.DestPredInv());
 }
 
 }  // namespace Kovrin::Graphics::Shader::Instructions

@@ -81,13 +81,16 @@ Operand* EmitVote(Context& context, VoteMode mode, Operand* p) {
 void InstEmit::Vote(Context& context) {
     const auto op = context.GetOp<Decoders::InstVote>();
     Operand* p = H::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    if (Operand* result = EmitVote(context, op.VoteMode(), p)) {
+    Operand* result = EmitVote(context, op.VoteMode(), p);
+    // The ballot reads the source predicate before the vote writes `DestPred`, which may be it.
+    Operand* ballot = op.Dest() != 255 ? EmitBallot(context, p) : nullptr;
+    if (result != nullptr) {
         E::Copy(context, I::Predicate(op.DestPred()), result);
     } else {
         context.TranslatorContext->GpuAccessor.Log("Invalid vote operation: " +
                                                     std::to_string(static_cast<int>(op.VoteMode())) + ".");
     }
-    if (op.Dest() != 255) E::Copy(context, H::GetRegisterSource(op.Dest()), EmitBallot(context, p));
+    if (ballot != nullptr) E::Copy(context, H::GetRegisterSource(op.Dest()), ballot);
 }
 
 void InstEmit::Shfl(Context& context) {

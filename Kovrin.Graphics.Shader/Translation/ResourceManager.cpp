@@ -169,6 +169,10 @@ int ResourceManager::GetConstantBufferBinding(int slot) {
 bool ResourceManager::TryGetStorageBufferBinding(int sbCbSlot, int sbCbOffset, bool write, int& binding) {
     const std::int32_t key = static_cast<std::int32_t>((static_cast<std::uint32_t>(sbCbSlot) & 0xFF) << 16 |
                                                        (static_cast<std::uint32_t>(sbCbOffset) & 0xFFFF));
+    if ((key & 0xFFFF) >= kConstantBufferVectors * 4) {
+        binding = 0;
+        return false;
+    }
     int slot;
     if (!SbKeyToSlot.TryGetValue(key, slot)) {
         slot = SbKeyToSlot.Count();
@@ -306,9 +310,10 @@ std::vector<BufferDescriptor> ResourceManager::GetStorageBufferDescriptors() con
         const int slot = entry.Value;
         const SetBindingPair& binding = SbSlotBindings[slot];
         if (binding.Binding < 0) continue;
+        // The key holds the word offset of the address; the descriptor gives its byte offset.
         const auto key = static_cast<std::uint32_t>(entry.Key);
         descriptors.push_back({binding.SetIndex, binding.Binding, static_cast<std::uint8_t>(slot),
-                               static_cast<std::uint8_t>(key >> 16), static_cast<std::uint16_t>(key),
+                               static_cast<std::uint8_t>(key >> 16), static_cast<std::uint16_t>((key & 0xFFFF) * 4),
                                (SbWrittenMask >> slot) & 1});
     }
     return descriptors;

@@ -101,7 +101,8 @@ public:
     // The binding of the storage buffer whose address is at word offset `sbCbOffset` of constant
     // buffer `sbCbSlot` (both truncated into the key), registered as "<prefix>_s<slot>" on first
     // use; `write` marks it written for good. False (binding 0, nothing recorded) when all 16
-    // storage buffer slots are taken by other keys.
+    // storage buffer slots are taken by other keys, or when the key's word lies past the 64 KiB of
+    // a constant buffer (its byte offset would not fit the descriptor).
     bool TryGetStorageBufferBinding(int sbCbSlot, int sbCbOffset, bool write, int& binding);
 
     // The first constant buffer slot with `binding`; false (slot 0) when none has it.

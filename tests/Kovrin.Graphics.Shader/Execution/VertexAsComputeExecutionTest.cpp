@@ -163,9 +163,9 @@ ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_
             {static_cast<uint64_t>(job.Memory.size() + 1) << 32, std::vector<uint32_t>(output.second, kUnwritten)});
     }
     for (size_t i = 0; i < outputs.size(); i++) {
-        const int offset = static_cast<int>(4 * i);
-        job.SetDescriptor(kDescriptorSlot, offset, job.Memory[i]);
-        job.StorageBuffers.push_back({1, outputs[i].first, 0, kDescriptorSlot, static_cast<uint16_t>(offset), 1});
+        const int word = static_cast<int>(4 * i);
+        job.SetDescriptor(kDescriptorSlot, word, job.Memory[i]);
+        job.StorageBuffers.push_back({1, outputs[i].first, 0, kDescriptorSlot, static_cast<uint16_t>(4 * word), 1});
     }
     return job;
 }

@@ -2,11 +2,18 @@
 
 #include <vulkan/vulkan.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 
 #include "Kovrin.Graphics.Shader/SupportBuffer.h"
+
+// For the leak checker of the sanitizer builds: what the CPU Vulkan driver allocates for the
+// process's life is not a leak of the tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvulkan_lvp.so\n"; }
 
 namespace Kovrin::Graphics::Shader::Testing {
 
@@ -18,6 +25,62 @@ void ComputeJob::SetDescriptor(int slot, int wordOffset, const GuestBuffer& buff
     words[wordOffset] = static_cast<std::uint32_t>(buffer.Address);
     words[wordOffset + 1] = static_cast<std::uint32_t>(buffer.Address >> 32);
     words[wordOffset + 2] = static_cast<std::uint32_t>(buffer.Words.size() * 4);
+}
+
+bool ComputeJob::BindReportBuffers(const std::string& report, std::string& error) {
+    error.clear();
+    const nlohmann::json root = nlohmann::json::parse(report, nullptr, false);
+    if (!root.is_object()) {
+        error = "the report is no JSON object";
+        return false;
+    }
+    // Member `name` of `entry` as an integer in [low, high].
+    auto member = [&](const nlohmann::json& entry, const char* name, std::int64_t low, std::int64_t high,
+                      std::int64_t& value) {
+        const auto found = entry.find(name);
+        if (found == entry.end() || !found->is_number_integer() || *found < low || *found > high) {
+            error = std::string("a buffer entry of the report has no \"") + name + "\" from " + std::to_string(low) +
+                    " to " + std::to_string(high);
+            return false;
+        }
+        value = found->get<std::int64_t>();
+        return true;
+    };
+    auto entries = [&](const char* name) -> const nlohmann::json* {
+        const auto found = root.find(name);
+        if (found == root.end() || !found->is_array()) {
+            error = std::string("the report has no array \"") + name + "\"";
+            return nullptr;
+        }
+        return &*found;
+    };
+    const nlohmann::json* cbufs = entries("cbufs");
+    const nlohmann::json* sbufs = entries("sbufs");
+    if (cbufs == nullptr || sbufs == nullptr) return false;
+    std::vector<BufferDescriptor> constantBuffers, storageBuffers;
+    for (const nlohmann::json& entry : *cbufs) {
+        std::int64_t binding = 0, slot = 0;
+        if (!entry.is_object() || !member(entry, "binding", 0, INT32_MAX, binding) || !member(entry, "slot", 0, 17, slot)) {
+            if (error.empty()) error = "a \"cbufs\" entry of the report is no object";
+            return false;
+        }
+        constantBuffers.push_back({0, static_cast<std::int32_t>(binding), static_cast<std::uint8_t>(slot), 0, 0, 0});
+    }
+    for (const nlohmann::json& entry : *sbufs) {
+        std::int64_t binding = 0, slot = 0, cbSlot = 0, cbOffset = 0, flags = 0;
+        if (!entry.is_object() || !member(entry, "binding", 0, INT32_MAX, binding) || !member(entry, "slot", 0, 15, slot) ||
+            !member(entry, "cb_slot", 0, 17, cbSlot) || !member(entry, "cb_offset", 0, 0xFFFF, cbOffset) ||
+            !member(entry, "flags", 0, UINT32_MAX, flags)) {
+            if (error.empty()) error = "an \"sbufs\" entry of the report is no object";
+            return false;
+        }
+        storageBuffers.push_back({0, static_cast<std::int32_t>(binding), static_cast<std::uint8_t>(slot),
+                                  static_cast<std::uint8_t>(cbSlot), static_cast<std::uint16_t>(cbOffset),
+                                  static_cast<std::uint32_t>(flags)});
+    }
+    ConstantBuffers = std::move(constantBuffers);
+    StorageBuffers = std::move(storageBuffers);
+    return true;
 }
 
 namespace {
@@ -211,8 +274,10 @@ struct HostBuffer {
 }  // namespace
 
 VulkanCompute& VulkanCompute::Shared() {
-    static VulkanCompute shared;
-    return shared;
+    // Kept to the process's end: destroying the instance at exit unloads the driver, and the leak
+    // checker of the sanitizer builds then counts the driver's own live allocations as leaks.
+    static VulkanCompute* shared = new VulkanCompute();
+    return *shared;
 }
 
 VulkanCompute::VulkanCompute() {
@@ -285,6 +350,7 @@ VulkanCompute::VulkanCompute() {
         return;
     }
     vkGetDeviceQueue(device->Handle, device->QueueFamily, 0, &device->Queue);
+    _float64 = features.features.shaderFloat64 == VK_TRUE;
     _device = std::move(device);
 }
 
@@ -386,15 +452,19 @@ bool VulkanCompute::Run(ComputeJob& job, std::string& error) {
     // descriptors of the same memory see each other's writes.
     std::vector<HostBuffer> guestBuffers(job.Memory.size());
     for (const BufferDescriptor& sb : job.StorageBuffers) {
+        // `CbOffset` is the byte offset of the 64-bit address; the size in bytes follows it.
         const auto cb = job.ConstantBufferWords.find(sb.CbSlot);
-        const std::size_t word = sb.CbOffset;
-        if (cb == job.ConstantBufferWords.end() || cb->second.size() < word + 3) {
+        const std::size_t at = sb.CbOffset;
+        if (cb == job.ConstantBufferWords.end() || cb->second.size() * 4 < at + 12) {
             error = "storage buffer binding " + std::to_string(sb.Binding) + ": constant buffer " +
-                    std::to_string(sb.CbSlot) + " holds no descriptor at word " + std::to_string(word);
+                    std::to_string(sb.CbSlot) + " holds no descriptor at byte " + std::to_string(at);
             return false;
         }
-        const std::uint64_t base = cb->second[word] | static_cast<std::uint64_t>(cb->second[word + 1]) << 32;
-        const std::uint64_t size = cb->second[word + 2];
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(cb->second.data()) + at;
+        std::uint64_t base = 0;
+        std::uint32_t size = 0;
+        std::memcpy(&base, bytes, sizeof base);
+        std::memcpy(&size, bytes + 8, sizeof size);
         std::size_t index = 0;
         while (index < job.Memory.size() &&
                !(base >= job.Memory[index].Address &&
@@ -855,7 +925,7 @@ bool VulkanCompute::RunBindings(const std::vector<std::uint8_t>& module, std::ui
     for (auto& [binding, words] : storageBuffers) {
         job.Memory.push_back({static_cast<std::uint64_t>(index + 1) << 32, words});
         job.SetDescriptor(0, 4 * index, job.Memory.back());
-        job.StorageBuffers.push_back({0, binding, 0, 0, static_cast<std::uint16_t>(4 * index), 1});
+        job.StorageBuffers.push_back({0, binding, 0, 0, static_cast<std::uint16_t>(16 * index), 1});
         index++;
     }
     if (!Run(job, error)) return false;

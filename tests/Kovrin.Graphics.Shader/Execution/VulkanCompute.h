@@ -6,10 +6,11 @@
 // The guest reaches buffer memory through 64-bit addresses that it reads from a constant buffer:
 // a storage buffer descriptor is three words at an even word offset of a constant buffer (low and
 // high half of the base address, size in bytes). The translated module reports which descriptors it
-// uses (`BufferDescriptor`: constant buffer slot and word offset) and the binding each got. The
-// harness reads each reported descriptor out of the test's constant buffer contents, finds the guest
-// buffer at that base address, binds it as the storage buffer, dispatches, and copies every bound
-// buffer back into the guest buffer it came from.
+// uses (`BufferDescriptor`, or the "sbufs" of the resource report: constant buffer slot and the
+// byte offset of the address there) and the binding each got. The harness reads each reported
+// address and the size after it out of the test's constant buffer contents, as a host does, finds
+// the guest buffer at that base address, binds it as the storage buffer, dispatches, and copies
+// every bound buffer back into the guest buffer it came from.
 
 #include <array>
 #include <cstdint>
@@ -120,7 +121,7 @@ struct ComputeJob {
     // The SPIR-V module; its entry point is "main".
     std::vector<std::uint8_t> Module;
     // The module's resource report: constant buffers (`Slot` is the guest slot) and storage buffers
-    // (`CbSlot` and `CbOffset`, a word offset, name the descriptor).
+    // (`CbSlot` and `CbOffset`, the byte offset of the buffer's address, name the descriptor).
     std::vector<BufferDescriptor> ConstantBuffers;
     std::vector<BufferDescriptor> StorageBuffers;
     // The guest's constant buffers by slot; unlisted words read as 0.
@@ -143,6 +144,13 @@ struct ComputeJob {
     // Writes the descriptor of `buffer` (address and size in bytes) at `wordOffset` of constant
     // buffer `slot`, growing the constant buffer as needed.
     void SetDescriptor(int slot, int wordOffset, const GuestBuffer& buffer);
+
+    // Takes the constant and storage buffers from `report`, the text of a resource report that the
+    // translator program writes beside a module: each "cbufs" entry binds the guest constant buffer
+    // "slot" at "binding", each "sbufs" entry binds the guest buffer whose address is at byte
+    // "cb_offset" of constant buffer "cb_slot" at "binding" (set 0, which the report leaves out).
+    // False with `error` filled when the text is no such report.
+    bool BindReportBuffers(const std::string& report, std::string& error);
 };
 
 class VulkanCompute {
@@ -162,6 +170,8 @@ public:
     const std::string& DeviceName() const { return _deviceName; }
     // The invocations of one subgroup of a compute dispatch (0 without a device).
     int SubgroupSize() const { return _subgroupSize; }
+    // Whether modules may compute with 64-bit floats (false without a device).
+    bool SupportsFloat64() const { return _float64; }
 
     // Binds the job's buffers and textures, dispatches `job.Groups` once and copies the storage
     // buffers back into `job.Memory` and the storage images and texel buffers into `job.Textures`.
@@ -182,6 +192,7 @@ private:
     std::string _unavailable;
     std::string _deviceName;
     int _subgroupSize = 0;
+    bool _float64 = false;
 };
 
 }  // namespace Kovrin::Graphics::Shader::Testing

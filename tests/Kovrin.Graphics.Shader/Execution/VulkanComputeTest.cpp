@@ -82,12 +82,13 @@ std::vector<std::uint8_t> Assemble(const char* text) {
 }
 
 // A job over the add-constant module: guest buffers at 0x1_0000_0000 (input) and 0x1_0000_1000
-// (output), their descriptors at words 0 and 4 of constant buffer slot 3, the constant at word 8.
+// (output), their descriptors at words 0 and 4 (bytes 0 and 16) of constant buffer slot 3, the
+// constant at word 8.
 ComputeJob AddConstantJob() {
     ComputeJob job;
     job.Module = Assemble(kAddConstant);
     job.ConstantBuffers = {{0, 1, 3, 0, 0, 0}};
-    job.StorageBuffers = {{0, 2, 0, 3, 0, 0}, {0, 3, 1, 3, 4, 1}};
+    job.StorageBuffers = {{0, 2, 0, 3, 0, 0}, {0, 3, 1, 3, 16, 1}};
     job.Memory = {{0x100000000ull, {10, 20, 30, 40}}, {0x100001000ull, {0, 0, 0, 0, 0xDEAD}}};
     job.SetDescriptor(3, 0, job.Memory[0]);
     job.SetDescriptor(3, 4, job.Memory[1]);
@@ -129,9 +130,9 @@ TEST(VulkanCompute, ReportsDescriptorsThatNameNoGuestBuffer) {
         {"size past the buffer's end", [](ComputeJob& job) { job.ConstantBufferWords[3][2] = 64; },
          "no guest buffer holds the 64 bytes"},
         {"descriptor past the constant buffer", [](ComputeJob& job) { job.StorageBuffers[0].CbOffset = 100; },
-         "constant buffer 3 holds no descriptor at word 100"},
+         "constant buffer 3 holds no descriptor at byte 100"},
         {"no such constant buffer", [](ComputeJob& job) { job.StorageBuffers[1].CbSlot = 7; },
-         "constant buffer 7 holds no descriptor at word 4"},
+         "constant buffer 7 holds no descriptor at byte 16"},
     };
     for (const Case& c : cases) {
         ComputeJob job = AddConstantJob();
@@ -139,6 +140,60 @@ TEST(VulkanCompute, ReportsDescriptorsThatNameNoGuestBuffer) {
         std::string error;
         EXPECT_FALSE(VulkanCompute::Shared().Run(job, error)) << c.Name;
         EXPECT_NE(error.find(c.Expected), std::string::npos) << c.Name << ": " << error;
+    }
+}
+
+// The buffers of AddConstantJob as the translator program's report lists them: the address of the
+// output buffer is at byte 16 of constant buffer 3.
+constexpr const char* kAddConstantReport = R"({
+  "key": "add",
+  "stage": "cs",
+  "notes": [],
+  "cbufs": [{"binding": 1, "slot": 3}],
+  "sbufs": [
+    {"binding": 2, "slot": 0, "cb_slot": 3, "cb_offset": 0, "flags": 0},
+    {"binding": 3, "slot": 1, "cb_slot": 3, "cb_offset": 16, "flags": 1}
+  ],
+  "textures": [],
+  "images": []
+})";
+
+TEST(VulkanCompute, BindsTheBuffersAReportNamesByTheByteOffsetOfTheirAddress) {
+    FW_REQUIRE_VULKAN();
+    ComputeJob job = AddConstantJob();
+    job.ConstantBuffers.clear();
+    job.StorageBuffers.clear();
+    std::string error;
+    ASSERT_TRUE(job.BindReportBuffers(kAddConstantReport, error)) << error;
+    ASSERT_EQ(job.StorageBuffers.size(), 2u);
+    EXPECT_EQ(job.StorageBuffers[1].CbOffset, 16);
+    EXPECT_EQ(job.StorageBuffers[1].Flags, 1u);
+    ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+    EXPECT_EQ(job.Memory[1].Words, (std::vector<std::uint32_t>{1010, 1020, 1030, 1040, 0xDEAD}));
+}
+
+TEST(VulkanCompute, RefusesTextThatIsNoReport) {
+    auto replaced = [](const std::string& from, const std::string& to) {
+        std::string text = kAddConstantReport;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"[1, 2]", "the report is no JSON object"},
+        {"{\"cbufs\": [", "the report is no JSON object"},
+        {replaced("\"sbufs\"", "\"buffers\""), "the report has no array \"sbufs\""},
+        {replaced("\"cb_offset\": 16", "\"cb_offset\": 65536"), "no \"cb_offset\" from 0 to 65535"},
+        {replaced("\"cb_offset\": 16", "\"cb_offset\": \"16\""), "no \"cb_offset\" from 0 to 65535"},
+        {replaced("\"cb_slot\": 3, \"cb_offset\": 0", "\"cb_slot\": 18, \"cb_offset\": 0"),
+         "no \"cb_slot\" from 0 to 17"},
+        {replaced("{\"binding\": 1, \"slot\": 3}", "7"), "a \"cbufs\" entry of the report is no object"},
+    };
+    for (const auto& [text, expected] : cases) {
+        ComputeJob job;
+        std::string error;
+        EXPECT_FALSE(job.BindReportBuffers(text, error)) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << text << "\n" << error;
+        EXPECT_TRUE(job.StorageBuffers.empty());
     }
 }
 

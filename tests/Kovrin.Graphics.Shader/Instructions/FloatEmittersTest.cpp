@@ -168,16 +168,16 @@ TEST_F(FloatEmitters, ComparisonsIntoRegistersAndPredicates) {
         {"DSET C", Word(Id::DsetC, Rd(0) | Ra(2) | Cbuf(1, 4) | At(48, 3) | At(39, 7) | At(45, 3)),
          "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 cb1[4], cb1[5]\n" "%2 = CompareLessOrEqual.FP64 %0, %1\n" "R0 = Copy %2\n"},
         {"FSETP R", Word(Id::FsetpR, At(3, 1) | At(0, 2) | Ra(1) | Rb(2) | At(48, 1) | At(39, 7)),
-         "%0 = CompareLess.FP32 R1, R2\n" "%1 = BitwiseNot %0\n" "%2 = BitwiseAnd %0, -1\n" "P1 = Copy %2\n" "%3 = BitwiseAnd %1, -1\n" "P2 = Copy %3\n"},
+         "%0 = CompareLess.FP32 R1, R2\n" "%1 = BitwiseNot %0\n" "%2 = BitwiseAnd %0, -1\n" "%3 = BitwiseAnd %1, -1\n" "P1 = Copy %2\n" "P2 = Copy %3\n"},
         // Into PT and P0 by XOR with P3; WriteCC writes nothing here.
         {"FSETP I Nan", Word(Id::FsetpI, At(3, 7) | At(0, 0) | Ra(1) | Imm20(0) | At(48, 8) | At(39, 3) | At(45, 2) | Bit(47)),
          "%0 = IsNan.FP32 R1\n" "%1 = IsNan.FP32 0\n" "%2 = BitwiseOr %0, %1\n" "%3 = BitwiseNot %2\n" "%4 = BitwiseExclusiveOr %2, P3\n" "%5 = BitwiseExclusiveOr %3, P3\n" "P0 = Copy %5\n"},
         {"FSETP C", Word(Id::FsetpC, At(3, 1) | At(0, 7) | Ra(1) | Cbuf(0, 2) | At(48, 12) | At(39, 7) | At(45, 3) | Bit(7) | Bit(6)),
          "%0 = Absolute.FP32 R1\n" "%1 = Negate.FP32 cb0[2]\n" "%2 = CompareGreater.FP32 %0, %1\n" "%3 = IsNan.FP32 %0\n" "%4 = BitwiseOr %2, %3\n" "%5 = IsNan.FP32 %1\n" "%6 = BitwiseOr %4, %5\n" "%7 = BitwiseNot %6\n" "P1 = Copy %6\n"},
         {"DSETP R", Word(Id::DsetpR, At(3, 1) | At(0, 2) | Ra(2) | Rb(4) | At(48, 2) | At(39, 7) | Bit(43) | Bit(44)),
-         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 R4, R5\n" "%2 = Negate.FP64 %0\n" "%3 = Absolute.FP64 %1\n" "%4 = CompareEqual.FP64 %2, %3\n" "%5 = BitwiseNot %4\n" "%6 = BitwiseAnd %4, -1\n" "P1 = Copy %6\n" "%7 = BitwiseAnd %5, -1\n" "P2 = Copy %7\n"},
+         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 R4, R5\n" "%2 = Negate.FP64 %0\n" "%3 = Absolute.FP64 %1\n" "%4 = CompareEqual.FP64 %2, %3\n" "%5 = BitwiseNot %4\n" "%6 = BitwiseAnd %4, -1\n" "%7 = BitwiseAnd %5, -1\n" "P1 = Copy %6\n" "P2 = Copy %7\n"},
         {"DSETP I", Word(Id::DsetpI, At(3, 1) | At(0, 2) | Ra(2) | Imm20(0x3FF00) | At(48, 13) | At(39, 7)),
-         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 0, 1072693248\n" "%2 = CompareNotEqual.FP64 %0, %1\n" "%3 = IsNan.FP64 %0\n" "%4 = BitwiseOr %2, %3\n" "%5 = IsNan.FP64 %1\n" "%6 = BitwiseOr %4, %5\n" "%7 = BitwiseNot %6\n" "%8 = BitwiseAnd %6, -1\n" "P1 = Copy %8\n" "%9 = BitwiseAnd %7, -1\n" "P2 = Copy %9\n"},
+         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 0, 1072693248\n" "%2 = CompareNotEqual.FP64 %0, %1\n" "%3 = IsNan.FP64 %0\n" "%4 = BitwiseOr %2, %3\n" "%5 = IsNan.FP64 %1\n" "%6 = BitwiseOr %4, %5\n" "%7 = BitwiseNot %6\n" "%8 = BitwiseAnd %6, -1\n" "%9 = BitwiseAnd %7, -1\n" "P1 = Copy %8\n" "P2 = Copy %9\n"},
         {"DSETP C", Word(Id::DsetpC, At(3, 1) | At(0, 2) | Ra(2) | Cbuf(1, 4) | At(48, 1) | At(39, 7) | At(45, 3)),
          "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 cb1[4], cb1[5]\n" "%2 = CompareLess.FP64 %0, %1\n" "%3 = BitwiseNot %2\n" "P1 = Copy %2\n" "P2 = Copy %3\n"},
     });
@@ -201,11 +201,11 @@ TEST_F(FloatEmitters, CompareWithZeroSelectsAndPackedHalfComparisons) {
         {"HSET2 C", Word(Id::Hset2C, Rd(0) | Ra(1) | Cbuf(0, 2) | At(49, 2) | At(39, 7) | Bit(56)),
          "%0 = UnpackHalf2x16 R1\n" "%1 = UnpackHalf2x16{index=1} R1\n" "%2 = Negate.FP32 cb0[2]\n" "%3 = Negate.FP32 cb0[2]\n" "%4 = CompareEqual.FP32 %0, %2\n" "%5 = CompareEqual.FP32 %1, %3\n" "%6 = BitwiseAnd %4, -1\n" "%7 = BitwiseAnd %5, -1\n" "%8 = BitwiseAnd %6, 65535\n" "%9 = ShiftLeft %7, 16\n" "%10 = BitwiseOr %8, %9\n" "R0 = Copy %10\n"},
         {"HSETP2 R", Word(Id::Hsetp2R, At(3, 1) | At(0, 2) | Ra(1) | Rb(2) | At(35, 1) | At(39, 7)),
-         "%0 = UnpackHalf2x16 R1\n" "%1 = UnpackHalf2x16{index=1} R1\n" "%2 = UnpackHalf2x16 R2\n" "%3 = UnpackHalf2x16{index=1} R2\n" "%4 = CompareLess.FP32 %0, %2\n" "%5 = CompareLess.FP32 %1, %3\n" "%6 = BitwiseAnd %4, -1\n" "P1 = Copy %6\n" "%7 = BitwiseAnd %5, -1\n" "P2 = Copy %7\n"},
+         "%0 = UnpackHalf2x16 R1\n" "%1 = UnpackHalf2x16{index=1} R1\n" "%2 = UnpackHalf2x16 R2\n" "%3 = UnpackHalf2x16{index=1} R2\n" "%4 = CompareLess.FP32 %0, %2\n" "%5 = CompareLess.FP32 %1, %3\n" "%6 = BitwiseAnd %4, -1\n" "%7 = BitwiseAnd %5, -1\n" "P1 = Copy %6\n" "P2 = Copy %7\n"},
         {"HSETP2 I HAnd", Word(Id::Hsetp2I, At(3, 1) | At(0, 2) | Ra(1) | At(20, 0xF0) | At(49, 3) | At(39, 7) | Bit(53) | At(45, 3)),
          "%0 = UnpackHalf2x16 R1\n" "%1 = UnpackHalf2x16{index=1} R1\n" "%2 = CompareLessOrEqual.FP32 %0, 1065353216\n" "%3 = CompareLessOrEqual.FP32 %1, 0\n" "%4 = BitwiseAnd %2, %3\n" "%5 = BitwiseNot %4\n" "P1 = Copy %4\n" "P2 = Copy %5\n"},
         {"HSETP2 C", Word(Id::Hsetp2C, At(3, 1) | At(0, 2) | Ra(1) | Cbuf(0, 2) | At(49, 5) | At(39, 2) | Bit(42)),
-         "%0 = UnpackHalf2x16 R1\n" "%1 = UnpackHalf2x16{index=1} R1\n" "%2 = CompareNotEqual.FP32 %0, cb0[2]\n" "%3 = CompareNotEqual.FP32 %1, cb0[2]\n" "%4 = BitwiseNot P2\n" "%5 = BitwiseAnd %2, %4\n" "P1 = Copy %5\n" "%6 = BitwiseAnd %3, %4\n" "P2 = Copy %6\n"},
+         "%0 = UnpackHalf2x16 R1\n" "%1 = UnpackHalf2x16{index=1} R1\n" "%2 = CompareNotEqual.FP32 %0, cb0[2]\n" "%3 = CompareNotEqual.FP32 %1, cb0[2]\n" "%4 = BitwiseNot P2\n" "%5 = BitwiseAnd %2, %4\n" "%6 = BitwiseAnd %3, %4\n" "P1 = Copy %5\n" "P2 = Copy %6\n"},
     });
 }
 
@@ -218,11 +218,11 @@ TEST_F(FloatEmitters, MinimumAndMaximumByPredicate) {
         {"FMNMX C abs neg P2", Word(Id::FmnmxC, Rd(0) | Ra(1) | Cbuf(0, 2) | At(39, 2) | Bit(45) | Bit(46) | Bit(48) | Bit(49)),
          "%0 = Absolute.FP32 R1\n" "%1 = Negate.FP32 %0\n" "%2 = Absolute.FP32 cb0[2]\n" "%3 = Negate.FP32 %2\n" "%4 = Minimum.FP32 %1, %3\n" "%5 = Maximum.FP32 %1, %3\n" "%6 = ConditionalSelect P2, %4, %5\n" "R0 = Copy %6\n"},
         {"DMNMX R", Word(Id::DmnmxR, Rd(0) | Ra(2) | Rb(4) | At(39, 1) | Bit(47)),
-         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 R4, R5\n" "%2 = Minimum.FP64 %0, %1\n" "%3 = Maximum.FP64 %0, %1\n" "%4 = ConditionalSelect P1, %2, %3\n" "%5 = UnpackDouble2x32 %4\n" "R0 = Copy %5\n" "%6 = UnpackDouble2x32{index=1} %4\n" "R1 = Copy %6\n" "%7 = ConvertFP32ToFP64 0\n" "%8 = CompareEqual.FP64 %4, %7\n" "Z = Copy %8\n" "%9 = CompareLess.FP64 %4, %7\n" "N = Copy %9\n"},
+         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 R4, R5\n" "%2 = Minimum.FP64 %0, %1\n" "%3 = Maximum.FP64 %0, %1\n" "%4 = UnpackDouble2x32 %2\n" "%5 = UnpackDouble2x32 %3\n" "%6 = ConditionalSelect P1, %4, %5\n" "%7 = UnpackDouble2x32{index=1} %2\n" "%8 = UnpackDouble2x32{index=1} %3\n" "%9 = ConditionalSelect P1, %7, %8\n" "R0 = Copy %6\n" "R1 = Copy %9\n" "%10 = PackDouble2x32 %6, %9\n" "%11 = ConvertFP32ToFP64 0\n" "%12 = CompareEqual.FP64 %10, %11\n" "Z = Copy %12\n" "%13 = CompareLess.FP64 %10, %11\n" "N = Copy %13\n"},
         {"DMNMX I", Word(Id::DmnmxI, Rd(0) | Ra(2) | Imm20(0x3FF00) | At(39, 7)),
-         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 0, 1072693248\n" "%2 = Minimum.FP64 %0, %1\n" "%3 = Maximum.FP64 %0, %1\n" "%4 = ConditionalSelect -1, %2, %3\n" "%5 = UnpackDouble2x32 %4\n" "R0 = Copy %5\n" "%6 = UnpackDouble2x32{index=1} %4\n" "R1 = Copy %6\n"},
+         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 0, 1072693248\n" "%2 = Minimum.FP64 %0, %1\n" "%3 = Maximum.FP64 %0, %1\n" "%4 = UnpackDouble2x32 %2\n" "%5 = UnpackDouble2x32 %3\n" "%6 = ConditionalSelect -1, %4, %5\n" "%7 = UnpackDouble2x32{index=1} %2\n" "%8 = UnpackDouble2x32{index=1} %3\n" "%9 = ConditionalSelect -1, %7, %8\n" "R0 = Copy %6\n" "R1 = Copy %9\n"},
         {"DMNMX C", Word(Id::DmnmxC, Rd(0) | Ra(2) | Cbuf(1, 4) | At(39, 7)),
-         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 cb1[4], cb1[5]\n" "%2 = Minimum.FP64 %0, %1\n" "%3 = Maximum.FP64 %0, %1\n" "%4 = ConditionalSelect -1, %2, %3\n" "%5 = UnpackDouble2x32 %4\n" "R0 = Copy %5\n" "%6 = UnpackDouble2x32{index=1} %4\n" "R1 = Copy %6\n"},
+         "%0 = PackDouble2x32 R2, R3\n" "%1 = PackDouble2x32 cb1[4], cb1[5]\n" "%2 = Minimum.FP64 %0, %1\n" "%3 = Maximum.FP64 %0, %1\n" "%4 = UnpackDouble2x32 %2\n" "%5 = UnpackDouble2x32 %3\n" "%6 = ConditionalSelect -1, %4, %5\n" "%7 = UnpackDouble2x32{index=1} %2\n" "%8 = UnpackDouble2x32{index=1} %3\n" "%9 = ConditionalSelect -1, %7, %8\n" "R0 = Copy %6\n" "R1 = Copy %9\n"},
     });
 }
 

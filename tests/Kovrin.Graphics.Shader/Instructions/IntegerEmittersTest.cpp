@@ -136,9 +136,9 @@ TEST_F(IntegerEmitters, ComparisonsAndMinimumMaximum) {
         {"ISETP R op 3", Word(Id::IsetpR, At(3, 0) | At(0, 1) | Ra(1) | Rb(2) | At(49, 4) | Bit(48) | At(39, 2) | At(45, 3)),
          "%0 = CompareGreater R1, R2\n" "%1 = BitwiseNot %0\n" "P0 = Copy %0\n" "P1 = Copy %1\n"},
         {"ISETP I X eq", Word(Id::IsetpI, At(3, 0) | At(0, 7) | Ra(1) | Imm20(0) | At(49, 2) | At(39, 7) | Bit(43)),
-         "%0 = CompareEqual R1, 0\n" "%1 = BitwiseAnd %0, Z\n" "%2 = BitwiseNot %1\n" "%3 = BitwiseAnd %1, -1\n" "P0 = Copy %3\n" "%4 = BitwiseAnd %2, -1\n"},
+         "%0 = CompareEqual R1, 0\n" "%1 = BitwiseAnd %0, Z\n" "%2 = BitwiseNot %1\n" "%3 = BitwiseAnd %1, -1\n" "%4 = BitwiseAnd %2, -1\n" "P0 = Copy %3\n"},
         {"ISETP C X lt or !P2", Word(Id::IsetpC, At(3, 2) | At(0, 3) | Ra(1) | Cbuf(0, 0) | At(49, 1) | At(39, 2) | Bit(42) | Bit(43) | At(45, 1)),
-         "%0 = CompareLessU32 R1, cb0[0]\n" "%1 = CompareEqual R1, cb0[0]\n" "%2 = BitwiseNot C\n" "%3 = BitwiseAnd %1, %2\n" "%4 = BitwiseOr %0, %3\n" "%5 = BitwiseNot %4\n" "%6 = BitwiseNot P2\n" "%7 = BitwiseOr %4, %6\n" "P2 = Copy %7\n" "%8 = BitwiseOr %5, %6\n" "P3 = Copy %8\n"},
+         "%0 = CompareLessU32 R1, cb0[0]\n" "%1 = CompareEqual R1, cb0[0]\n" "%2 = BitwiseNot C\n" "%3 = BitwiseAnd %1, %2\n" "%4 = BitwiseOr %0, %3\n" "%5 = BitwiseNot %4\n" "%6 = BitwiseNot P2\n" "%7 = BitwiseOr %4, %6\n" "%8 = BitwiseOr %5, %6\n" "P2 = Copy %7\n" "P3 = Copy %8\n"},
         {"IMNMX R signed", Word(Id::ImnmxR, Rd(0) | Ra(1) | Rb(2) | At(39, 7) | Bit(48)),
          "%0 = Minimum R1, R2\n" "%1 = Maximum R1, R2\n" "%2 = ConditionalSelect -1, %0, %1\n" "R0 = Copy %2\n"},
         {"IMNMX I !PT", Word(Id::ImnmxI, Rd(0) | Ra(1) | Imm20(9) | At(39, 7) | Bit(42) | Bit(47)),
@@ -245,7 +245,7 @@ TEST_F(IntegerEmitters, ConditionCodesToRegistersAndPredicates) {
         {"CSET 25 is always", Word(Id::Cset, Rd(0) | At(8, 25) | At(39, 7) | At(45, 3)),
          "R0 = Copy -1\n"},
         {"CSETP 22 or !P3", Word(Id::Csetp, At(3, 1) | At(0, 2) | At(8, 22) | At(39, 3) | Bit(42) | At(45, 1)),
-         "%0 = BitwiseNot C\n" "%1 = BitwiseNot P3\n" "%2 = BitwiseOr C, %1\n" "P1 = Copy %2\n" "%3 = BitwiseOr %0, %1\n" "P2 = Copy %3\n"},
+         "%0 = BitwiseNot C\n" "%1 = BitwiseNot P3\n" "%2 = BitwiseOr C, %1\n" "%3 = BitwiseOr %0, %1\n" "P1 = Copy %2\n" "P2 = Copy %3\n"},
     });
 }
 
@@ -272,7 +272,7 @@ TEST_F(IntegerEmitters, VideoSelectionsAndModes) {
         {"VMNMX add", Word(Id::Vmnmx, Rd(0) | Ra(1) | Rb(2) | Rc(3) | At(36, 4) | At(28, 4) | Bit(50) | At(51, 4)),
          "%0 = ShiftRightU32 R1, 0\n" "%1 = BitwiseAnd %0, 65535\n" "%2 = ShiftRightU32 R2, 0\n" "%3 = BitwiseAnd %2, 65535\n" "%4 = MinimumU32 %1, %3\n" "%5 = Add %4, R3\n" "R0 = Copy %5\n"},
         {"VSETP eq and P1", Word(Id::Vsetp, At(3, 0) | At(0, 1) | Ra(1) | Rb(2) | At(36, 0) | At(28, 0) | Bit(50) | At(43, 2) | At(39, 1)),
-         "%0 = ShiftRightU32 R1, 0\n" "%1 = BitwiseAnd %0, 255\n" "%2 = ShiftRightU32 R2, 0\n" "%3 = BitwiseAnd %2, 255\n" "%4 = CompareEqual %1, %3\n" "%5 = BitwiseNot %4\n" "%6 = BitwiseAnd %4, P1\n" "P0 = Copy %6\n" "%7 = BitwiseAnd %5, P1\n" "P1 = Copy %7\n"},
+         "%0 = ShiftRightU32 R1, 0\n" "%1 = BitwiseAnd %0, 255\n" "%2 = ShiftRightU32 R2, 0\n" "%3 = BitwiseAnd %2, 255\n" "%4 = CompareEqual %1, %3\n" "%5 = BitwiseNot %4\n" "%6 = BitwiseAnd %4, P1\n" "%7 = BitwiseAnd %5, P1\n" "P0 = Copy %6\n" "P1 = Copy %7\n"},
         {"VSETP imm", Word(Id::Vsetp, At(3, 0) | At(0, 7) | Ra(1) | At(20, 5) | At(36, 4) | At(43, 1) | At(39, 7) | At(45, 3)),
          "%0 = ShiftRightU32 R1, 0\n" "%1 = BitwiseAnd %0, 65535\n" "%2 = CompareLessU32 %1, 5\n" "%3 = BitwiseNot %2\n" "P0 = Copy %2\n"},
     });
@@ -316,7 +316,7 @@ TEST_F(IntegerEmitters, BarriersWarpOperationsAndMultifunction) {
          "MemoryBarrier\n"},
         {"DEPBAR", Word(Id::Depbar), ""},
         {"VOTE.ALL", Word(Id::Vote, Rd(0) | At(39, 1) | At(45, 2) | At(48, 0)),
-         "%0 = VoteAll P1\n" "P2 = Copy %0\n" "%1 = Ballot P1\n" "R0 = Copy %1\n"},
+         "%0 = VoteAll P1\n" "%1 = Ballot P1\n" "P2 = Copy %0\n" "R0 = Copy %1\n"},
         {"VOTE.ANY no dest", Word(Id::Vote, Rd(255) | At(39, 1) | Bit(42) | At(45, 2) | At(48, 1)),
          "%0 = BitwiseNot P1\n" "%1 = VoteAny %0\n" "P2 = Copy %1\n"},
         {"VOTE mode 3", Word(Id::Vote, Rd(255) | At(39, 1) | At(45, 2) | At(48, 3)), ""},

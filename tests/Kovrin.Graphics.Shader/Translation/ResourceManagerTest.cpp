@@ -147,7 +147,7 @@ TEST_F(ResourceManagerTest, SixteenStorageBuffersAndTheSeventeenthRefused) {
         EXPECT_EQ(sbs[i].Binding, 1 + i);
         EXPECT_EQ(sbs[i].Slot, i);
         EXPECT_EQ(sbs[i].CbSlot, 1);
-        EXPECT_EQ(sbs[i].CbOffset, 0x100 + 8 * i);
+        EXPECT_EQ(sbs[i].CbOffset, 4 * (0x100 + 8 * i));  // bytes, the key's word offset times 4
         EXPECT_EQ(sbs[i].Flags, (i == 1 || i == 3) ? 1u : 0u) << "slot " << i;
     }
 }
@@ -161,7 +161,24 @@ TEST_F(ResourceManagerTest, StorageBufferKeyTruncatesSlotAndOffset) {
     std::vector<BufferDescriptor> sbs = rm.GetStorageBufferDescriptors();
     ASSERT_EQ(sbs.size(), 1u);
     EXPECT_EQ(sbs[0].CbSlot, 5);
-    EXPECT_EQ(sbs[0].CbOffset, 0x2345);
+    EXPECT_EQ(sbs[0].CbOffset, 4 * 0x2345);
+}
+
+// The descriptor gives the address's byte offset in 16 bits: a key whose word lies past the 64 KiB
+// of a constant buffer gets no storage buffer, and takes no slot or binding.
+TEST_F(ResourceManagerTest, StorageBufferAddressPastTheConstantBufferIsRefused) {
+    ResourceManager rm = Make();
+    int binding = -1;
+    ASSERT_TRUE(rm.TryGetStorageBufferBinding(0, 0x3FFE, false, binding));
+    EXPECT_EQ(binding, 1);
+    EXPECT_FALSE(rm.TryGetStorageBufferBinding(0, 0x4000, true, binding));
+    EXPECT_EQ(binding, 0);
+    EXPECT_FALSE(rm.TryGetStorageBufferBinding(3, 0xFFFE, false, binding));
+    EXPECT_EQ(accessor.NextBinding, 2);
+    std::vector<BufferDescriptor> sbs = rm.GetStorageBufferDescriptors();
+    ASSERT_EQ(sbs.size(), 1u);
+    EXPECT_EQ(sbs[0].CbOffset, 0xFFF8);
+    EXPECT_EQ(sbs[0].Flags, 0u);
 }
 
 TEST_F(ResourceManagerTest, ConstantBufferDescriptorsListOnlyBuffersMarkedUsed) {

@@ -74,7 +74,7 @@ TEST(GlobalToStorage, AnAccessAtTheBasePlusAnOffsetUsesTheDescriptorsBuffer) {
     const std::vector<BufferDescriptor> buffers = r.Resources.GetStorageBufferDescriptors();
     ASSERT_EQ(buffers.size(), 1u);
     EXPECT_EQ(buffers[0].CbSlot, 0);
-    EXPECT_EQ(buffers[0].CbOffset, 4);
+    EXPECT_EQ(buffers[0].CbOffset, 16);  // the byte offset of cb0[4]
     EXPECT_EQ(buffers[0].Flags, 1u);  // written
 }
 
