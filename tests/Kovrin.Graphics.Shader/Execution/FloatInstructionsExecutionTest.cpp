@@ -7,10 +7,12 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 
+#include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/GuestBufferProgram.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -367,6 +369,35 @@ TEST(FloatInstructionsExecution, FloatToFloatConversionsAndRounding) {
     EXPECT_EQ(p.Words[overflow], Bits(std::numeric_limits<float>::infinity()));
 }
 
+// Whether the device rounds double halves to even, asked with a module compiled from GLSL, in which
+// the translator plays no part. Mesa's CPU driver on some processors rounds a double -3.5 to -3;
+// there a guest program's double tie cannot be told from a translator fault.
+bool DeviceRoundsDoubleTiesToEven() {
+    Glslang glslang;
+    std::string messages;
+    const std::vector<uint8_t> module = glslang.Compile(R"(#version 450
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Values { double v[]; };
+void main() { v[0] = roundEven(v[0]); v[1] = roundEven(v[1]); }
+)", ShaderStage::Compute, messages);
+    if (module.empty()) {
+        ADD_FAILURE() << messages;
+        return false;
+    }
+    const double in[2] = {-3.5, 2.5};
+    std::map<int, std::vector<uint32_t>> buffers;
+    buffers[0].resize(4);
+    std::memcpy(buffers[0].data(), in, sizeof in);
+    std::string error;
+    if (!VulkanCompute::Shared().RunBindings(module, 1, buffers, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    double out[2];
+    std::memcpy(out, buffers[0].data(), sizeof out);
+    return out[0] == -4.0 && out[1] == 2.0;
+}
+
 TEST(FloatInstructionsExecution, ConversionsBetweenFloatsAndIntegers) {
     FW_REQUIRE_VULKAN();
     GuestProgram p;
@@ -397,7 +428,17 @@ TEST(FloatInstructionsExecution, ConversionsBetweenFloatsAndIntegers) {
     // Double sources.
     LoadDouble(p, 4, -3.5);
     p.Op(Word(Id::F2iR, Rd(6) | Rb(4) | Formats(3, 6)));
-    checks.push_back({"-3.5 (double) to S32 round", p.Store(6), static_cast<uint32_t>(-4)});
+    if (DeviceRoundsDoubleTiesToEven()) {
+        checks.push_back({"-3.5 (double) to S32 round", p.Store(6), static_cast<uint32_t>(-4)});
+    } else {
+        std::printf("note: this device rounds double ties away from even; the double tie is not checked\n");
+    }
+    LoadDouble(p, 8, -3.625);
+    p.Op(Word(Id::F2iR, Rd(10) | Rb(8) | Formats(3, 6)));
+    checks.push_back({"-3.625 (double) to S32 round", p.Store(10), static_cast<uint32_t>(-4)});
+    LoadDouble(p, 8, 2.75);
+    p.Op(Word(Id::F2iR, Rd(10) | Rb(8) | Formats(3, 6) | At(39, 1)));
+    checks.push_back({"2.75 (double) to S32 floor", p.Store(10), 2});
     p.Op(Word(Id::F2iR, Rd(7) | Rb(4) | Formats(3, 2) | At(39, 3)));
     checks.push_back({"-3.5 (double) to U32", p.Store(7), 0});
 
