@@ -431,7 +431,7 @@ TEST(FloatInstructionsExecution, ConversionsBetweenFloatsAndIntegers) {
     if (DeviceRoundsDoubleTiesToEven()) {
         checks.push_back({"-3.5 (double) to S32 round", p.Store(6), static_cast<uint32_t>(-4)});
     } else {
-        std::printf("note: this device rounds double ties away from even; the double tie is not checked\n");
+        std::printf("note: this device does not round double ties to even; the double tie is not checked\n");
     }
     LoadDouble(p, 8, -3.625);
     p.Op(Word(Id::F2iR, Rd(10) | Rb(8) | Formats(3, 6)));
