@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
@@ -115,6 +116,10 @@ void InstEmit::Ald(Context& context) {
         } else {
             const RegisterAddress address = UserAttributeAt(context, op.SrcA());
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
+            if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
+                // A control program reads back its own invocation's outputs, as through the map.
+                vertex = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
+            }
             value = vertex != nullptr
                         ? E::Load(context, kind, IoVariable::UserDefined, vertex, address.Location, address.Component)
                         : E::Load(context, kind, IoVariable::UserDefined, address.Location, address.Component);
@@ -273,6 +278,14 @@ bool InstEmit::TryConvertIdToIndexForVulkan(Context& context, int attr, Operand*
 }
 
 void InstEmit::EmitOut(Context& context, bool emit, bool cut) {
+    // Vertices are emitted and primitives ended in geometry programs only; a module of another
+    // stage that did either would be refused by the host.
+    if ((emit || cut) && context.Definitions().Stage != ShaderStage::Geometry) {
+        char address[24];
+        std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(context.CurrentOp.Address));
+        throw InvalidOperationException(std::string("OUT at ") + address +
+                                        ": only a geometry program can emit vertices or end primitives.");
+    }
     if (emit) {
         if (context.Definitions().PreFragmentStage) {
             Operand* oldX = nullptr;

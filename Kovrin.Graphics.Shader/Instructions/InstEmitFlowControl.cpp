@@ -137,7 +137,16 @@ void InstEmit::Exit(Context& context) {
     context.MarkLabel(skip);
 }
 
-void InstEmit::Kil(Context& context) { context.AppendBare(Instruction::Discard); }
+void InstEmit::Kil(Context& context) {
+    // A discard exists in fragment programs only; a module of another stage that held one would be
+    // refused by the host.
+    if (context.Definitions().Stage != ShaderStage::Fragment) {
+        char address[24];
+        std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(context.CurrentOp.Address));
+        throw InvalidOperationException(std::string("KIL at ") + address + ": only a fragment program can discard.");
+    }
+    context.AppendBare(Instruction::Discard);
+}
 
 void InstEmit::Ret(Context& context) {
     if (context.IsNonMainFunction) context.AppendBare(Instruction::Return);
