@@ -96,11 +96,14 @@ void InstEmit::Ald(Context& context) {
         if (hasImmediate) {
             const int offset = FixedFuncToUserAttribute(*context.TranslatorContext, imm + 4 * static_cast<int>(i), op.O());
             const bool isOutput = op.O() && offset != TessCoordXOffset && offset != TessCoordYOffset;
+            // Each word has its own answer to whether it is read per vertex (a load from the fog
+            // coordinate on reaches the tessellation coordinate, which is not).
+            Operand* wordVertex = HasPrimitiveVertex(offset) ? vertex : nullptr;
             if (op.SrcB() == 255 || op.P()) {
                 if (!isOutput && !op.P() && TryConvertIdToIndexForVulkan(context, offset, value)) {
                     rebasedId = true;
                 } else {
-                    value = AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, op.P());
+                    value = AttributeMap::GenerateAttributeLoad(context, wordVertex, offset, isOutput, op.P());
                     if ((!definitions.SupportsScaledVertexFormats || context.VertexAsCompute) &&
                         definitions.Stage == ShaderStage::Vertex && !op.O() && offset >= UserAttributeBase &&
                         offset < UserAttributeEnd) {
@@ -111,7 +114,7 @@ void InstEmit::Ald(Context& context) {
                     }
                 }
             } else {
-                value = AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, false);
+                value = AttributeMap::GenerateAttributeLoad(context, wordVertex, offset, isOutput, false);
             }
         } else {
             const RegisterAddress address = UserAttributeAt(context, op.SrcA());
@@ -165,11 +168,22 @@ void InstEmit::Ipa(Context& context) {
     Operand* value = nullptr;
     bool fixed = false;
 
+    // These stages read their inputs per vertex (all but the primitive id and the tessellation
+    // coordinate): such an input has nothing to interpolate, and no load without a vertex.
+    if (AttributeMap::HasPrimitiveVertex(definitions.Stage, false) && (op.Idx() || HasPrimitiveVertex(imm))) {
+        char address[24];
+        std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(context.CurrentOp.Address));
+        throw InvalidOperationException(std::string("IPA at ") + address +
+                                        ": tessellation and geometry programs read this input per vertex.");
+    }
+
     if (op.Idx()) {
         const RegisterAddress address = UserAttributeAt(context, op.SrcA());
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
         Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
         value = E::FPMultiply(context, value, w, Instruction::FP32);
+    } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {
+        // A vertex program's instance and vertex ids, rebased as ALD rebases them.
     } else {
         fixed = TryFixedFuncToUserAttributeIpa(context, imm, value);
         if (imm >= UserAttributeBase && imm < UserAttributeEnd) {

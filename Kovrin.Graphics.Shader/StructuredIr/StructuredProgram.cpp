@@ -248,6 +248,8 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, Operatio
             throw std::bad_cast();
         }
         context.AddNode(AstComment::New(comment->Comment));
+    } else if (texture != nullptr && texture->Inst == Instruction::TextureSample) {
+        // A sample none of whose components is written has no effect (and no GLSL form).
     } else if (texture != nullptr) {
         context.AddNode(GetAstTextureOperation(texture, inst, sources));
     } else {

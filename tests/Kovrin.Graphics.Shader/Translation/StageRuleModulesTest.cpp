@@ -57,11 +57,13 @@ TEST(StageRuleModules, TessellationControlOutputs) { CheckJobs(TessellationContr
 
 TEST(StageRuleModules, OutputsIndexedByARegister) { CheckJobs(RegisterIndexedOutputJobs()); }
 
-TEST(StageRuleModules, CompactTexturesWithOnlyTheSecondDestination) { CheckJobs(CompactTextureJobs()); }
+TEST(StageRuleModules, CompactTexturesWithoutTheirFirstOrAnyDestination) { CheckJobs(CompactTextureJobs()); }
 
 TEST(StageRuleModules, TessellationControlHeader) { CheckJobs(TessellationHeaderJobs()); }
 
 TEST(StageRuleModules, VertexEmitsAndDiscardsOnlyInTheirStages) { CheckJobs(StageBoundJobs()); }
+
+TEST(StageRuleModules, AttributesThatStagesReadOrWriteInTheirOwnWay) { CheckJobs(StageAttributeJobs()); }
 
 TEST(StageRuleModules, TargetsOutsideTheCode) { CheckJobs(OutsideTargetJobs()); }
 

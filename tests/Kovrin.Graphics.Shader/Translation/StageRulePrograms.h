@@ -99,7 +99,8 @@ inline std::vector<StageRuleJob> RegisterIndexedOutputJobs() {
     return jobs;
 }
 
-// Compact texture instructions whose first destination is RZ and whose second is a register.
+// Compact texture instructions whose first destination is RZ and whose second is a register, and
+// ones that write no component.
 inline std::vector<StageRuleJob> CompactTextureJobs() {
     using namespace StageRules;
     const std::pair<const char*, uint64_t> ops[] = {
@@ -109,6 +110,9 @@ inline std::vector<StageRuleJob> CompactTextureJobs() {
         {"tlds", Texs(InstEmitterId::Tlds, RZ, 0, 4, 5, 2, 0, 8)},
         {"tld4s", Tld4s(InstEmitterId::Tld4s, RZ, 0, 4, 5, 1, false, false, 8)},
         {"tld4s-f16", Tld4s(InstEmitterId::Tld4sF16, RZ, 2, 4, 5, 0, false, false, 8)},
+        // Write masks 5 to 7 with a second destination select no component at all.
+        {"texs-no-component", Texs(InstEmitterId::Texs, 0, 2, 4, 5, 1, 5, 8)},
+        {"texs-f16-no-component", Texs(InstEmitterId::TexsF16, RZ, 2, 4, 5, 0, 7, 8)},
     };
     std::vector<StageRuleJob> jobs;
     for (const auto& [key, op] : ops) {
@@ -150,6 +154,45 @@ inline std::vector<StageRuleJob> StageBoundJobs() {
         jobs.push_back(Job(name + "-kil", stage, {Kil(), Exit()}, kilFailure));
         jobs.push_back(Job(name + "-kil-guarded", stage, {Kil(Guard(2)), Exit()}, kilFailure));
     }
+    return jobs;
+}
+
+// Attribute words that a stage reads or writes in its own way, or not at all: interpolation where
+// inputs are read per vertex fails; a word the host lacks in a stage reads 0 and is not stored.
+inline std::vector<StageRuleJob> StageAttributeJobs() {
+    using namespace StageRules;
+    const std::string perVertex = "InvalidOperationException: IPA at 0x8: tessellation and geometry programs read this input per vertex.";
+    std::vector<StageRuleJob> jobs;
+    for (ShaderStage stage : {ShaderStage::TessellationControl, ShaderStage::TessellationEvaluation, ShaderStage::Geometry}) {
+        const std::string name = StageName(stage);
+        jobs.push_back(Job(name + "-ipa-user", stage, {Ipa(0, 0x80), Ast(0, 0x80), Exit()}, perVertex));
+        jobs.push_back(Job(name + "-ipa-position", stage, {Ipa(0, 0x70), Ast(0, 0x80), Exit()}, perVertex));
+        jobs.push_back(Job(name + "-ipa-indexed", stage,
+                           {Mov32i(1, 0x80), Word(InstEmitterId::Ipa, At(0, 0) | At(8, 1) | At(20, RZ) | At(38, 1)),
+                            Ast(0, 0x80), Exit()},
+                           // The IPA is the second op here.
+                           "InvalidOperationException: IPA at 0x10: tessellation and geometry programs read this input per vertex."));
+    }
+    // Words that no vertex indexes still interpolate (read as they are).
+    jobs.push_back(Job("gs-ipa-primitive-id", ShaderStage::Geometry, {Ipa(0, 0x60), Ast(0, 0x80), Exit()}));
+    jobs.push_back(Job("tes-ipa-coordinate", ShaderStage::TessellationEvaluation, {Ipa(0, 0x2F0), Ast(0, 0x80), Exit()}));
+    jobs.push_back(Job("vs-ipa-user", ShaderStage::Vertex, {Ipa(0, 0x80), Ast(0, 0x80), Exit()}));
+    // A vertex program's instance and vertex ids, through IPA as through ALD.
+    jobs.push_back(Job("vs-ipa-instance-id", ShaderStage::Vertex, {Ipa(0, 0x2F8), Ast(0, 0x80), Exit()}));
+    jobs.push_back(Job("vs-ipa-vertex-id", ShaderStage::Vertex, {Ipa(0, 0x2FC), Ast(0, 0x80), Exit()}));
+    // Four words from the fog coordinate: the last two are the tessellation coordinate, which no
+    // vertex indexes.
+    jobs.push_back(Job("tes-ald-fog-to-coordinate", ShaderStage::TessellationEvaluation,
+                       {Ald(0, 0x2E8, 4, 0), Ast(0, 0x80, 4), Exit()}));
+    // No layer or viewport index in a control program, no viewport mask input in a fragment program.
+    for (int offset : {0x64, 0x68}) {
+        jobs.push_back(Job("tcs-store-" + std::to_string(offset), ShaderStage::TessellationControl,
+                           {Mov32i(0, 1), Ast(0, offset), Exit()}));
+        jobs.push_back(Job("tcs-read-back-" + std::to_string(offset), ShaderStage::TessellationControl,
+                           {Ald(0, offset, 1, RZ, true), Ast(0, 0x80), Exit()}));
+    }
+    jobs.push_back(Job("fs-ald-viewport-mask", ShaderStage::Fragment, {Ald(0, 0x3A0), Exit()}));
+    jobs.push_back(Job("fs-ipa-viewport-mask", ShaderStage::Fragment, {Ipa(0, 0x3A0), Exit()}));
     return jobs;
 }
 

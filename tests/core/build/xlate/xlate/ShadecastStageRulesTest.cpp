@@ -68,11 +68,13 @@ TEST_F(ShadecastStageRules, TessellationControlOutputsAreWrittenAndReadBack) { C
 
 TEST_F(ShadecastStageRules, OutputsIndexedByARegisterInEveryStageThatHasThem) { Check(RegisterIndexedOutputJobs()); }
 
-TEST_F(ShadecastStageRules, CompactTexturesWithOnlyTheSecondDestination) { Check(CompactTextureJobs()); }
+TEST_F(ShadecastStageRules, CompactTexturesWithoutTheirFirstOrAnyDestination) { Check(CompactTextureJobs()); }
 
 TEST_F(ShadecastStageRules, TessellationControlHeaderNeedsOutputVertices) { Check(TessellationHeaderJobs()); }
 
 TEST_F(ShadecastStageRules, VertexEmitsAndDiscardsOnlyInTheirStages) { Check(StageBoundJobs()); }
+
+TEST_F(ShadecastStageRules, AttributesThatStagesReadOrWriteInTheirOwnWay) { Check(StageAttributeJobs()); }
 
 TEST_F(ShadecastStageRules, TargetsOutsideTheCodeFailTheJob) { Check(OutsideTargetJobs()); }
 
