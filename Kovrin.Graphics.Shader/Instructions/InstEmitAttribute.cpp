@@ -3,11 +3,11 @@
 #include <string>
 
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
-#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitStageRules.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -171,10 +171,7 @@ void InstEmit::Ipa(Context& context) {
     // These stages read their inputs per vertex (all but the primitive id and the tessellation
     // coordinate): such an input has nothing to interpolate, and no load without a vertex.
     if (AttributeMap::HasPrimitiveVertex(definitions.Stage, false) && (op.Idx() || HasPrimitiveVertex(imm))) {
-        char address[24];
-        std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(context.CurrentOp.Address));
-        throw InvalidOperationException(std::string("IPA at ") + address +
-                                        ": tessellation and geometry programs read this input per vertex.");
+        ThrowOutsideItsStage(context, "IPA", "tessellation and geometry programs read this input per vertex.");
     }
 
     if (op.Idx()) {
@@ -295,10 +292,7 @@ void InstEmit::EmitOut(Context& context, bool emit, bool cut) {
     // Vertices are emitted and primitives ended in geometry programs only; a module of another
     // stage that did either would be refused by the host.
     if ((emit || cut) && context.Definitions().Stage != ShaderStage::Geometry) {
-        char address[24];
-        std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(context.CurrentOp.Address));
-        throw InvalidOperationException(std::string("OUT at ") + address +
-                                        ": only a geometry program can emit vertices or end primitives.");
+        ThrowOutsideItsStage(context, "OUT", "only a geometry program can emit vertices or end primitives.");
     }
     if (emit) {
         if (context.Definitions().PreFragmentStage) {

@@ -7,6 +7,7 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitStageRules.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -141,9 +142,7 @@ void InstEmit::Kil(Context& context) {
     // A discard exists in fragment programs only; a module of another stage that held one would be
     // refused by the host.
     if (context.Definitions().Stage != ShaderStage::Fragment) {
-        char address[24];
-        std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(context.CurrentOp.Address));
-        throw InvalidOperationException(std::string("KIL at ") + address + ": only a fragment program can discard.");
+        ThrowOutsideItsStage(context, "KIL", "only a fragment program can discard.");
     }
     context.AppendBare(Instruction::Discard);
 }
