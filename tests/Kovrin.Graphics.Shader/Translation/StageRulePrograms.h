@@ -28,9 +28,9 @@ constexpr uint32_t One = 0x3F800000;
 inline uint64_t AstAt(int first, int srcA, int words = 1) {
     return Word(InstEmitterId::Ast, At(0, first) | At(8, srcA) | At(39, RZ) | At(47, words - 1));
 }
-inline uint64_t AldAt(int dest, int srcA, bool output, int words = 1) {
+inline uint64_t AldAt(int dest, int srcA, bool output, int words = 1, uint32_t vertex = RZ) {
     return Word(InstEmitterId::Ald,
-                At(0, dest) | At(8, srcA) | At(32, output ? 1 : 0) | At(39, RZ) | At(47, words - 1));
+                At(0, dest) | At(8, srcA) | At(32, output ? 1 : 0) | At(39, vertex) | At(47, words - 1));
 }
 // A branch-like op of `form` whose target lies `displacement` bytes from the word after it.
 inline uint64_t Relative(InstEmitterId form, int32_t displacement, uint64_t fields = 0, uint64_t guard = Always) {
@@ -82,7 +82,7 @@ inline std::vector<StageRuleJob> TessellationControlOutputJobs() {
 }
 
 // User outputs addressed by a register (so every output is indexed at run time) in each stage that
-// has them; R1 holds the address.
+// has them, and inputs so addressed; R1 holds the address.
 inline std::vector<StageRuleJob> RegisterIndexedOutputJobs() {
     using namespace StageRules;
     std::vector<StageRuleJob> jobs;
@@ -95,6 +95,11 @@ inline std::vector<StageRuleJob> RegisterIndexedOutputJobs() {
         // Read back through the register what was stored through it.
         jobs.push_back(Job(name + "-indexed-read-back", stage,
                            {Mov32i(1, 0x90), Mov32i(0, One), AstAt(0, 1), AldAt(2, 1, true), Ast(2, 0x80), Exit()}));
+    }
+    // Inputs addressed by a register, of vertex R3 where inputs are read per vertex.
+    for (ShaderStage stage : kPreFragmentStages) {
+        jobs.push_back(Job(std::string(StageName(stage)) + "-indexed-load", stage,
+                           {Mov32i(1, 0x98), Mov32i(3, 0), AldAt(0, 1, false, 4, 3), Ast(0, 0x80, 4), Exit()}));
     }
     return jobs;
 }
