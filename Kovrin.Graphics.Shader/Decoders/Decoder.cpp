@@ -322,6 +322,10 @@ private:
                 return;
             }
         }
+        // A target past the end of the code (a negative displacement wraps round to there) fails
+        // like any word read outside it, also when too few addresses remain below the limit for
+        // the fill to read one.
+        if (block.Address > context_.Code.size()) context_.ReadWord(block.Address);
         FillBlock(block, next != blocks_.end() ? next->first : NoLimit);
 
         if (!block.Ops.empty()) {

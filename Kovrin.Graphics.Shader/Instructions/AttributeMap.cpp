@@ -217,6 +217,13 @@ void AttributeMap::GenerateAttributeStore(Translation::EmitterContext& context, 
 }
 
 bool AttributeMap::IsSupportedByHost(IGpuAccessor& gpuAccessor, ShaderStage stage, IoVariable ioVariable) {
+    // The host has no layer or viewport index in a tessellation control program, and a viewport
+    // mask only as an output.
+    if ((ioVariable == IoVariable::Layer || ioVariable == IoVariable::ViewportIndex) &&
+        stage == ShaderStage::TessellationControl) {
+        return false;
+    }
+    if (ioVariable == IoVariable::ViewportMask && stage == ShaderStage::Fragment) return false;
     if (ioVariable == IoVariable::ViewportIndex && stage != ShaderStage::Geometry && stage != ShaderStage::Fragment) {
         return gpuAccessor.QueryHostSupportsViewportIndex();
     }

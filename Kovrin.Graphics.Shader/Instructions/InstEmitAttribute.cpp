@@ -7,6 +7,7 @@
 #include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitStageRules.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -95,11 +96,14 @@ void InstEmit::Ald(Context& context) {
         if (hasImmediate) {
             const int offset = FixedFuncToUserAttribute(*context.TranslatorContext, imm + 4 * static_cast<int>(i), op.O());
             const bool isOutput = op.O() && offset != TessCoordXOffset && offset != TessCoordYOffset;
+            // Each word has its own answer to whether it is read per vertex (a load from the fog
+            // coordinate on reaches the tessellation coordinate, which is not).
+            Operand* wordVertex = HasPrimitiveVertex(offset) ? vertex : nullptr;
             if (op.SrcB() == 255 || op.P()) {
                 if (!isOutput && !op.P() && TryConvertIdToIndexForVulkan(context, offset, value)) {
                     rebasedId = true;
                 } else {
-                    value = AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, op.P());
+                    value = AttributeMap::GenerateAttributeLoad(context, wordVertex, offset, isOutput, op.P());
                     if ((!definitions.SupportsScaledVertexFormats || context.VertexAsCompute) &&
                         definitions.Stage == ShaderStage::Vertex && !op.O() && offset >= UserAttributeBase &&
                         offset < UserAttributeEnd) {
@@ -110,11 +114,15 @@ void InstEmit::Ald(Context& context) {
                     }
                 }
             } else {
-                value = AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, false);
+                value = AttributeMap::GenerateAttributeLoad(context, wordVertex, offset, isOutput, false);
             }
         } else {
             const RegisterAddress address = UserAttributeAt(context, op.SrcA());
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
+            if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
+                // A control program reads back its own invocation's outputs, as through the map.
+                vertex = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
+            }
             value = vertex != nullptr
                         ? E::Load(context, kind, IoVariable::UserDefined, vertex, address.Location, address.Component)
                         : E::Load(context, kind, IoVariable::UserDefined, address.Location, address.Component);
@@ -160,11 +168,19 @@ void InstEmit::Ipa(Context& context) {
     Operand* value = nullptr;
     bool fixed = false;
 
+    // These stages read their inputs per vertex (all but the primitive id and the tessellation
+    // coordinate): such an input has nothing to interpolate, and no load without a vertex.
+    if (AttributeMap::HasPrimitiveVertex(definitions.Stage, false) && (op.Idx() || HasPrimitiveVertex(imm))) {
+        ThrowOutsideItsStage(context, "IPA", "tessellation and geometry programs read this input per vertex.");
+    }
+
     if (op.Idx()) {
         const RegisterAddress address = UserAttributeAt(context, op.SrcA());
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
         Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
         value = E::FPMultiply(context, value, w, Instruction::FP32);
+    } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {
+        // A vertex program's instance and vertex ids, rebased as ALD rebases them.
     } else {
         fixed = TryFixedFuncToUserAttributeIpa(context, imm, value);
         if (imm >= UserAttributeBase && imm < UserAttributeEnd) {
@@ -273,6 +289,11 @@ bool InstEmit::TryConvertIdToIndexForVulkan(Context& context, int attr, Operand*
 }
 
 void InstEmit::EmitOut(Context& context, bool emit, bool cut) {
+    // Vertices are emitted and primitives ended in geometry programs only; a module of another
+    // stage that did either would be refused by the host.
+    if ((emit || cut) && context.Definitions().Stage != ShaderStage::Geometry) {
+        ThrowOutsideItsStage(context, "OUT", "only a geometry program can emit vertices or end primitives.");
+    }
     if (emit) {
         if (context.Definitions().PreFragmentStage) {
             Operand* oldX = nullptr;

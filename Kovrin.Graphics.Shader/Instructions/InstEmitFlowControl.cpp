@@ -7,6 +7,7 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitStageRules.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -137,7 +138,14 @@ void InstEmit::Exit(Context& context) {
     context.MarkLabel(skip);
 }
 
-void InstEmit::Kil(Context& context) { context.AppendBare(Instruction::Discard); }
+void InstEmit::Kil(Context& context) {
+    // A discard exists in fragment programs only; a module of another stage that held one would be
+    // refused by the host.
+    if (context.Definitions().Stage != ShaderStage::Fragment) {
+        ThrowOutsideItsStage(context, "KIL", "only a fragment program can discard.");
+    }
+    context.AppendBare(Instruction::Discard);
+}
 
 void InstEmit::Ret(Context& context) {
     if (context.IsNonMainFunction) context.AppendBare(Instruction::Return);

@@ -204,10 +204,12 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, Operatio
             Widen(componentType, std::popcount(static_cast<uint32_t>(operation->Index))));
         context.AddNode(AstAssignment::New(temp, value));
         for (int i = 0; i < operation->DestsCount(); i++) {
-            AstOperand* dest = context.GetOperand(operation->GetDest(i));
-            if (dest == nullptr) {
+            // A component written to the zero register is dropped.
+            const Operand* written = operation->GetDest(i);
+            if (written == nullptr || written->Type == OperandType::Constant) {
                 continue;
             }
+            AstOperand* dest = context.GetOperand(written);
             dest->VarType = componentType;
             IAstNode* extractSources[] = {temp, AstOperand::NewConstant(i)};
             context.AddNode(AstAssignment::New(dest, AstOperation::New(Instruction::VectorExtract, extractSources)));
@@ -246,6 +248,8 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, Operatio
             throw std::bad_cast();
         }
         context.AddNode(AstComment::New(comment->Comment));
+    } else if (texture != nullptr && texture->Inst == Instruction::TextureSample) {
+        // A sample none of whose components is written has no effect (and no GLSL form).
     } else if (texture != nullptr) {
         context.AddNode(GetAstTextureOperation(texture, inst, sources));
     } else {

@@ -7,6 +7,7 @@
 #include "Kovrin.Common/EnumFlags.h"
 #include "Kovrin.Graphics.Shader/Decoders/Decoder.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
+#include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitterTable.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -60,22 +61,14 @@ bool EmitterTestsPredicate(const InstOp& op, const Block& block) {
     }
 }
 
-// One output component's initial value: 1.0 for w, else 0.0.
+// One output component's initial value: 1.0 for w, else 0.0. It is stored through the attribute
+// map, so that it takes the same variable and index order as the program's own stores.
 void InitializeOutputComponent(EmitterContext& context, int location, int c, bool perPatch) {
-    const ShaderDefinitions& definitions = context.Definitions();
-    Operand* value = OperandHelper::MakeFloatConstant(c == 3 ? 1.0f : 0.0f);
-    const StorageKind kind = perPatch ? StorageKind::OutputPerPatch : StorageKind::Output;
-    Operand* invocationId = nullptr;
-    if (definitions.Stage == ShaderStage::TessellationControl && !perPatch) {
-        invocationId = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
-    }
-    if (definitions.DynamicOutputIndexing) {
-        E::StoreIndexed(context, kind, static_cast<int>(IoVariable::UserDefined), invocationId,
-                        {OperandHelper::MakeConstant(location * 4 + c)}, value);
-    } else {
-        E::StoreIndexed(context, kind, static_cast<int>(IoVariable::UserDefined), invocationId,
-                        {OperandHelper::MakeConstant(location), OperandHelper::MakeConstant(c)}, value);
-    }
+    constexpr int UserAttributeBase = 0x080;
+    constexpr int PerPatchUserAttributeBase = 0x018;
+    const int offset = (perPatch ? PerPatchUserAttributeBase : UserAttributeBase) + location * 16 + c * 4;
+    Instructions::AttributeMap::GenerateAttributeStore(context, offset, perPatch,
+                                                       OperandHelper::MakeFloatConstant(c == 3 ? 1.0f : 0.0f));
 }
 
 }  // namespace
@@ -91,6 +84,12 @@ std::unique_ptr<TranslatorContext> Translator::DecodeShader(uint64_t address, IG
         localMemorySize = 4096;
     } else {
         ShaderHeader header(gpuAccessor, address);
+        // A tessellation control program has one invocation per output vertex: a patch of no
+        // vertices has no host form.
+        if (header.Stage == ShaderStage::TessellationControl && header.ThreadsPerInputPrimitive == 0) {
+            throw ArgumentOutOfRangeException(
+                "The program header of a tessellation control program gives it no output vertices.");
+        }
         definitions.emplace(header.Stage, gpuAccessor.QueryGraphicsState(),
                             header.Stage == ShaderStage::Geometry && header.GpPassthrough,
                             header.ThreadsPerInputPrimitive, header.OutputTopology, header.MaxOutputVertexCount,
