@@ -117,6 +117,12 @@ void InstEmit::Ald(Context& context) {
                 value = AttributeMap::GenerateAttributeLoad(context, wordVertex, offset, isOutput, false);
             }
         } else {
+            if (definitions.Stage == ShaderStage::Compute ||
+                (op.O() && definitions.Stage == ShaderStage::Fragment)) {
+                ThrowOutsideItsStage(context, "ALD",
+                                     op.O() ? "only vertex, tessellation and geometry programs read outputs back through a register."
+                                            : "a compute program has no attributes to read.");
+            }
             const RegisterAddress address = UserAttributeAt(context, op.SrcA());
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
             if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
@@ -148,6 +154,12 @@ void InstEmit::Ast(Context& context) {
             AttributeMap::GenerateAttributeStore(context, FixedFuncToUserAttribute(*context.TranslatorContext, offset, true),
                                                  op.P(), value);
         } else {
+            // Compute programs have no outputs, and a fragment program's outputs are its colours,
+            // which no attribute address reaches.
+            if (definitions.Stage == ShaderStage::Compute || definitions.Stage == ShaderStage::Fragment) {
+                ThrowOutsideItsStage(context, "AST",
+                                     "only vertex, tessellation and geometry programs store outputs through a register.");
+            }
             const RegisterAddress address = UserAttributeAt(context, op.SrcA());
             if (definitions.Stage == ShaderStage::TessellationControl) {
                 Operand* invocation = E::Load(context, StorageKind::Input, IoVariable::InvocationId);

@@ -96,6 +96,18 @@ inline std::vector<StageRuleJob> RegisterIndexedOutputJobs() {
         jobs.push_back(Job(name + "-indexed-read-back", stage,
                            {Mov32i(1, 0x90), Mov32i(0, One), AstAt(0, 1), AldAt(2, 1, true), Ast(2, 0x80), Exit()}));
     }
+    // Compute programs have no attributes, fragment programs no outputs that an address reaches.
+    const std::string store = "InvalidOperationException: AST at 0x18: only vertex, tessellation and geometry programs store outputs through a register.";
+    const std::string readBack = "InvalidOperationException: ALD at 0x18: only vertex, tessellation and geometry programs read outputs back through a register.";
+    for (ShaderStage stage : {ShaderStage::Compute, ShaderStage::Fragment}) {
+        const std::string name = StageName(stage);
+        jobs.push_back(Job(name + "-indexed-store", stage, {Mov32i(1, 0x98), Mov32i(0, One), AstAt(0, 1), Exit()}, store));
+        jobs.push_back(Job(name + "-indexed-read-back", stage, {Mov32i(1, 0x90), Mov32i(0, One), AldAt(2, 1, true), Exit()},
+                           readBack));
+    }
+    jobs.push_back(Job("cs-indexed-load", ShaderStage::Compute, {Mov32i(1, 0x98), Mov32i(3, 0), AldAt(0, 1, false), Exit()},
+                       "InvalidOperationException: ALD at 0x18: a compute program has no attributes to read."));
+    jobs.push_back(Job("fs-indexed-load", ShaderStage::Fragment, {Mov32i(1, 0x98), Mov32i(3, 0), AldAt(0, 1, false), Exit()}));
     // Inputs addressed by a register, of vertex R3 where inputs are read per vertex.
     for (ShaderStage stage : kPreFragmentStages) {
         jobs.push_back(Job(std::string(StageName(stage)) + "-indexed-load", stage,

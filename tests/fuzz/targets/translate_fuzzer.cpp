@@ -81,25 +81,6 @@ void PutWord(std::vector<uint8_t>& bytes, uint64_t word) {
     for (int b = 0; b < 8; b++) bytes.push_back(static_cast<uint8_t>(word >> (8 * b)));
 }
 
-// Invalid modules whose causes are known and mended in other branches, by the validator's
-// message: reported, not counted as findings, until the mends are merged. Remove a row with its
-// mend.
-const char* const kPendingFindings[] = {
-    // A tessellation-control header with no output vertices.
-    "OpTypeArray Length <id>",
-    // DMNMX with a source predicate other than PT.
-    "Expected input to have the same total bit width as Result Type: Bitcast",
-    // OUT outside a geometry program.
-    "Opcode EmitVertex requires one of these capabilities: Geometry",
-    "Opcode EndPrimitive requires one of these capabilities: Geometry",
-    // AST and ALD.O outside the stages that have outputs, or over the fragment outputs.
-    "Output Storage Class must not be used in GLCompute",
-    "Entry-point has conflicting output location assignment",
-    // AST through a register (dynamic output indexing).
-    "OpAccessChain result type (OpTypeFloat) does not match the type that results from indexing into the base "
-    "<id> (OpTypeVector).",
-};
-
 // Aborts with the validator's first message and the module's disassembly when `module` is not a
 // valid Vulkan 1.1 module.
 void RequireValidModule(const std::vector<uint8_t>& module, int stage) {
@@ -112,9 +93,6 @@ void RequireValidModule(const std::vector<uint8_t>& module, int stage) {
     std::vector<uint32_t> words(module.size() / 4);
     std::memcpy(words.data(), module.data(), words.size() * 4);
     if (validator.Validate(words)) return;
-    for (const char* pending : kPendingFindings) {
-        if (message.find(pending) != std::string::npos) return;
-    }
     std::string text;
     validator.Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT);
     std::fprintf(stderr, "stage %d: a translation reported as ok gave an invalid module: %s\n%s\n", stage,
