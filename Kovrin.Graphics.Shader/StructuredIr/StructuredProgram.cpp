@@ -212,7 +212,9 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, Operatio
             IAstNode* extractSources[] = {temp, AstOperand::NewConstant(i)};
             context.AddNode(AstAssignment::New(dest, AstOperation::New(Instruction::VectorExtract, extractSources)));
         }
-    } else if (operation->DestsCount() > 0) {
+    } else if (operation->DestsCount() > 0 && operation->GetDest(0) != nullptr) {
+        // A guest call has an empty first destination (it gives back no value) before the
+        // registers it writes; it falls through to a bare operation below.
         AstOperand* dest = context.GetOperand(operation->GetDest(0));
         if ((inst == Instruction::BitwiseAnd || inst == Instruction::BitwiseExclusiveOr ||
              inst == Instruction::BitwiseNot || inst == Instruction::BitwiseOr) &&

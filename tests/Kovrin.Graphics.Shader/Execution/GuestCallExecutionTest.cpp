@@ -1,0 +1,165 @@
+// Guest programs with subroutine calls, and long dependency chains, translated by the whole
+// translator and run on the CPU Vulkan driver. Each program is translated to SPIR-V and to GLSL
+// (compiled by glslangValidator), and both modules must leave the destination buffer the guest
+// code means.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Kovrin.Common/Arena.h"
+#include "Kovrin.Graphics.Shader/Translation/Translator.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
+#include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
+#include "tests/Kovrin.Graphics.Shader/SmallStack.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
+
+namespace Kovrin::Graphics::Shader::Testing {
+namespace {
+
+using namespace GuestCalls;
+using Translation::TargetLanguage;
+
+constexpr uint64_t kSourceAddress = 0x2'0000'0000ull;
+constexpr uint64_t kDestinationAddress = 0x2'0000'1000ull;
+// The stack that whole translations must fit in.
+constexpr size_t kSmallStackBytes = 256 * 1024;
+
+// A host with shared memory for the compute programs.
+class ComputeHost : public FakeGpuAccessor {
+public:
+    int QueryComputeSharedMemorySize() override { return 1024; }
+};
+
+const char* Name(TargetLanguage language) { return language == TargetLanguage::Spirv ? "SPIR-V" : "GLSL"; }
+
+// Translates `code` as a compute program (folding on unless `debug`) and gives its module for
+// `language` (GLSL compiled by glslangValidator) checked by spirv-val, with the resource report in
+// `info`; empty with `failure` filled when a step refuses.
+std::vector<uint8_t> TranslateCompute(const std::vector<uint8_t>& code, TargetLanguage language, bool debug,
+                                      ShaderProgramInfo& info, std::string& failure) {
+    ComputeHost host;
+    host.Code = code;
+    Translation::TranslationFlags flags = Translation::TranslationFlags::Compute;
+    if (debug) flags = flags | Translation::TranslationFlags::DebugMode;
+    const Translation::TranslationOptions options{language, Translation::HostApi::Vulkan, flags};
+    ShaderProgram program;
+    try {
+        Kovrin::Common::Arena arena;
+        Kovrin::Common::ArenaScope scope(arena);
+        program = Translation::Translator::DecodeShader(0, host, options)->Translate();
+    } catch (const std::exception& error) {
+        failure = std::string("translation failed: ") + error.what();
+        return {};
+    }
+    info = program.Info;
+    std::vector<uint8_t> module = program.ModuleBytes;
+    if (language == TargetLanguage::Glsl) {
+        Glslang glslang;
+        std::string messages;
+        module = glslang.Compile(program.Code, ShaderStage::Compute, messages);
+        if (module.empty()) {
+            failure = messages;
+            return {};
+        }
+    }
+    const ::testing::AssertionResult valid = IsValidModule(module);
+    if (!valid) {
+        failure = valid.message();
+        return {};
+    }
+    return module;
+}
+
+// Runs `module` over the source words and a destination of `destinationWords` unwritten words;
+// gives back the destination.
+std::vector<uint32_t> Dispatch(const std::vector<uint8_t>& module, const ShaderProgramInfo& info,
+                               const std::vector<uint32_t>& source, uint32_t destinationWords) {
+    ComputeJob job;
+    job.Module = module;
+    job.ConstantBuffers = info.CBuffers;
+    job.StorageBuffers = info.SBuffers;
+    job.Memory = {{kSourceAddress, source}, {kDestinationAddress, std::vector<uint32_t>(destinationWords, kUnwritten)}};
+    job.SetDescriptor(kDescriptorSlot, kSourceDescriptorWord, job.Memory[0]);
+    job.SetDescriptor(kDescriptorSlot, kDestinationDescriptorWord, job.Memory[1]);
+    std::string error;
+    EXPECT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+    return job.Memory[1].Words;
+}
+
+// Translates, validates and runs `c` for both languages, and compares the destination buffer
+// with the model's.
+void Check(const ComputeCase& c, bool debug = false) {
+    const std::vector<uint32_t> source = SourceWords();
+    for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+        SCOPED_TRACE(c.Key + " (" + Name(language) + (debug ? ", debug)" : ")"));
+        ShaderProgramInfo info;
+        std::string failure;
+        const std::vector<uint8_t> module = TranslateCompute(c.Code, language, debug, info, failure);
+        ASSERT_FALSE(module.empty()) << failure;
+        EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+    }
+}
+
+TEST(GuestCallExecution, SubroutinesSeeAndLeaveTheCallersRegistersAndPredicates) {
+    FW_REQUIRE_VULKAN();
+    for (const ComputeCase& c : ComputeCallCases()) {
+        Check(c);
+        Check(c, true);
+    }
+}
+
+// A vertex program with a call gives a module that spirv-val accepts, and GLSL that
+// glslangValidator compiles into one.
+TEST(GuestCallExecution, VertexProgramWithACallTranslates) {
+    for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+        SCOPED_TRACE(Name(language));
+        FakeGpuAccessor host;
+        host.Code = VertexWithCall();
+        const Translation::TranslationOptions options{language, Translation::HostApi::Vulkan,
+                                                      Translation::TranslationFlags::None};
+        ShaderProgram program;
+        {
+            Kovrin::Common::Arena arena;
+            Kovrin::Common::ArenaScope scope(arena);
+            ASSERT_NO_THROW(program = Translation::Translator::DecodeShader(0, host, options)->Translate());
+        }
+        if (language == TargetLanguage::Spirv) {
+            EXPECT_TRUE(IsValidModule(program.ModuleBytes));
+        } else {
+            EXPECT_TRUE(IsValidGlsl(program.Code, ShaderStage::Vertex));
+        }
+    }
+}
+
+// Chains of dependent instructions far longer than any expression the back ends should nest,
+// translated with folding on a thread of a small stack, give modules that validate in both
+// languages.
+TEST(GuestCallExecution, LongDependencyChainsTranslateOnASmallStack) {
+    for (const uint32_t length : {50000u, 200000u}) {
+        const ComputeCase c = DependencyChain(length);
+        for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+            SCOPED_TRACE(c.Key + " (" + Name(language) + ")");
+            ShaderProgramInfo info;
+            std::string failure = "did not run";
+            std::vector<uint8_t> module;
+            ASSERT_TRUE(RunOnSmallStack(kSmallStackBytes, [&] {
+                failure.clear();
+                module = TranslateCompute(c.Code, language, false, info, failure);
+            }));
+            EXPECT_FALSE(module.empty()) << failure;
+        }
+    }
+}
+
+// A chain long enough to be cut into many folded pieces computes what the guest code means.
+TEST(GuestCallExecution, ChainCutIntoPiecesComputesTheGuestValue) {
+    FW_REQUIRE_VULKAN();
+    Check(DependencyChain(1000));
+}
+
+}  // namespace
+}  // namespace Kovrin::Graphics::Shader::Testing
