@@ -12,6 +12,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstComment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOptimizer.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/ConditionDepth.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -154,6 +155,7 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
         AddFunction(context, function, targetLanguage, functions);
         GotoElimination::Eliminate(context.Gotos);
         AstOptimizer::Optimize(context);
+        ConditionDepth::Bound(context);
         context.LeaveFunction();
     }
     return std::move(context.Info);

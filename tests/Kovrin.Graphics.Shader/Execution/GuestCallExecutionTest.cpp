@@ -26,7 +26,7 @@ using Translation::TargetLanguage;
 constexpr uint64_t kSourceAddress = 0x2'0000'0000ull;
 constexpr uint64_t kDestinationAddress = 0x2'0000'1000ull;
 // The stack that whole translations must fit in.
-constexpr size_t kSmallStackBytes = 256 * 1024;
+constexpr size_t kSmallStackBytes = 128 * 1024;
 
 // A host with shared memory for the compute programs.
 class ComputeHost : public FakeGpuAccessor {
@@ -152,6 +152,26 @@ TEST(GuestCallExecution, LongDependencyChainsTranslateOnASmallStack) {
             }));
             EXPECT_FALSE(module.empty()) << failure;
         }
+    }
+}
+
+// Many branches into one block make a condition with a link per branch; it is translated on a
+// thread of a small stack, validates in both languages and computes what the guest code means.
+TEST(GuestCallExecution, ManyBranchesIntoOneBlockTranslateOnASmallStack) {
+    FW_REQUIRE_VULKAN();
+    const ComputeCase c = BranchesIntoOneBlock(300);
+    const std::vector<uint32_t> source = SourceWords();
+    for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+        SCOPED_TRACE(c.Key + " (" + Name(language) + ")");
+        ShaderProgramInfo info;
+        std::string failure = "did not run";
+        std::vector<uint8_t> module;
+        ASSERT_TRUE(RunOnSmallStack(kSmallStackBytes, [&] {
+            failure.clear();
+            module = TranslateCompute(c.Code, language, false, info, failure);
+        }));
+        ASSERT_FALSE(module.empty()) << failure;
+        EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
     }
 }
 

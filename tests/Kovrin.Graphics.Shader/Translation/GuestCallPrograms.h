@@ -266,4 +266,42 @@ inline ComputeCase DependencyChain(uint32_t length) {
             }};
 }
 
+// `count` conditional branches, guarded by P0, P1, !P0 and !P1 in turn, into the middle of a run
+// of adds that a branch on P1 skips: every branch jumps into the body of the if that the skip
+// makes, so the structuring joins each one's flag into that if's condition.
+inline ComputeCase BranchesIntoOneBlock(uint32_t count) {
+    GuestAssembler a;
+    Prologue(a);
+    a.Emit(IsetpU32(0, 6, 0x400, Lt));
+    a.Emit(IsetpU32(1, 6, 0x800, Gt));
+    std::vector<GuestAssembler::Label> targets;
+    for (uint32_t k = 0; k < count; k++) targets.push_back(a.NewLabel());
+    GuestAssembler::Label skip = a.NewLabel();
+    for (uint32_t k = 0; k < count; k++) a.Bra(targets[k], Guard(k % 2 == 0 ? 0 : 1, k % 4 >= 2));
+    a.Bra(skip, Guard(1));
+    for (uint32_t k = 0; k < count; k++) {
+        a.Bind(targets[k]);
+        a.Emit(Iadd32i(6, 6, 1 + k % 7));
+    }
+    a.Bind(skip);
+    a.Emit(Stg(6, 5, 0, B32));
+    a.Emit(Exit());
+    return {"branches-" + std::to_string(count), a.Bytes(), kThreads, [count](const std::vector<uint32_t>& source) {
+                std::vector<uint32_t> out(kThreads);
+                for (uint32_t x = 0; x < kThreads; x++) {
+                    uint32_t r6 = source[x];
+                    const bool p0 = r6 < 0x400, p1 = r6 > 0x800;
+                    uint32_t first = count;  // the first add that runs; count: none
+                    for (uint32_t k = 0; k < count && first == count; k++) {
+                        const bool guard = (k % 2 == 0 ? p0 : p1) != (k % 4 >= 2);
+                        if (guard) first = k;
+                    }
+                    if (first == count && !p1) first = 0;
+                    for (uint32_t k = first; k < count; k++) r6 += 1 + k % 7;
+                    out[x] = r6;
+                }
+                return out;
+            }};
+}
+
 }  // namespace Kovrin::Graphics::Shader::Testing::GuestCalls
