@@ -20,8 +20,19 @@ using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
 
 const std::string kShadecast = FW_BIN_DIR "/shadecast";
-// The stack limit, in KiB, that the program runs under.
+// The stack limit, in KiB, that the program runs under; an address-sanitizer build's frames are
+// several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStackKiB = 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kStackKiB = 1024;
+#else
 constexpr int kStackKiB = 128;
+#endif
+#else
+constexpr int kStackKiB = 128;
+#endif
 
 struct Job {
     std::string Key;
@@ -75,7 +86,10 @@ protected:
     // shadecast with `args`, through a shell that first lowers the stack limit.
     RunResult RunWithSmallStack(const std::string& args, const std::string& input = "") {
         const std::string command = "ulimit -s " + std::to_string(kStackKiB) + " && exec '" + kShadecast + "' " + args;
-        return RunProgram("/bin/sh", {"-c", command}, input, ChildOptions{{}, {"ZNSH_STACK"}, Folder.Path.string()});
+        ChildOptions options;
+        options.Unset = {"ZNSH_STACK"};
+        options.WorkingFolder = Folder.Path.string();
+        return RunProgram("/bin/sh", {"-c", command}, input, options);
     }
 
     // Every job left a module that spirv-val accepts in `out`.
