@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Kovrin.Common/Arena.h"
+#include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
@@ -144,6 +147,73 @@ TEST(GuestCallExecution, VertexProgramWithACallTranslates) {
             EXPECT_TRUE(IsValidGlsl(program.Code, ShaderStage::Vertex));
         }
     }
+}
+
+// The vertex program with a call, run as a compute program over three vertices (indices 0, 1, 2;
+// attribute 0 four floats a vertex): each vertex's position must be (2x, 2y, z, 2x + 2y) of its
+// attribute. The vertex-info buffer and the vertex output buffer are bound where the stage run as
+// compute expects them.
+TEST(GuestCallExecution, VertexProgramWithACallRunsAsCompute) {
+    FW_REQUIRE_VULKAN();
+    constexpr uint32_t kVertices = 3;
+    constexpr int kVertexInfoSlot = 20, kOutputDescriptorSlot = 21;
+    const Translation::ResourceReservations reservations(false, true);
+    FakeGpuAccessor host;
+    host.Code = VertexWithCall();
+    host.NextBinding = reservations.ReservedCbufCount;
+    const Translation::TranslationOptions options{TargetLanguage::Spirv, Translation::HostApi::Vulkan,
+                                                  Translation::TranslationFlags::None};
+    ShaderProgram program;
+    {
+        Kovrin::Common::Arena arena;
+        Kovrin::Common::ArenaScope scope(arena);
+        ASSERT_NO_THROW(program = Translation::Translator::DecodeShader(0, host, options)->Translate(true));
+    }
+    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+
+    std::vector<float> attribute;
+    for (uint32_t e = 0; e < 4 * kVertices; e++) attribute.push_back(1.5f + 0.25f * e);
+    const std::vector<uint32_t> indices{0, 1, 2};
+    // Room for the vertices' records, and a record's worth of words behind them.
+    constexpr uint32_t kOutputWords = 64;
+    ComputeJob job;
+    job.Module = program.ModuleBytes;
+    job.ConstantBuffers.push_back({0, reservations.VbInfoBinding, kVertexInfoSlot, 0, 0, 0});
+    std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
+    info.resize(VertexInfoBuffer::RequiredSize / 4);
+    const uint32_t counts[8] = {kVertices, 1, 0, 0, 0, 0, 0, 0};  // one instance, first index 0
+    std::copy(std::begin(counts), std::end(counts), info.begin() + VertexInfoBuffer::VertexCountsOffset / 4);
+    info[VertexInfoBuffer::VertexStridesOffset / 4] = 4;
+    for (uint32_t c = 1; c < 4; c++) info[VertexInfoBuffer::VertexStridesOffset / 4 + c] = 1;
+    job.Memory.push_back({uint64_t{1} << 32, std::vector<uint32_t>(kOutputWords, kUnwritten)});
+    job.SetDescriptor(kOutputDescriptorSlot, 0, job.Memory[0]);
+    job.StorageBuffers.push_back({1, reservations.VertexOutputBinding, 0, kOutputDescriptorSlot, 0, 1});
+    job.ConstantBuffers.insert(job.ConstantBuffers.end(), program.Info.CBuffers.begin(), program.Info.CBuffers.end());
+    GuestTexture indexTexels = GuestTexture::TexelBuffer(TextureFormat::R32Uint, kVertices);
+    indexTexels.Bytes.resize(4 * kVertices);
+    std::memcpy(indexTexels.Bytes.data(), indices.data(), indexTexels.Bytes.size());
+    GuestTexture attributeTexels = GuestTexture::TexelBuffer(TextureFormat::R32Float, 4 * kVertices);
+    attributeTexels.Bytes.resize(4 * attribute.size());
+    std::memcpy(attributeTexels.Bytes.data(), attribute.data(), attributeTexels.Bytes.size());
+    job.Textures = {indexTexels, attributeTexels};
+    job.TextureBindings.push_back({2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}});
+    job.TextureBindings.push_back({2, reservations.VbDataBaseBinding, DescriptorKind::UniformTexelBuffer, {1}});
+    std::string error;
+    ASSERT_TRUE(VulkanCompute::Shared().Run(job, error)) << error;
+
+    const std::vector<uint32_t>& words = job.Memory[0].Words;
+    // A vertex's record: its position (four words), then its point size.
+    constexpr uint32_t stride = 5;
+    for (uint32_t v = 0; v < kVertices; v++) {
+        const float* a = &attribute[4 * v];
+        const float x = a[0] + a[0], y = a[1] + a[1];
+        const std::vector<uint32_t> expected{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y),
+                                             std::bit_cast<uint32_t>(a[2]), std::bit_cast<uint32_t>(x + y)};
+        EXPECT_EQ(std::vector<uint32_t>(words.begin() + v * stride, words.begin() + v * stride + 4), expected)
+            << "vertex " << v;
+    }
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + kVertices * stride, words.end()),
+              std::vector<uint32_t>(kOutputWords - kVertices * stride, kUnwritten));
 }
 
 // Chains of dependent instructions far longer than any expression the back ends should nest,
