@@ -15,7 +15,16 @@ namespace Kovrin::Graphics::Shader::StructuredIr {
 // an output), stays where it is when a node that may write it can run between the assignment
 // and a reader (an assignment to that local, a store or atomic on that memory, a call, a
 // barrier). Without such a write the folds are unchanged.
+//
+// Folding nests expressions no deeper than kMaxFoldedHeight operations: a taller expression stays
+// assigned to its local, and readers read the local. The back ends recurse once per level of an
+// expression, so a long chain of dependent instructions must not become one tree as deep as the
+// chain is long. An expression is not folded into a reader that is itself inside an expression
+// already folded (a reader that comes before the assignment in the tree), so that the heights
+// stay as measured.
 struct AstOptimizer {
+    static constexpr int kMaxFoldedHeight = 64;
+
     static void Optimize(StructuredProgramContext& context);
 
     // An operation that is an atomic, a Call or an ImageAtomic.

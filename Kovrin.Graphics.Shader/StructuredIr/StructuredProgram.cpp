@@ -12,6 +12,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstComment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOptimizer.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/ConditionDepth.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -154,6 +155,7 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
         AddFunction(context, function, targetLanguage, functions);
         GotoElimination::Eliminate(context.Gotos);
         AstOptimizer::Optimize(context);
+        ConditionDepth::Bound(context);
         context.LeaveFunction();
     }
     return std::move(context.Info);
@@ -214,7 +216,9 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, Operatio
             IAstNode* extractSources[] = {temp, AstOperand::NewConstant(i)};
             context.AddNode(AstAssignment::New(dest, AstOperation::New(Instruction::VectorExtract, extractSources)));
         }
-    } else if (operation->DestsCount() > 0) {
+    } else if (operation->DestsCount() > 0 && operation->GetDest(0) != nullptr) {
+        // A guest call has an empty first destination (it gives back no value) before the
+        // registers it writes; it falls through to a bare operation below.
         AstOperand* dest = context.GetOperand(operation->GetDest(0));
         if ((inst == Instruction::BitwiseAnd || inst == Instruction::BitwiseExclusiveOr ||
              inst == Instruction::BitwiseNot || inst == Instruction::BitwiseOr) &&

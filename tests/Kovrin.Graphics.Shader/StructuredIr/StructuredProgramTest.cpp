@@ -452,6 +452,47 @@ TEST_F(StructuredProgramTest, SpirvCallPassesInArgumentsThroughTemporaries) {
               "  Return(arg1)\n");
 }
 
+// A guest call gives back no value: its first destination is empty, the registers it writes
+// follow. It becomes a bare call whose outputs the callee writes; a callee that writes nothing
+// gets a call with no outputs.
+TEST_F(StructuredProgramTest, GuestCallsWithAnEmptyFirstDestination) {
+    for (const auto language : {Translation::TargetLanguage::Spirv, Translation::TargetLanguage::Glsl}) {
+        SCOPED_TRACE(language == Translation::TargetLanguage::Spirv ? "SPIR-V" : "GLSL");
+        Operand* in = b.Local();
+        Operand* out = b.Local();
+        std::vector<IR::Operation*> caller{
+            IR::Operation::New(Instruction::Copy, in, {OperandHelper::MakeArgument(0)}),
+            IR::Operation::New(Instruction::Call, 0, {nullptr, out}, {b.Const(1), in}),
+            IR::Operation::New(Instruction::Call, 0, {nullptr}, {b.Const(2)}),
+            IR::Operation::New(Instruction::Store, StorageKind::StorageBuffer, nullptr, {b.Const(1), b.Const(0), out}),
+            IR::Operation::New(Instruction::Return, nullptr, {})};
+        std::vector<IR::Operation*> writes{
+            IR::Operation::New(Instruction::Copy, OperandHelper::MakeArgument(1), {OperandHelper::MakeArgument(0)}),
+            IR::Operation::New(Instruction::Return, nullptr, {})};
+        std::vector<IR::Operation*> nothing{IR::Operation::New(Instruction::Return, nullptr, {})};
+        auto program = harness.Structure({StructuringHarness::MakeFunction(caller),
+                                          StructuringHarness::MakeFunction(writes, "fun1", false, 1, 1),
+                                          StructuringHarness::MakeFunction(nothing, "fun2")},
+                                         true, language);
+        // SPIR-V passes the in-argument through a temporary.
+        const std::string body = language == Translation::TargetLanguage::Spirv
+                                     ? "locals %0:S32 %1:S32 %2:S32\n"
+                                       "  %0 = arg0\n"
+                                       "  %1 = %0\n"
+                                       "  Call(1, %1; %2)\n"
+                                       "  Call(2)\n"
+                                       "  Store{storage=StorageBuffer}(1, 0, %2)\n"
+                                     : "locals %0:S32 %1:S32\n"
+                                       "  %0 = arg0\n"
+                                       "  Call(1, %0; %1)\n"
+                                       "  Call(2)\n"
+                                       "  Store{storage=StorageBuffer}(1, 0, %1)\n";
+        EXPECT_EQ(AstDump::Function(*program.Functions[0]),
+                  "function fun0(; ) -> Void\n" + body +
+                      "  Return()\n");
+    }
+}
+
 TEST_F(StructuredProgramTest, HelperMaskFollowsTheOperations) {
     Operand* x = b.Local();
     b.Op(Instruction::MultiplyHighU32, x, {OperandHelper::MakeArgument(0), b.Const(3)});
