@@ -65,7 +65,6 @@ struct ProgramRow {
     std::vector<ShaderStage> Stages;
     const char* Expected = "";
     const char* Cb1 = "";
-    const char* Pending = nullptr;  // the reason the row is skipped for now
 };
 
 const std::vector<ShaderStage> kEveryStage(std::begin(kAllStages), std::end(kAllStages));
@@ -81,8 +80,7 @@ const std::vector<ProgramRow>& Rows() {
              a.Emit(Mov32i(0, 1));
              a.Emit(Ret());
          },
-         kEveryStage, "OpFunctionCall", "",
-         "CAL crashes the translator until the pending fix of subroutine calls is merged"},
+         kEveryStage, "OpFunctionCall"},
         {"SsySync",
          [](GuestAssembler& a) {
              auto merge = a.NewLabel();
@@ -240,7 +238,6 @@ class ShadecastStagePrograms : public ::testing::TestWithParam<StageCase> {};
 
 TEST_P(ShadecastStagePrograms, GivesAValidModule) {
     const StageCase& c = GetParam();
-    if (c.Row->Pending != nullptr) GTEST_SKIP() << c.Row->Pending;
     TempFolder folder;
     const std::string key = std::string(c.Row->Name) + "-" + StageKey(c.Stage);
     std::vector<uint8_t> module;
