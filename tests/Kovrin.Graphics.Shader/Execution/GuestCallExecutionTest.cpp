@@ -216,6 +216,21 @@ TEST(GuestCallExecution, VertexProgramWithACallRunsAsCompute) {
               std::vector<uint32_t>(kOutputWords - kVertices * stride, kUnwritten));
 }
 
+// TranslateCompute with folding on, run on a thread of `kSmallStackBytes`; empty with `failure`
+// filled when a step refuses or the thread could not run.
+std::vector<uint8_t> TranslateOnSmallStack(const std::vector<uint8_t>& code, TargetLanguage language,
+                                           ShaderProgramInfo& info, std::string& failure) {
+    failure = "the small-stack thread did not run";
+    std::vector<uint8_t> module;
+    if (!RunOnSmallStack(kSmallStackBytes, [&] {
+            failure.clear();
+            module = TranslateCompute(code, language, false, info, failure);
+        })) {
+        return {};
+    }
+    return module;
+}
+
 // Chains of dependent instructions far longer than any expression the back ends should nest,
 // translated with folding on a thread of a small stack, give modules that validate in both
 // languages.
@@ -225,12 +240,8 @@ TEST(GuestCallExecution, LongDependencyChainsTranslateOnASmallStack) {
         for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
             SCOPED_TRACE(c.Key + " (" + Name(language) + ")");
             ShaderProgramInfo info;
-            std::string failure = "did not run";
-            std::vector<uint8_t> module;
-            ASSERT_TRUE(RunOnSmallStack(kSmallStackBytes, [&] {
-                failure.clear();
-                module = TranslateCompute(c.Code, language, false, info, failure);
-            }));
+            std::string failure;
+            const std::vector<uint8_t> module = TranslateOnSmallStack(c.Code, language, info, failure);
             EXPECT_FALSE(module.empty()) << failure;
         }
     }
@@ -245,12 +256,8 @@ TEST(GuestCallExecution, ManyBranchesIntoOneBlockTranslateOnASmallStack) {
     for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
         SCOPED_TRACE(c.Key + " (" + Name(language) + ")");
         ShaderProgramInfo info;
-        std::string failure = "did not run";
-        std::vector<uint8_t> module;
-        ASSERT_TRUE(RunOnSmallStack(kSmallStackBytes, [&] {
-            failure.clear();
-            module = TranslateCompute(c.Code, language, false, info, failure);
-        }));
+        std::string failure;
+        const std::vector<uint8_t> module = TranslateOnSmallStack(c.Code, language, info, failure);
         ASSERT_FALSE(module.empty()) << failure;
         EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
     }
