@@ -14,6 +14,7 @@
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
+#include "tests/Kovrin.Graphics.Shader/AddressSanitized.h"
 #include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
@@ -30,17 +31,7 @@ constexpr uint64_t kSourceAddress = 0x2'0000'0000ull;
 constexpr uint64_t kDestinationAddress = 0x2'0000'1000ull;
 // The stack that whole translations must fit in; an address-sanitizer build's frames are several
 // times larger.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kSmallStackBytes = 1024 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kSmallStackBytes = 1024 * 1024;
-#else
-constexpr size_t kSmallStackBytes = 128 * 1024;
-#endif
-#else
-constexpr size_t kSmallStackBytes = 128 * 1024;
-#endif
+constexpr size_t kSmallStackBytes = kAddressSanitized ? 1024 * 1024 : 128 * 1024;
 
 // A host with shared memory for the compute programs.
 class ComputeHost : public FakeGpuAccessor {

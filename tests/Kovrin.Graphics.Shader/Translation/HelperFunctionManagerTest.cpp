@@ -15,6 +15,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/IrDump.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "tests/Kovrin.Graphics.Shader/AddressSanitized.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/HelperFunctionRunner.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -185,17 +186,7 @@ TEST_F(HelperFunctionTest, FloatToDoubleGivesTheStatedResults) {
 
 // Every float; the sanitizer build checks one batch of kLanes floats in every 64, which still
 // holds every exponent and both signs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kFloatBatchStride = 64;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr uint64_t kFloatBatchStride = 64;
-#else
-constexpr uint64_t kFloatBatchStride = 1;
-#endif
-#else
-constexpr uint64_t kFloatBatchStride = 1;
-#endif
+constexpr uint64_t kFloatBatchStride = kAddressSanitized ? 64 : 1;
 
 TEST_F(HelperFunctionTest, FloatToDoubleIsExactForEveryFloat) {
     const HelperFunctionRunner runner(*HelperFunctionManager::GenerateConvertFloatToDoubleFunction());

@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "tests/Kovrin.Graphics.Shader/AddressSanitized.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
 #include "tests/Spv.Generator/SpirvTools.h"
 
@@ -22,17 +23,7 @@ using namespace Kovrin::Graphics::Shader::Testing;
 const std::string kShadecast = FW_BIN_DIR "/shadecast";
 // The stack limit, in KiB, that the program runs under; an address-sanitizer build's frames are
 // several times larger.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kStackKiB = 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kStackKiB = 1024;
-#else
-constexpr int kStackKiB = 128;
-#endif
-#else
-constexpr int kStackKiB = 128;
-#endif
+constexpr int kStackKiB = kAddressSanitized ? 1024 : 128;
 
 struct Job {
     std::string Key;

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "tests/Kovrin.Graphics.Shader/AddressSanitized.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/GuestAssembler.h"
 #include "tests/Spv.Generator/SpirvTools.h"
 
@@ -23,17 +24,7 @@ const std::string kUnusableKey = "ArgumentException: The job's \"key\" cannot be
 // The address space a shadecast child may take: far above what it needs, so that a request that
 // makes it grow without bound fails instead of exhausting the machine. An address-sanitizer build
 // reserves a huge shadow space up front and runs without the limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kMemoryLimit = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::uint64_t kMemoryLimit = 0;
-#else
-constexpr std::uint64_t kMemoryLimit = 2ull << 30;
-#endif
-#else
-constexpr std::uint64_t kMemoryLimit = 2ull << 30;
-#endif
+constexpr std::uint64_t kMemoryLimit = Kovrin::Graphics::Shader::Testing::kAddressSanitized ? 0 : 2ull << 30;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
