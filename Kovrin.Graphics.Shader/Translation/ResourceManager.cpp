@@ -53,6 +53,12 @@ BufferDefinition MakeBuffer(int setIndex, int binding, std::string name, int lay
     return definition;
 }
 
+// What of a sampler type decides the coordinates that an access reads and the host type that
+// declares the resource.
+SamplerType CoordinateShape(SamplerType type) {
+    return type & (SamplerType::Mask | SamplerType::Array | SamplerType::Multisample);
+}
+
 // The merged meta of a resource met again: `present`'s place; a type learnt from a texel access is
 // never replaced, one learnt from a query is replaced by the next access; usage flags accumulate.
 ResourceManager::TextureMeta MergeTextureMeta(ResourceManager::TextureMeta meta,
@@ -64,6 +70,7 @@ ResourceManager::TextureMeta MergeTextureMeta(ResourceManager::TextureMeta meta,
         meta.Type = present.Type;
     }
     meta.UsageFlags |= present.UsageFlags;
+    if (meta.CoordinateType == SamplerType::None) meta.CoordinateType = present.CoordinateType;
     return meta;
 }
 
@@ -236,9 +243,21 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(Instruction inst, Sampl
 
     TextureInfo key{cbufSlot, handle, arrayLength, separate, arrayLength > 1 ? type : SamplerType::None, format};
     TextureMap& map = isImage ? UsedImages : UsedTextures;
-    TextureMeta meta{0, 0, accurateType, type, usageFlags};
+    const Instruction op = InstructionExtensions::Op(inst);
+    const bool readsCoordinates = op != Instruction::TextureQuerySize && op != Instruction::TextureQuerySamples;
+    TextureMeta meta{0, 0, accurateType, type, usageFlags, readsCoordinates ? type : SamplerType::None};
 
     if (TextureMeta* present = map.Find(key)) {
+        // One handle read as two kinds of texture (a 3D fetch and a 2D one, say) has no single
+        // host declaration that both accesses fit.
+        if (readsCoordinates && present->CoordinateType != SamplerType::None &&
+            CoordinateShape(present->CoordinateType) != CoordinateShape(type)) {
+            throw InvalidOperationException(std::string(isImage ? "Image" : "Texture") + " " +
+                                            (cbufSlot < 0 ? "" : "of constant buffer " + std::to_string(cbufSlot) + " ") +
+                                            "with handle 0x" + Hex(handle) + " is accessed as " +
+                                            SamplerTypeExtensions::Name(present->CoordinateType) + " and as " +
+                                            SamplerTypeExtensions::Name(type) + ".");
+        }
         meta = MergeTextureMeta(meta, *present);
         *present = meta;
     } else {
@@ -252,7 +271,8 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(Instruction inst, Sampl
     definition.ArrayLength = arrayLength;
     definition.Separate = separate;
     definition.Name = TextureOrImageName(isImage, type, format, cbufSlot, handle, arrayLength);
-    definition.Type = type;
+    // A size or sample-count query keeps the type that the accesses with coordinates gave.
+    definition.Type = readsCoordinates || meta.CoordinateType == SamplerType::None ? type : meta.CoordinateType;
     definition.Format = format;
     // The usage of every access so far: a load after a store leaves the image declared writable,
     // a plain access after a coherent one leaves it coherent.

@@ -72,6 +72,10 @@ public:
         bool AccurateType = false;
         SamplerType Type = SamplerType::None;
         TextureUsageFlags UsageFlags = TextureUsageFlags::None;
+        // The type of the latest access that reads coordinates (every access but the size and
+        // sample-count queries); None before one. All such accesses must agree in dimension, array
+        // and multisample, since the resource is declared once.
+        SamplerType CoordinateType = SamplerType::None;
     };
 
     using TextureMap = Kovrin::Common::OrderedMap<TextureInfo, TextureMeta, TextureInfo::Hash>;

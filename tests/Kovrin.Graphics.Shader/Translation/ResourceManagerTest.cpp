@@ -236,10 +236,18 @@ TEST_F(ResourceManagerTest, SizeQueryThenSampleKeepsBindingAndBecomesAccurate) {
 TEST_F(ResourceManagerTest, SingleTexturesShareAnEntryWhateverTheirTypeArraysDoNot) {
     ResourceManager rm = Make();
     SetBindingPair as2d = Sample(rm, 4, SamplerType::Texture2D);
-    SetBindingPair as3d = Sample(rm, 4, SamplerType::Texture3D);
+    SetBindingPair asShadow = Sample(rm, 4, SamplerType::Texture2D | SamplerType::Shadow);
+    SetBindingPair as3d = rm.GetTextureOrImageBinding(Instruction::TextureQuerySize, SamplerType::Texture3D,
+                                                      TextureFormat::Unknown, TextureFlags::None, -1, 4, 1);
+    EXPECT_EQ(as2d, asShadow);
     EXPECT_EQ(as2d, as3d);
     EXPECT_EQ(rm.UsedTextures.Count(), 1);
     EXPECT_EQ(rm.UsedTextures.begin()->Key.Type, SamplerType::None);
+    // The size query does not change the declared type that the samples gave.
+    EXPECT_EQ(TextureAt(rm, as2d.Binding).Type, SamplerType::Texture2D | SamplerType::Shadow);
+    // A sample that reads another number or kind of coordinates has no declaration to fit.
+    EXPECT_THROW(Sample(rm, 4, SamplerType::Texture3D), InvalidOperationException);
+    EXPECT_THROW(Sample(rm, 4, SamplerType::Texture2D | SamplerType::Multisample), InvalidOperationException);
 
     SetBindingPair array = Sample(rm, 4, SamplerType::Texture2D | SamplerType::Array, 4);
     EXPECT_EQ(array.Binding, as2d.Binding + 1);

@@ -59,6 +59,8 @@ TEST(StageRuleModules, OutputsIndexedByARegister) { CheckJobs(RegisterIndexedOut
 
 TEST(StageRuleModules, CompactTexturesWithoutTheirFirstOrAnyDestination) { CheckJobs(CompactTextureJobs()); }
 
+TEST(StageRuleModules, OneHandleReadAsTwoKindsOfTexture) { CheckJobs(SharedTextureJobs()); }
+
 TEST(StageRuleModules, TessellationControlHeader) { CheckJobs(TessellationHeaderJobs()); }
 
 TEST(StageRuleModules, VertexEmitsAndDiscardsOnlyInTheirStages) { CheckJobs(StageBoundJobs()); }

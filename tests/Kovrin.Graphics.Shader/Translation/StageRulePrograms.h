@@ -141,6 +141,41 @@ inline std::vector<StageRuleJob> CompactTextureJobs() {
     return jobs;
 }
 
+// One texture (or image) handle read by two instructions of a fragment program: the first writes
+// output colour components x and y, the second z and w, so that no pass drops either. Reads of one
+// handle as two kinds of texture fail the job; a 1D read (read as 2D) and a size query agree with
+// a 2D or 3D read.
+inline std::vector<StageRuleJob> SharedTextureJobs() {
+    using namespace StageRules;
+    const ShaderStage fs = ShaderStage::Fragment;
+    auto tex = [](int dest, int dim) { return TexFields{.Dest = dest, .SrcA = 4, .SrcB = 6, .Dim = dim, .WMask = 3}; };
+    auto tlds = [](int dest, int target) { return Texs(InstEmitterId::Tlds, dest, RZ, 4, 6, target, 4); };
+    auto suld = [](int dest, int dim) { return Surface(InstEmitterId::Suld, {.Dest = dest, .SrcA = 4, .Dim = dim}, 3); };
+    auto both = [](const std::string& first, const std::string& second, const char* what = "Texture") {
+        return "InvalidOperationException: " + std::string(what) + " with handle 0x1 is accessed as " + first +
+               " and as " + second + ".";
+    };
+    return {
+        // TLDS target 7 fetches from a 3D texture, target 2 from a 2D one.
+        Job("tlds-3d-then-2d", fs, {tlds(0, 7), tlds(2, 2), Exit()}, both("Texture3D", "Texture2D")),
+        Job("tlds-2d-then-3d", fs, {tlds(0, 2), tlds(2, 7), Exit()}, both("Texture2D", "Texture3D")),
+        Job("tex-2d-then-3d", fs, {Tex(tex(0, 2)), Tex(tex(2, 4)), Exit()}, both("Texture2D", "Texture3D")),
+        Job("tex-3d-then-2d", fs, {Tex(tex(0, 4)), Tex(tex(2, 2)), Exit()}, both("Texture3D", "Texture2D")),
+        Job("tex-2d-then-array", fs, {Tex(tex(0, 2)), Tex(tex(2, 3)), Exit()}, both("Texture2D", "Texture2D, Array")),
+        Job("tex-2d-then-cube", fs, {Tex(tex(0, 2)), Tex(tex(2, 6)), Exit()}, both("Texture2D", "TextureCube")),
+        Job("tld-2d-then-ms", fs, {Tld(tex(0, 2), true), Tld(tex(2, 2), false, true), Exit()},
+            both("Texture2D", "Texture2D, Multisample")),
+        // A level-of-detail query reads coordinates as well.
+        Job("tex-2d-then-tmml-3d", fs, {Tex(tex(0, 2)), Tmml(tex(2, 4)), Exit()}, both("Texture2D", "Texture3D")),
+        Job("tmml-3d-then-tex-2d", fs, {Tmml(tex(0, 4)), Tex(tex(2, 2)), Exit()}, both("Texture3D", "Texture2D")),
+        Job("suld-2d-then-3d", fs, {suld(0, 3), suld(2, 5), Exit()}, both("Texture2D", "Texture3D", "Image")),
+        Job("tex-1d-then-2d", fs, {Tex(tex(0, 0)), Tex(tex(2, 2)), Exit()}),
+        // The host answers Texture2D for the size query's texture.
+        Job("tex-3d-then-txq", fs, {Tex(tex(0, 4)), Txq(tex(2, 2), 1), Exit()}),
+        Job("txq-then-tex-3d", fs, {Txq(tex(0, 2), 1), Tex(tex(2, 4)), Exit()}),
+    };
+}
+
 inline std::vector<StageRuleJob> TessellationHeaderJobs() {
     using namespace StageRules;
     const std::string none =

@@ -313,15 +313,26 @@ TEST_F(GlslExpressionTest, VectorExtractAndNodeTypes) {
     EXPECT_THROW(Text(Op(Instruction::VectorExtract, {v, Const(4)})), IndexOutOfRangeException);
 }
 
-// A texture registered through the resource manager, sampled with each coordinate form.
+// A texture registered through the resource manager, sampled with each coordinate form. A handle
+// is read as one kind of texture: 2D ones (shadow or not) have handle 0x10, 2D arrays 0x11, cube
+// arrays 0x12, 1D ones 0x13.
 class GlslTextureTest : public GlslExpressionTest {
 protected:
+    static int HandleOf(SamplerType type) {
+        switch (type & (SamplerType::Mask | SamplerType::Array)) {
+            case SamplerType::Texture2D | SamplerType::Array: return 0x11;
+            case SamplerType::TextureCube | SamplerType::Array: return 0x12;
+            case SamplerType::Texture1D: return 0x13;
+            default: return 0x10;
+        }
+    }
+
     AstTextureOperation* Sample(SamplerType type, TextureFlags flags, std::vector<IAstNode*> sources, int mask = 0xF,
                                 int arrayLength = 1, bool separateSampler = false) {
         auto& resources = h.Structuring.Resources;
         const SetBindingPair texture = resources.GetTextureOrImageBinding(Instruction::TextureSample, type,
-                                                                          TextureFormat::Unknown, flags, 2, 0x10,
-                                                                          arrayLength);
+                                                                          TextureFormat::Unknown, flags, 2,
+                                                                          HandleOf(type), arrayLength);
         SetBindingPair sampler{-1, -1};
         if (separateSampler) {
             sampler = resources.GetTextureOrImageBinding(Instruction::TextureSample, SamplerType::None,
@@ -343,12 +354,12 @@ TEST_F(GlslTextureTest, SampleForms) {
               "texture(cp_t_cb2_10, vec2(temp_0, temp_1)).xyzw");
     EXPECT_EQ(Text(Sample(SamplerType::Texture2D | SamplerType::Array | SamplerType::Shadow, TextureFlags::None,
                           {x, y, layer, ref}, 0x1)),
-              "texture(cp_t_cb2_10, vec4(temp_0, temp_1, float(temp_3), temp_4))");
+              "texture(cp_t_cb2_11, vec4(temp_0, temp_1, float(temp_3), temp_4))");
     EXPECT_EQ(Text(Sample(SamplerType::TextureCube | SamplerType::Array | SamplerType::Shadow, TextureFlags::None,
                           {x, y, z, layer, ref}, 0x1)),
-              "texture(cp_t_cb2_10, vec4(temp_0, temp_1, temp_2, float(temp_3)), temp_4)");
+              "texture(cp_t_cb2_12, vec4(temp_0, temp_1, temp_2, float(temp_3)), temp_4)");
     EXPECT_EQ(Text(Sample(SamplerType::Texture1D | SamplerType::Shadow, TextureFlags::None, {x, ref}, 0x1)),
-              "texture(cp_t_cb2_10, vec3(temp_0, 0.0, temp_4))");
+              "texture(cp_t_cb2_13, vec3(temp_0, 0.0, temp_4))");
     // A comparison asked for in several components fills each of them.
     EXPECT_EQ(Text(Sample(SamplerType::Texture2D | SamplerType::Shadow, TextureFlags::None, {x, y, ref}, 0b0101)),
               "vec2(texture(cp_t_cb2_10, vec3(temp_0, temp_1, temp_4)))");

@@ -70,6 +70,8 @@ TEST_F(ShadecastStageRules, OutputsIndexedByARegisterInEveryStageThatHasThem) { 
 
 TEST_F(ShadecastStageRules, CompactTexturesWithoutTheirFirstOrAnyDestination) { Check(CompactTextureJobs()); }
 
+TEST_F(ShadecastStageRules, OneHandleReadAsTwoKindsOfTextureFailsTheJob) { Check(SharedTextureJobs()); }
+
 TEST_F(ShadecastStageRules, TessellationControlHeaderNeedsOutputVertices) { Check(TessellationHeaderJobs()); }
 
 TEST_F(ShadecastStageRules, VertexEmitsAndDiscardsOnlyInTheirStages) { Check(StageBoundJobs()); }
