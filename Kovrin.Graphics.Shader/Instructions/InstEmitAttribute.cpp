@@ -185,19 +185,26 @@ void InstEmit::Ipa(Context& context) {
     if (AttributeMap::HasPrimitiveVertex(definitions.Stage, false) && (op.Idx() || HasPrimitiveVertex(imm))) {
         ThrowOutsideItsStage(context, "IPA", "tessellation and geometry programs read this input per vertex.");
     }
+    if (definitions.Stage == ShaderStage::Compute) {
+        ThrowOutsideItsStage(context, "IPA", "a compute program has no attributes to read.");
+    }
+    // Only a fragment's inputs are interpolated; elsewhere a perspective input is read as it is.
+    const bool perspective = definitions.Stage == ShaderStage::Fragment;
 
     if (op.Idx()) {
         const RegisterAddress address = UserAttributeAt(context, op.SrcA());
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
-        Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
-        value = E::FPMultiply(context, value, w, Instruction::FP32);
+        if (perspective) {
+            Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
+            value = E::FPMultiply(context, value, w, Instruction::FP32);
+        }
     } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {
         // A vertex program's instance and vertex ids, rebased as ALD rebases them.
     } else {
         fixed = TryFixedFuncToUserAttributeIpa(context, imm, value);
         if (imm >= UserAttributeBase && imm < UserAttributeEnd) {
             const auto type = definitions.ImapTypes.at(static_cast<size_t>((imm - UserAttributeBase) / 16));
-            if (static_cast<int>(type.GetFirstUsedType()) == 2) {
+            if (perspective && static_cast<int>(type.GetFirstUsedType()) == 2) {
                 Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
                 value = E::FPMultiply(context, value, w, Instruction::FP32);
             }

@@ -225,6 +225,13 @@ inline std::vector<StageRuleJob> StageAttributeJobs() {
                            // The IPA is the second op here.
                            "InvalidOperationException: IPA at 0x10: tessellation and geometry programs read this input per vertex."));
     }
+    // A compute program has no attributes; a vertex program reads an input as it is, with nothing
+    // to interpolate, also through a register.
+    jobs.push_back(Job("cs-ipa-user", ShaderStage::Compute, {Ipa(0, 0x80), Exit()},
+                       "InvalidOperationException: IPA at 0x8: a compute program has no attributes to read."));
+    jobs.push_back(Job("vs-ipa-indexed", ShaderStage::Vertex,
+                       {Mov32i(1, 0x80), Word(InstEmitterId::Ipa, At(0, 0) | At(8, 1) | At(20, RZ) | At(38, 1)),
+                        Ast(0, 0x80), Exit()}));
     // Words that no vertex indexes still interpolate (read as they are).
     jobs.push_back(Job("gs-ipa-primitive-id", ShaderStage::Geometry, {Ipa(0, 0x60), Ast(0, 0x80), Exit()}));
     jobs.push_back(Job("tes-ipa-coordinate", ShaderStage::TessellationEvaluation, {Ipa(0, 0x2F0), Ast(0, 0x80), Exit()}));
