@@ -2,6 +2,7 @@
 #include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Kovrin.Graphics.Shader/Instructions/InstEmitStageRules.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -29,6 +30,13 @@ Operand* LoadInput(InstEmit::Context& context, IoVariable variable, int componen
 // The value of special register `reg` for the current stage.
 Operand* SpecialRegister(InstEmit::Context& context, uint32_t reg) {
     const Translation::ShaderDefinitions& definitions = context.Definitions();
+    const bool threadIds = (reg >= 32 && reg <= 35) || (reg >= 37 && reg <= 39);
+    if (threadIds && definitions.Stage != ShaderStage::Compute) {
+        ThrowOutsideItsStage(context, "S2R", "only a compute program has thread and block ids.");
+    }
+    if (reg == 17 && definitions.Stage != ShaderStage::TessellationControl && definitions.Stage != ShaderStage::Geometry) {
+        ThrowOutsideItsStage(context, "S2R", "only tessellation-control and geometry programs have an invocation id.");
+    }
     switch (reg) {
         case 0: return InstEmit::EmitLoadSubgroupLaneId(context);
         case 17: return LoadInput(context, IoVariable::InvocationId);

@@ -205,6 +205,17 @@ inline std::vector<StageRuleJob> StageBoundJobs() {
         jobs.push_back(Job(name + "-out-nothing", stage, {Out(0), Exit()}));
         jobs.push_back(Job(name + "-kil", stage, {Kil(), Exit()}, kilFailure));
         jobs.push_back(Job(name + "-kil-guarded", stage, {Kil(Guard(2)), Exit()}, kilFailure));
+        // Thread and block ids (packed, x, z, block y) are a compute program's; the invocation id
+        // is a control or geometry program's. The lane id is every stage's.
+        const std::string ids = "InvalidOperationException: S2R at 0x8: only a compute program has thread and block ids.";
+        for (int reg : {32, 33, 35, 38}) {
+            jobs.push_back(Job(name + "-s2r-" + std::to_string(reg), stage, {S2r(0, reg), Exit()},
+                               stage == ShaderStage::Compute ? "" : ids));
+        }
+        const bool invocation = stage == ShaderStage::TessellationControl || stage == ShaderStage::Geometry;
+        jobs.push_back(Job(name + "-s2r-invocation", stage, {S2r(0, 17), Exit()},
+                           invocation ? "" : "InvalidOperationException: S2R at 0x8: only tessellation-control and geometry programs have an invocation id."));
+        jobs.push_back(Job(name + "-s2r-lane", stage, {S2r(0, 0), Exit()}));
     }
     return jobs;
 }
