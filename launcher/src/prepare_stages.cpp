@@ -226,8 +226,9 @@ bool PrepareJob::mark_finished() {
     // build with files missing.
     sync_folder(build_dir_);
     if (::unlink(marker.c_str()) != 0 && errno != ENOENT) {
+        const std::string why = std::strerror(errno);
         fail("compile", "The build could not be marked as finished.",
-             "Fernwick could not remove " + marker + ": " + std::strerror(errno) +
+             "Fernwick could not remove " + marker + ": " + why +
                  ". Until it is gone the game counts as not built.",
              "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
         return false;

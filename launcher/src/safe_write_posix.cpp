@@ -46,7 +46,6 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-
 // Takes the next run of decimal digits at `at` in `s` as written by std::to_string for a number
 // from 1 to `max` (no sign, no leading zero); gives 0 when there is none.
 unsigned long long take_number(std::string_view s, std::size_t& at, unsigned long long max) {
