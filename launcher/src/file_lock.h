@@ -6,6 +6,11 @@
 // seen. The system drops the lock when the holder ends in any way, so a killed launcher never
 // leaves it held; the lock file itself stays. While the lock is held the file names the holder's
 // process id.
+//
+// The lock file is written only when it is the launcher's own: a regular file of this user with
+// one name (no hard link), empty or holding a process id. Anything else at its name (a link, a
+// folder, a hard link to a player's file, a file of another user or with other contents) is never
+// truncated or written: the lock fails with the reason.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +21,7 @@ public:
     enum State {
         Held,    // this object holds the lock
         Busy,    // another holder (another process, or another object of this one) kept it past the wait
-        Failed,  // the lock file could not be opened or locked; error() tells why
+        Failed,  // the lock file could not be opened or locked, or is not the launcher's own; error() tells why
     };
 
     // Takes the lock on the file `path` (created when missing; its folder must exist), waiting

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The most a lock file holds: a process id and a line feed.
+constexpr ssize_t kMaxLockText = 24;
+
 // The process id the lock file names; -1 when it names none.
 std::int64_t read_holder(int fd) {
     char buf[32] = {};
@@ -39,6 +42,32 @@ int try_lock(int fd) {
     return r == 0 ? 0 : errno;
 }
 
+// Why the open lock file `fd` is not one that a FileLock made, which it alone may empty and write
+// a process id into; empty when it is. A launcher's lock file is a regular file of this user with
+// one name, empty or holding a process id and a line feed. Anything else at the lock's name (a
+// hard link to a file of the player's, a file of another user, one with other contents) is left
+// exactly as it is.
+std::string not_own(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return "not a regular file";
+    const std::string refused = "it is not a lock file of Fernwick's: ";
+    if (st.st_nlink != 1)
+        return refused + "it has " + std::to_string(static_cast<unsigned long long>(st.st_nlink)) +
+               " names (a hard link), so it is left as it is";
+    if (st.st_uid != ::geteuid())
+        return refused + "it belongs to another user (uid " +
+               std::to_string(static_cast<unsigned long long>(st.st_uid)) + "), so it is left as it is";
+    char buf[kMaxLockText + 1];
+    const ssize_t n = st.st_size > kMaxLockText ? -1 : ::pread(fd, buf, sizeof buf, 0);
+    bool digits = n >= 0 && n <= kMaxLockText;
+    for (ssize_t i = 0; digits && i < n; ++i)
+        digits = (buf[i] >= '0' && buf[i] <= '9') || buf[i] == '\n';
+    if (!digits)
+        return refused + "it holds more than a process id, so it is left as it is";
+    return std::string();
+}
+
 }  // namespace
 
 FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
@@ -48,9 +77,8 @@ FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
         error_ = std::strerror(errno);
         return;
     }
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = "not a regular file";
+    error_ = not_own(fd_);
+    if (!error_.empty()) {
         ::close(fd_);
         fd_ = -1;
         return;
@@ -75,6 +103,13 @@ FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
         fd_ = -1;
         return;
     }
+    // A link made to the file while this one waited turns it into someone else's file too.
+    error_ = not_own(fd_);
+    if (!error_.empty()) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
     state_ = Held;
     const std::string text = std::to_string(static_cast<long long>(::getpid())) + "\n";
     if (::ftruncate(fd_, 0) == 0) {
@@ -87,7 +122,10 @@ FileLock::~FileLock() {
         return;
     // The file stays (removing it would race with a process that has just opened it); emptied,
     // it names no holder.
-    [[maybe_unused]] int r = ::ftruncate(fd_, 0);
+    struct stat st{};
+    if (::fstat(fd_, &st) == 0 && st.st_nlink == 1) {
+        [[maybe_unused]] int r = ::ftruncate(fd_, 0);
+    }
     ::close(fd_);  // closing the last descriptor of the open file description drops the lock
 }
 

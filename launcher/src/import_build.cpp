@@ -115,12 +115,14 @@ bool link_tree(const std::string& from, const std::string& to, std::string* err)
 }
 
 // Puts into the new build `stage` what the old build `old` holds and the new one must not replace:
-// the player's saves, settings and shader marker, and every entry the new build does not have.
+// the player's saves, settings and shader marker, and every entry the new build does not have
+// but the mark of a Prepare that did not finish there (the new build is whole).
 bool carry_over(const std::string& old, const std::string& stage, std::string* err) {
     std::string why;
     bool ok = walk(
         old,
         [&](const std::string& rel, const fs::path& path, const import_fs::Stat& e) {
+            if (rel == kUnfinishedBuild) return Visit::Skip;
             const std::string q = stage + "/" + rel;
             const import_fs::Stat mine = import_fs::lstat_of(q);
             if (player_entry(rel) && mine.exists) {

@@ -241,7 +241,18 @@ bool Library::save(std::string* err) {
     const std::string path = home_ + "/library.ini";
 
     // Another launcher may save between our load and now: under the lock, its changes are read
-    // again and kept, and only what this run changed is written over them.
+    // again and kept, and only what this run changed is written over them. The lock is held for
+    // that alone; the games another launcher changed are refreshed after it is released, as a
+    // refresh waits for their game programs (up to kSettingsTimeoutMs each), longer than another
+    // launcher waits for the lock.
+    std::vector<Record> merged;
+    if (!write_merged(path, merged, err))
+        return false;
+    take_over(merged);
+    return true;
+}
+
+bool Library::write_merged(const std::string& path, std::vector<Record>& merged, std::string* err) {
     FileLock lock(path + ".lock", kLibraryLockWaitMs);
     if (lock.state() == FileLock::Busy) {
         if (err)
@@ -263,7 +274,7 @@ bool Library::save(std::string* err) {
             *err = "cannot replace library.ini: it could not be read again (" + unreadable + "), so it is left as it is";
         return false;
     }
-    const std::vector<Record> merged = merged_with(parse(text, nullptr));
+    merged = merged_with(parse(text, nullptr));
     text = ini_text(merged);
 
     std::string why;
@@ -279,8 +290,6 @@ bool Library::save(std::string* err) {
                 *err = "cannot replace library.ini: " + why;
             return false;
     }
-
-    take_over(merged);
     return true;
 }
 

@@ -60,6 +60,12 @@ std::string launcher_home(const std::string& override);
 // Whether the last launcher_home took the folder from the override or FW_LAUNCHER_HOME.
 bool launcher_home_fixed();
 
+// A file in a build folder that a Prepare writes before the build tool runs and removes only once
+// every file the game needs is in place: a build folder holding it has no game program for the
+// state refresh, whatever else it holds, so a Prepare that stopped in any way (a failure, a
+// cancel, a kill) leaves no game that counts as playable.
+inline constexpr char kUnfinishedBuild[] = "prepare-unfinished";
+
 // How long the game program may take to answer a settings call.
 inline constexpr int kSettingsTimeoutMs = 10000;
 // The most output a settings call takes from the game program; a real settings document is a few
@@ -97,8 +103,9 @@ public:
     // time, so the save holds library.ini.lock (beside it) while it reads the file again, applies
     // to it the recorded fields this run changed since the last load or save (a game's copy, its
     // chosen build folder; each with its own keys only) and rewrites it whole through the
-    // safe-write helper. Fields this run did not change keep what the file holds, and the games
-    // take them over (refreshing a game whose record another launcher changed). On failure gives
+    // safe-write helper, and for nothing else. Fields this run did not change keep what the file
+    // holds, and the games take them over once the lock is released (refreshing a game whose
+    // record another launcher changed, which asks its game program). On failure gives
     // false with the reason in *err; library.ini and the games are then unchanged. Refuses when
     // the last load could not read the file that is there, when the file cannot be read again, and
     // when another launcher keeps the lock longer than kLibraryLockWaitMs.
@@ -175,6 +182,10 @@ private:
     // run changed since synced_ replace the file's, the copy's keys and the build folder each on
     // their own; the rest is the file's.
     std::vector<Record> merged_with(const std::vector<Keys>& file) const;
+    // Under library.ini.lock (at `path` + ".lock"): reads library.ini at `path` again, merges this
+    // run's changes into it (merged_with) and replaces it; the records written go to `merged`. Runs
+    // no game program. False with the reason in *err when the lock, the read or the write fails.
+    bool write_merged(const std::string& path, std::vector<Record>& merged, std::string* err);
     // library.ini's text for `records`, one per game in library order.
     std::string ini_text(const std::vector<Record>& records) const;
     // After `saved` was written: it becomes synced_, and a game whose fields differ from it (another

@@ -1,4 +1,5 @@
 // Game state refresh: a game's state and detail derived again from disk.
+#include <cerrno>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -60,11 +61,13 @@ std::string shaders_pending(const std::string& build_dir) {
 }
 
 // The game program in `build_dir`: "fernwick", else "fernwick.exe"; empty when neither is a
-// regular file that can be run. The folder must be absolute, as the launcher records it: a
-// relative one (written into library.ini by hand) would run whatever the working folder of the
-// moment holds.
+// regular file that can be run, and when a Prepare has not finished there (anything at the name
+// kUnfinishedBuild). The folder must be absolute, as the launcher records it: a relative one
+// (written into library.ini by hand) would run whatever the working folder of the moment holds.
 std::string game_program(const std::string& build_dir) {
-    if (build_dir.empty() || build_dir.front() != '/')
+    struct stat st;
+    if (build_dir.empty() || build_dir.front() != '/' ||
+        ::lstat((build_dir + "/" + kUnfinishedBuild).c_str(), &st) == 0 || errno != ENOENT)
         return std::string();
     std::string candidate = build_dir + "/" + kGameProgram;
     if (!executable_file(candidate))

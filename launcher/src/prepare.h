@@ -80,14 +80,11 @@ private:
     void fail_placing(const std::string& explain);
     // The runtime files, the codec and the shader lists, placed beside the game program.
     bool place_beside_program();
-    // Renames each game program in the build folder (under either name the state refresh
-    // accepts) to a name the refresh does not take, adding its name to *held; on failure the
-    // ones held so far go back and the stage fails.
-    bool hold_game_programs(std::vector<std::string>* held);
-    // Gives the held programs their names back; on failure fails the stage.
-    bool return_game_programs(const std::vector<std::string>& held);
-    // Removes the held programs.
-    void drop_game_programs(const std::vector<std::string>& held);
+    // Clears what stopped Prepares left in the build folder, then marks the folder unfinished
+    // (kUnfinishedBuild) before the build tool writes into it; on failure fails the run ("disk").
+    bool mark_unfinished();
+    // Removes the mark once everything is in place; on failure fails the stage.
+    bool mark_finished();
     bool do_shaders();
     // Runs `argv` in `cwd` to its end as a child of the runner, logging and parsing its output by
     // `word`; true when it exited on its own with code 0 and was not cancelled.

@@ -102,10 +102,14 @@ bool copy_file_safely(const std::string& from, const std::string& to, std::strin
         e = errno;
     }
     ::close(in);
+    if (ok)
+        test_stop_point("write", to);
     if (ok && ::rename(tmp.c_str(), to.c_str()) != 0) {
         ok = false;
         e = errno;
     }
+    if (ok)
+        test_stop_point("rename", to);
     if (!ok) {
         ::unlink(tmp.c_str());
         return fail_with(sys_error, std::strerror(e));

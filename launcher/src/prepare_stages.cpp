@@ -1,14 +1,21 @@
 // The stages after the preflight: video codec, lift with its stamp, compile with the runtime
 // files and the build stamp, and the shader preparation.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "launcher/src/files.h"
 #include "launcher/src/json.h"
+#include "launcher/src/library.h"
 #include "launcher/src/platform.h"
 #include "launcher/src/prepare.h"
 #include "launcher/src/prepare_files.h"
+#include "launcher/src/safe_write.h"
 #include "launcher/src/version.h"
 #include "launcher/src/video_codec.h"
 
@@ -20,6 +27,8 @@ namespace {
 constexpr char kCodecDownload[] = "https://ciscobinary.openh264.org/openh264-2.6.0-win64.dll.bz2";
 
 const char* const kShaderLists[] = {"shader-list.bin", "pipeline-list.bin", "shader-patches.bin"};
+constexpr char kSdlLibrary[] = "SDL3.dll";
+constexpr char kStampFile[] = "build-stamp.json";
 
 // The build kit's folder of a game's shader lists.
 std::string shader_list_folder(const std::string& payload, const std::string& game) {
@@ -35,12 +44,20 @@ std::string layout_module(const Json& e) {
 
 std::string lifter_id(const std::string& payload) { return trim(read_text(payload + "/lifter.id")); }
 
-// The names under which the state refresh finds a game program, and the name a program waits
-// under while the files it needs are placed: one the refresh never takes for a game program.
-std::vector<std::string> game_program_names() {
-    return {kGameProgram, std::string(kGameProgram) + kGameProgramAltSuffix};
+// What a Prepare writes into the build folder by the safe-write helpers, whose temporary files a
+// killed Prepare may leave there.
+std::vector<std::string> placed_names() {
+    std::vector<std::string> names = {kSdlLibrary, std::string(kTranslatorProgram) + kExeSuffix, kCodecLibrary,
+                                      kStampFile, kUnfinishedBuild};
+    names.insert(names.end(), std::begin(kShaderLists), std::end(kShaderLists));
+    return names;
 }
-std::string held_name(const std::string& name) { return name + ".incomplete"; }
+
+// What a Prepare of an earlier version left when it was stopped while it held the game program
+// aside under another name.
+std::vector<std::string> held_programs() {
+    return {std::string(kGameProgram) + ".incomplete", std::string(kGameProgram) + kGameProgramAltSuffix + ".incomplete"};
+}
 
 }  // namespace
 
@@ -142,6 +159,8 @@ bool PrepareJob::do_lift(const std::string& python) {
 bool PrepareJob::do_compile(const std::string& python) {
     enter_stage(Compile, -1, prep_now_s());
     set_line_text("compiling");
+    if (!mark_unfinished())
+        return false;
     std::vector<std::string> argv = {python,    payload_ + "/core/tools/build_linux.py",
                                      "--gen",   gen_dir_,
                                      "--exefs", copy_ + "/exefs",
@@ -184,50 +203,46 @@ void PrepareJob::fail_placing(const std::string& explain) {
          "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
 }
 
-bool PrepareJob::hold_game_programs(std::vector<std::string>* held) {
-    for (const std::string& name : game_program_names()) {
-        const std::string path = build_dir_ + "/" + name;
-        std::error_code ec;
-        const fs::file_status st = fs::symlink_status(path, ec);
-        if (ec || !fs::exists(st) || fs::is_directory(st))
-            continue;
-        fs::rename(path, build_dir_ + "/" + held_name(name), ec);
-        if (ec) {
-            const std::string explain = name + " could not be set aside in " + build_dir_ + ": " + ec.message() + ".";
-            return_game_programs(*held);
-            fail_placing(explain);
-            return false;
-        }
-        held->push_back(name);
-    }
-    return true;
+bool PrepareJob::mark_unfinished() {
+    // Only this Prepare works in the folder (it holds the game's lock): what earlier ones left
+    // when they were stopped goes first.
+    remove_leftovers(build_dir_, placed_names(), held_programs());
+    std::error_code ec;
+    fs::create_directories(build_dir_, ec);
+    const std::string marker = build_dir_ + "/" + kUnfinishedBuild;
+    std::string why;
+    if (write_text(marker, "A Prepare of this game began here and has not finished: Fernwick plays this build once "
+                           "a Prepare has finished.\n",
+                   &why))
+        return true;
+    fail("disk", "The game's folder cannot be written.", "Fernwick could not write " + marker + ": " + why + ".",
+         "Check that the drive is writable and not full, then Prepare again — finished parts are kept.");
+    return false;
 }
 
-bool PrepareJob::return_game_programs(const std::vector<std::string>& held) {
-    for (const std::string& name : held) {
-        std::error_code ec;
-        fs::rename(build_dir_ + "/" + held_name(name), build_dir_ + "/" + name, ec);
-        if (ec) {
-            fail_placing(name + " could not be put back in " + build_dir_ + ": " + ec.message() + ".");
-            return false;
-        }
+bool PrepareJob::mark_finished() {
+    const std::string marker = build_dir_ + "/" + kUnfinishedBuild;
+    // What was placed is on the disk before the mark goes: a power cut never leaves an unmarked
+    // build with files missing.
+    sync_folder(build_dir_);
+    if (::unlink(marker.c_str()) != 0 && errno != ENOENT) {
+        const std::string why = std::strerror(errno);
+        fail("compile", "The build could not be marked as finished.",
+             "Fernwick could not remove " + marker + ": " + why +
+                 ". Until it is gone the game counts as not built.",
+             "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
+        return false;
     }
+    sync_folder(build_dir_);
     return true;
-}
-
-void PrepareJob::drop_game_programs(const std::vector<std::string>& held) {
-    for (const std::string& name : held) {
-        std::error_code ec;
-        fs::remove(build_dir_ + "/" + held_name(name), ec);
-    }
 }
 
 bool PrepareJob::place_beside_program() {
     // A file the kit does not have is skipped; one it has must arrive, or the game would count as
     // ready without its translator or its shader lists.
     if (toolkit_used_) {
-        const std::string sdl = payload_ + "/toolchain/deps-mingw/bin/SDL3.dll";
-        if (is_regular_file(sdl) && !place_runtime_file(sdl, "SDL3.dll"))
+        const std::string sdl = payload_ + "/toolchain/deps-mingw/bin/" + kSdlLibrary;
+        if (is_regular_file(sdl) && !place_runtime_file(sdl, kSdlLibrary))
             return false;
     }
     const std::string translator = std::string(kTranslatorProgram) + kExeSuffix;
@@ -256,36 +271,25 @@ bool PrepareJob::place_beside_program() {
 }
 
 bool PrepareJob::place_runtime_files() {
-    std::error_code ec;
-    fs::create_directories(build_dir_, ec);
-    // The game program that the build tool left waits under another name until every file it
-    // needs is beside it, and comes back last. A run that stops on the way (a file that cannot
-    // be placed, a full disk, a kill) leaves no program that the state refresh would take for a
-    // playable build; a failed run takes it out for good, and the next Prepare builds it again.
-    std::vector<std::string> held;
-    if (!hold_game_programs(&held))
+    // The build folder is marked unfinished (mark_unfinished) from before the build tool runs
+    // until every file the game needs and the stamp are in place, so that a run that stops on the
+    // way (a file that cannot be placed, a full disk, a cancel, a kill) leaves no build that the
+    // state refresh takes for a playable one.
+    if (!place_beside_program())
         return false;
-    if (!place_beside_program()) {
-        drop_game_programs(held);
-        return false;
-    }
-    if (!return_game_programs(held))
-        return false;
-
-    // The stamp is not needed to play: the game program is back before it is written.
     const std::string stamp = "{\n \"fernwick\": " + json_quote(launcher_version()) + ",\n \"game\": " +
                               json_quote(game_) + ",\n \"copy_manifest\": " + json_quote(manifest_id_) +
                               ",\n \"toolchain\": " + json_quote(toolchain_) + ",\n \"gen_opt\": " + json_quote("-O1") +
                               ",\n \"xlate\": " + json_quote(trim(read_text(payload_ + "/build/xlate/shadecast.id"))) +
                               ",\n \"date\": " + json_quote(local_iso()) + "\n}\n";
-    if (!write_text(build_dir_ + "/build-stamp.json", stamp)) {
+    if (!write_text(build_dir_ + "/" + kStampFile, stamp)) {
         fail("compile", "The build's stamp could not be written.",
              "The game is built, but build-stamp.json — what “Import a build” checks on another computer — could not "
              "be written next to it.",
              "Check the drive, then Prepare again: nothing will be rebuilt.");
         return false;
     }
-    return true;
+    return mark_finished();
 }
 
 bool PrepareJob::do_shaders() {

@@ -11,15 +11,15 @@
 // changes takes a lock of its own around it, file_lock.h).
 //
 // A writer killed before its rename cannot remove its temporary file; the next write_file_safely of
-// the same `path` removes such leftovers first: files named exactly path + ".tmp-PID-N" whose
-// process PID no longer runs and whose lock no writer holds (a writer keeps a lock on its
-// temporary file until it is renamed or removed). Nothing else beside `path` is touched.
+// the same `path` removes such leftovers first (remove_leftovers below, for that one name).
+// Nothing else beside `path` is touched.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class WriteFailure {
     None,     // `path` now holds `data`
@@ -38,3 +38,25 @@ WriteFailure write_file_safely(const std::string& path, std::string_view data,
 // `path` itself. Its name goes to `tmp`. Gives the descriptor, or -1 with errno set; the
 // descriptor holds the writer's lock on the file until it is closed.
 int create_temporary(const std::string& path, std::string& tmp, mode_t mode = 0644);
+
+// Removes from `folder` what writers that are gone left there, and nothing else:
+// - the temporary files of each name in `bases`, named exactly BASE + ".tmp-PID-N" as
+//   create_temporary names them, whose process PID no longer runs;
+// - the files named exactly as one of `orphans`, whose writers the caller knows are gone (it
+//   holds the lock that every writer of those names holds while it works).
+// Each only when it is a regular file of this user that no one holds a lock on (a writer keeps the
+// lock on its temporary file until it is renamed or removed, even one whose process id this
+// system cannot see), and the name still leads to the file that was checked. Links, folders and
+// the files of other users stay.
+void remove_leftovers(const std::string& folder, const std::vector<std::string>& bases,
+                      const std::vector<std::string>& orphans = {});
+
+// Syncs the folder `folder` to the disk, so that the renames and removals done in it so far stay
+// after a power cut. Errors are ignored.
+void sync_folder(const std::string& folder);
+
+// Test hook: with FW_TEST_KILL_AT="STEP PATH" in its environment the launcher kills itself (as a
+// power cut or a kill would stop it) at that step of replacing the file PATH: "write" once the
+// temporary file is complete, before it is renamed over PATH; "rename" right after the rename.
+// Only the tests set it.
+void test_stop_point(const char* step, const std::string& path);

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "launcher/src/env.h"
+
 namespace {
 
 // Numbers the temporary files of this process.
@@ -42,14 +44,6 @@ bool write_all(int fd, std::string_view data) {
 std::string folder_of(const std::string& path) {
     std::string::size_type slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-void sync_folder_of(const std::string& path) {
-    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Takes the next run of decimal digits at `at` in `s` as written by std::to_string for a number
@@ -87,37 +81,59 @@ pid_t writer_of(std::string_view name, std::string_view base) {
 // Whether a process with id `pid` runs (one of another user counts as running).
 bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-// Removes the temporary files that writers of `path` which are gone left beside it (killed before
-// their rename). A file is removed only when its name is exactly path + ".tmp-PID-N", it is a
-// regular file of this user, process PID no longer runs, and no writer holds its lock: a live
-// writer (even one whose process id this system cannot see) keeps the lock on its temporary file
-// until the file is renamed or removed.
-void remove_leftovers_of(const std::string& path) {
-    const std::string base = path.substr(path.find_last_of('/') + 1);
-    DIR* dir = ::opendir(folder_of(path).c_str());
-    if (!dir)
+// Removes the entry `name` of the folder `dfd` when it is a regular file of this user that no one
+// holds a lock on (a live writer keeps the lock on its temporary file until it is renamed or
+// removed, even one whose process id this system cannot see) and the name still leads to the file
+// that was checked.
+void remove_if_unheld(int dfd, const char* name) {
+    int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const int dfd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        const pid_t pid = writer_of(e->d_name, base);
-        if (pid == 0 || process_runs(pid))
-            continue;
-        int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened{}, named{};
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            // The name still leads to the file that was opened and locked.
-            ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino)
-            ::unlinkat(dfd, e->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
+    struct stat opened{}, named{};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        ::unlinkat(dfd, name, 0);
+    ::close(fd);
 }
 
 }  // namespace
+
+void remove_leftovers(const std::string& folder, const std::vector<std::string>& bases,
+                      const std::vector<std::string>& orphans) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    auto left_behind = [&](const char* name) {
+        for (const std::string& orphan : orphans)
+            if (orphan == name)
+                return true;
+        for (const std::string& base : bases)
+            if (const pid_t pid = writer_of(name, base))
+                return !process_runs(pid);
+        return false;
+    };
+    while (const dirent* e = ::readdir(dir))
+        if (left_behind(e->d_name))
+            remove_if_unheld(dfd, e->d_name);
+    ::closedir(dir);
+}
+
+void sync_folder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void test_stop_point(const char* step, const std::string& path) {
+    static const std::string wanted = env_get("FW_TEST_KILL_AT");
+    if (!wanted.empty() && wanted == std::string(step) + " " + path)
+        ::kill(::getpid(), SIGKILL);
+}
 
 int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {
     const std::string stem = path + ".tmp-" + std::to_string(::getpid()) + "-";
@@ -128,7 +144,7 @@ int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {
             continue;  // a file of an earlier process with this process id: take the next number
         if (fd < 0)
             return fd;
-        // The writer's lock tells remove_leftovers_of that the file is in use. A remover holds
+        // The writer's lock tells remove_leftovers that the file is in use. A remover holds
         // the lock only for a moment; a file it removed meanwhile is given up. Should the lock
         // stay out of reach, the file goes on without it (a remover also spares every file whose
         // process runs).
@@ -147,7 +163,7 @@ int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {
 }
 
 WriteFailure write_file_safely(const std::string& path, std::string_view data, std::string* sys_error) {
-    remove_leftovers_of(path);
+    remove_leftovers(folder_of(path), {path.substr(path.find_last_of('/') + 1)});
     std::string tmp;
     int fd = create_temporary(path, tmp);
     if (fd < 0) {
@@ -172,10 +188,12 @@ WriteFailure write_file_safely(const std::string& path, std::string_view data, s
     }
     if (::close(fd) != 0)
         return give_up(errno, WriteFailure::Write);
+    test_stop_point("write", path);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         return give_up(errno, WriteFailure::Replace);
+    test_stop_point("rename", path);
     if (hold >= 0)
         ::close(hold);
-    sync_folder_of(path);
+    sync_folder(folder_of(path));
     return WriteFailure::None;
 }

@@ -3,6 +3,7 @@
 // by --auto scripts on SDL's offscreen driver and read back by an independent PNG decoder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ constexpr Rgb kNoticeFill{28, 17, 8};
 const std::vector<std::string> kPrepare = {"210,312", "210,360", "210,408", "210,457", "706,370",
                                            "198,518", "520,667", "340,205", "202,632"};
 enum { kRow0, kRow1, kRow2, kRow3, kLiftBar, kOverall, kDone, kGamesTab, kCard };
-// The Done button's centre as fractions of the window.
+// The Done button's centre as fractions of the window; the Cancel button of a running Prepare
+// stands in its place.
 const char kDoneClick[] = "mouse:0.5:0.83375:1;mouse:0.5:0.83375:0";
 
 class PrepareWindow : public prep_test::PrepareKit {
@@ -68,6 +70,18 @@ TEST_F(PrepareWindow, StagesRunToDoneAndTheCardFollows) {
     const PngProbe after = shot("after");
     EXPECT_TRUE(near(after.pixels[kGamesTab], kGold));
     EXPECT_TRUE(near(after.pixels[kCard], kPlayGreen));
+}
+
+// The window's Cancel, pressed once the build tool has written the game program, leaves the game
+// not ready, as every other way a Prepare stops does.
+TEST_F(PrepareWindow, CancelAfterTheGameProgramWasWrittenLeavesTheGameNotReady) {
+    const std::string build = home + "/games/tvrm";
+    const RunResult r =
+        window(std::string("prepare:tvrm;wait-stage:3:346;frames:2;") + kDoneClick + ";wait-prep;frames:2",
+               {{"FAKE_KIT_BUILD", "built-hang"}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(build + "/fernwick"));
+    EXPECT_EQ(state_of("tvrm"), "needs_build");
 }
 
 TEST_F(PrepareWindow, AFailedCompileShowsTheNoticeAndItsDoneTakesTheFocus) {

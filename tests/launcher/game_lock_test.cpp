@@ -50,10 +50,14 @@ TEST(GameLock, ALockFileThatCannotBeMadeIsAFailureWithItsReason) {
     make_dir(dir / "link-lock/games");
     write_file(dir / "target", "someone else's file\n");
     fs::create_symlink(dir / "target", dir / "link-lock/games/tvrm.lock");
+    make_dir(dir / "hard-lock/games");
+    fs::create_hard_link(dir / "target", dir / "hard-lock/games/tvrm.lock");
     const Case cases[] = {
         {"the data folder is a file", dir / "file-home", "Not a directory"},
         {"a folder where the lock goes", dir / "dir-lock", "Is a directory"},
         {"a link where the lock goes", dir / "link-lock", "Too many levels of symbolic links"},
+        {"a hard link where the lock goes", dir / "hard-lock",
+         "it is not a lock file of Fernwick's: it has 2 names (a hard link), so it is left as it is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -195,6 +195,26 @@ TEST(ImportBuild, FolderInstallsOverTheOldBuildAndKeepsThePlayersFiles) {
     EXPECT_EQ(j["games"][0]["build"].s(), sc.build);
 }
 
+// An earlier build that a Prepare did not finish (it holds that Prepare's mark): the imported
+// build is whole and playable, so the mark stays behind with the old build.
+TEST(ImportBuild, TheMarkOfAnUnfinishedPrepareIsNotCarriedOver) {
+    Scene sc;
+    write_file(sc.build + "/prepare-unfinished", "A Prepare of this game began here and has not finished.\n");
+    auto state = [&] {
+        Json j;
+        EXPECT_TRUE(json_parse(sc.launcher({"--status"}).out, j));
+        return j["games"][0]["state"].s();
+    };
+    ASSERT_EQ(state(), "needs_build");
+    const std::string src = sc.tmp / "stick/tvrm-build";
+    Scene::make_build(src);
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 0) << r.err;
+    sc.expect_new_build();
+    EXPECT_FALSE(fs::exists(sc.build + "/prepare-unfinished"));
+    EXPECT_EQ(state(), "needs_shaders");
+}
+
 // A Prepare or import of the same game holds the game's lock: the import is refused and the old
 // build stays as it was.
 TEST(ImportBuild, AGameThatIsBeingPreparedIsNotImportedInto) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -219,7 +220,8 @@ TEST(LibraryLock, ALockKeptPastTheWaitFailsTheSaveAndLeavesTheFile) {
 }
 
 // A lock that cannot be taken at all (something else where library.ini.lock belongs) fails the
-// save with the reason; nothing is written, and a link there is not followed.
+// save with the reason; nothing is written, a link there is not followed, and a file there that
+// is not a lock file of the launcher's own is neither emptied nor written.
 TEST(LibraryLock, ALockFileThatCannotBeOpenedFailsTheSave) {
     TempDir tmp;
     const std::string before = "[tvff]\nbuild = /kept\n";
@@ -229,23 +231,80 @@ TEST(LibraryLock, ALockFileThatCannotBeOpenedFailsTheSave) {
         std::function<void(const std::string& lock)> make;
         std::string reason;
     };
+    const std::string refused = "it is not a lock file of Fernwick's: ";
     const Case cases[] = {
         {"a folder", [](const std::string& lock) { make_dir(lock); }, "Is a directory"},
         {"a link", [&](const std::string& lock) { fs::create_symlink(tmp / "target", lock); },
          "Too many levels of symbolic links"},
+        {"a hard link", [&](const std::string& lock) { fs::create_hard_link(tmp / "target", lock); },
+         refused + "it has 2 names (a hard link), so it is left as it is"},
+        {"a file of another user",
+         [](const std::string& lock) {
+             write_file(lock, "");
+             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         },
+         refused + "it belongs to another user (uid 65534), so it is left as it is"},
+        {"a file with other contents", [](const std::string& lock) { write_file(lock, "12 and more\n"); },
+         refused + "it holds more than a process id, so it is left as it is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string home = tmp / c.name, ini = home + "/library.ini";
+        const std::string home = tmp / c.name, ini = home + "/library.ini", lock = ini + ".lock";
         write_file(ini, before);
-        c.make(ini + ".lock");
+        c.make(lock);
+        // What a file there holds (a folder or a link reads as nothing).
+        auto lock_text = [&] { return fs::is_regular_file(fs::symlink_status(lock)) ? slurp(lock) : std::string(); };
+        const std::string before_lock = lock_text();
         RunResult r = run_program(launcher_path(), {"--home", home, "--set-build", "tvrm", "/b"}, tmp / "user");
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "launcher: cannot lock library.ini (" + ini + ".lock: " + c.reason + ")\n");
+        EXPECT_EQ(r.err, "launcher: cannot lock library.ini (" + lock + ": " + c.reason + ")\n");
         EXPECT_EQ(slurp(ini), before);
+        EXPECT_EQ(lock_text(), before_lock);
     }
     EXPECT_EQ(slurp(tmp / "target"), "someone else's file\n");
+}
+
+// A save holds library.ini.lock only to read, merge and write the file: the game whose record
+// another launcher changed is refreshed (its game program asked, slowly here) after the lock is
+// released, so a third launcher saving meanwhile is not refused, and every record is kept.
+TEST(LibraryLock, ASlowGameProgramDoesNotHoldUpOtherSaves) {
+    fake_game::Home home;
+    const std::string frostfall_build = home.path() + "/chosen-tvff", remaster_build = home.path() + "/chosen-tvrm";
+    install_fake_game(frostfall_build, "tvff");
+    const std::string frostfall_copy = home.path() + "/copy-tvff";
+    synthetic::write_copy(frostfall_copy, synthetic::load_manifest(FW_FIXTURES_DIR "/manifests", "2-tvff-1.0.0.txt"));
+
+    // The window has loaded the library; then a frontend records the frostfall build.
+    ::Library window(home.path());
+    window.load();
+    ASSERT_EQ(home.launcher({"--set-build", "tvff", frostfall_build}).code, 0);
+
+    // The window's save finds that record and asks its game program, which now takes 8 seconds.
+    write_file(frostfall_build + "/fake-game.ctl", "GAME=tvff\nDUMP=sleep:8\n");
+    const std::size_t asked = lines_of(slurp(frostfall_build + "/calls.log")).size();
+    std::string window_err;
+    bool window_saved = false;
+    std::thread save([&] {
+        window_saved = window.set_build(*window.find("tvrm"), remaster_build, &window_err) && window.save(&window_err);
+    });
+    while (lines_of(slurp(frostfall_build + "/calls.log")).size() == asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // Meanwhile a third launcher adds the frostfall copy (the program answers at once for it).
+    write_file(frostfall_build + "/fake-game.ctl", "GAME=tvff\n");
+    RunResult add = run_program(synthetic_launcher(), {"--home", home.path(), "--add", "tvff", frostfall_copy, "--quick"},
+                                home.path() + "/user");
+    save.join();
+    EXPECT_EQ(add.code, 0) << add.out << add.err;
+    EXPECT_EQ(add.err, "");
+    EXPECT_TRUE(window_saved) << window_err;
+
+    const std::string text = slurp(home.path() + "/library.ini");
+    EXPECT_EQ(ini_value(text, "tvrm", "build"), remaster_build) << text;
+    EXPECT_EQ(ini_value(text, "tvff", "build"), frostfall_build) << text;
+    EXPECT_EQ(ini_value(text, "tvff", "copy"), frostfall_copy) << text;
+    EXPECT_EQ(window.find("tvff")->build_game, "tvff");  // refreshed with the new record
 }
 
 // What a later save finds beside library.ini, and whether it is removed.

@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "launcher/prepare_fixture.h"
@@ -191,10 +193,9 @@ TEST_F(PrepareProcesses, ARuntimeFileThatCannotBePlacedFailsTheStage) {
         EXPECT_EQ(rep["hint"].s(), "Check the drive (free space and permissions), then Prepare again — finished parts are kept.");
         EXPECT_EQ(temporaries_beside(build + "/" + name), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(build + "/build-stamp.json"));
-        // The game program the build left is taken out again: the game is not ready.
+        // The game program the build left does not count: the build is marked unfinished.
         EXPECT_EQ(state_of("tvrm"), "needs_build");
-        EXPECT_FALSE(fs::exists(build + "/fernwick"));
-        EXPECT_FALSE(fs::exists(build + "/fernwick.incomplete"));
+        EXPECT_TRUE(fs::exists(build + "/prepare-unfinished"));
     }
 
     // A full disk: the build folder is a small file system that holds the game program but not
@@ -231,18 +232,17 @@ TEST_F(PrepareProcesses, ARebuildThatStopsOnTheWayLeavesNoReadyGame) {
         int code;
         const char* kind;
         const char* state;  // afterwards
-        bool program;       // the game program is in place afterwards
+        bool unfinished;    // the build is marked unfinished afterwards
     };
     const Case cases[] = {
-        {"translator not placed", "shadecast", {}, 1, "compile", "needs_build", false},
-        {"shader list not placed", "shader-list.bin", {}, 1, "compile", "needs_build", false},
-        {"last shader list not placed", "shader-patches.bin", {}, 1, "compile", "needs_build", false},
-        {"codec not placed", "openh264.dll", {}, 1, "openh264", "needs_build", false},
-        // The build plays without its stamp, as the failure's own text says (its shaders wait
-        // for the new list).
-        {"stamp not written", "build-stamp.json", {}, 1, "compile", "needs_shaders", true},
-        // The game program writes its shader marker only when it has prepared them.
-        {"shaders not prepared", nullptr, {{"FAKE_KIT_SHADERS", "fail"}}, 2, "shaders", "needs_shaders", true},
+        {"translator not placed", "shadecast", {}, 1, "compile", "needs_build", true},
+        {"shader list not placed", "shader-list.bin", {}, 1, "compile", "needs_build", true},
+        {"last shader list not placed", "shader-patches.bin", {}, 1, "compile", "needs_build", true},
+        {"codec not placed", "openh264.dll", {}, 1, "openh264", "needs_build", true},
+        {"stamp not written", "build-stamp.json", {}, 1, "compile", "needs_build", true},
+        // The build is whole; the game program writes its shader marker only when it has
+        // prepared them.
+        {"shaders not prepared", nullptr, {{"FAKE_KIT_SHADERS", "fail"}}, 2, "shaders", "needs_shaders", false},
     };
     ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
     for (const Case& c : cases) {
@@ -258,8 +258,7 @@ TEST_F(PrepareProcesses, ARebuildThatStopsOnTheWayLeavesNoReadyGame) {
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_EQ(parse_report(r)["kind"].s(), c.kind);
         EXPECT_EQ(state_of("tvrm"), c.state);
-        EXPECT_EQ(fs::exists(build + "/fernwick"), c.program);
-        EXPECT_FALSE(fs::exists(build + "/fernwick.incomplete"));
+        EXPECT_EQ(fs::exists(build + "/prepare-unfinished"), c.unfinished);
 
         // Once the obstacle is gone, the next Prepare builds a ready game again.
         if (c.in_the_way)
@@ -269,20 +268,186 @@ TEST_F(PrepareProcesses, ARebuildThatStopsOnTheWayLeavesNoReadyGame) {
         EXPECT_EQ(state_of("tvrm"), "ready");
     }
 
-    // A build folder that also holds the program under its other name (an imported build): both
-    // wait while the files are placed, and both are gone after a failure.
+    // A build folder that also holds the program under its other name (an imported build): that
+    // one does not count either after a failure.
     fs::remove_all(build);
     ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
     fs::copy_file(build + "/fernwick", build + "/fernwick.exe");
     fs::remove(build + "/shadecast");
     write_file(build + "/shadecast/keep", "in the way");
     EXPECT_EQ(launcher({"--prepare", "tvrm"}).code, 1);
+    fs::remove(build + "/fernwick");
     EXPECT_EQ(state_of("tvrm"), "needs_build");
-    EXPECT_FALSE(fs::exists(build + "/fernwick.exe"));
-    EXPECT_FALSE(fs::exists(build + "/fernwick.exe.incomplete"));
     fs::remove_all(build + "/shadecast");
     EXPECT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
     EXPECT_EQ(state_of("tvrm"), "ready");
+}
+
+// What a stopped Prepare may leave in a build folder: temporary files, the mark of an unfinished
+// build, and the game program that an earlier version held aside.
+std::vector<std::string> leftovers_in(const std::string& build) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(build)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".tmp") != std::string::npos || name.ends_with(".incomplete") || name == "prepare-unfinished")
+            out.push_back(name);
+    }
+    return out;
+}
+
+// A process id that no process has any more.
+pid_t gone_pid() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Every way a Prepare over a ready game can end other than success leaves the game not ready (a
+// kill at any step of the build folder's file work too, at the next start); the next Prepare makes
+// it ready again and leaves nothing of the stopped one behind.
+TEST_F(PrepareProcesses, APrepareThatDoesNotFinishLeavesNoReadyGame) {
+    const std::string build = home + "/games/tvrm";
+    const std::string read_only = "mount --bind \"$0/games/tvrm\" \"$0/games/tvrm\" && mount -o remount,bind,ro \"$0/games/tvrm\"";
+
+    // A game folder that cannot be written from the start: refused before the build tool runs.
+    make_dir(build);
+    std::optional<RunResult> ro = launcher_with_mounts(read_only, {"--prepare", "tvrm"});
+    const bool mounts = ro.has_value();
+    if (mounts) {
+        EXPECT_EQ(ro->code, 1) << ro->err;
+        Json rep = parse_report(*ro);
+        EXPECT_EQ(rep["kind"].s(), "disk");
+        EXPECT_EQ(rep["headline"].s(), "The game's folder cannot be written.");
+        EXPECT_EQ(rep["explain"].s(), "Fernwick could not write " + build + "/prepare-unfinished: Read-only file system.");
+        EXPECT_EQ(tools_run(), (std::vector<std::string>{"codec", "lift"}));
+        EXPECT_EQ(state_of("tvrm"), "needs_build");
+    }
+
+    enum How { Kill, Cancel, InNamespace };
+    struct Case {
+        std::string name;
+        How how;
+        EnvChanges env;
+        std::string explain;  // InNamespace: what the report says
+    };
+    std::vector<Case> cases = {
+        {"cancelled after the build tool wrote the game program", Cancel, {{"FAKE_KIT_BUILD", "built-hang"}}, ""},
+        {"the game folder turns read-only after the build", InNamespace, {{"FAKE_KIT_BUILD", "built-readonly"}},
+         "shadecast could not be copied into " + build + ": Read-only file system."},
+        {"killed once the folder is marked", Kill, {{"FW_TEST_KILL_AT", "rename " + build + "/prepare-unfinished"}}, ""},
+    };
+    for (const char* name :
+         {"shadecast", "openh264.dll", "shader-list.bin", "pipeline-list.bin", "shader-patches.bin", "build-stamp.json"})
+        for (const char* step : {"write", "rename"})
+            cases.push_back({std::string("killed at the ") + step + " of " + name, Kill,
+                             {{"FW_TEST_KILL_AT", std::string(step) + " " + build + "/" + name}}, ""});
+
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(state_of("tvrm"), "ready");
+        if (c.how == Kill) {
+            RunResult r = launcher({"--prepare", "tvrm"}, c.env);
+            EXPECT_EQ(r.signal, SIGKILL) << r.err;
+            const std::string& at = c.env.at("FW_TEST_KILL_AT").value();
+            if (at.starts_with("write ")) {  // its temporary file is left
+                EXPECT_EQ(temporaries_beside(at.substr(6)).size(), 1u);
+            }
+        } else if (c.how == Cancel) {
+            fs::remove(pids);
+            EnvChanges e = c.env;
+            e["FAKE_KIT_PIDS"] = pids;
+            Background run(*this, {"--prepare", "tvrm"}, e);
+            const std::vector<int> ids = wait_for_pids(1);
+            EXPECT_TRUE(ids.size() == 1 && signal_launcher_of(ids[0], SIGINT));
+            EXPECT_EQ(parse_report(run.finish())["kind"].s(), "cancelled");
+            expect_gone(ids);
+            EXPECT_TRUE(fs::exists(build + "/fernwick"));
+        } else {
+            if (!mounts)
+                continue;
+            std::optional<RunResult> r = launcher_with_mounts("true", {"--prepare", "tvrm"}, c.env);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->code, 1) << r->err;
+            EXPECT_EQ(parse_report(*r)["explain"].s(), c.explain);
+        }
+        EXPECT_EQ(state_of("tvrm"), "needs_build");
+
+        RunResult again = launcher({"--prepare", "tvrm"});
+        EXPECT_EQ(again.code, 0) << again.out << again.err;
+        EXPECT_EQ(state_of("tvrm"), "ready");
+        EXPECT_EQ(leftovers_in(build), std::vector<std::string>{});
+    }
+    if (!mounts)
+        GTEST_SKIP() << "no mount namespace for a read-only game folder here";
+}
+
+// The next Prepare removes what stopped Prepares left in the game folder, of its own kinds and of
+// writers that are gone only; what an earlier version held aside goes too, when it is a file.
+TEST_F(PrepareProcesses, TheNextPrepareClearsWhatStoppedPreparesLeft) {
+    const std::string build = home + "/games/tvrm";
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    const std::string gone = std::to_string(gone_pid());
+
+    std::vector<std::string> removed;
+    for (const char* name : {"shadecast", "openh264.dll", "SDL3.dll", "shader-list.bin", "pipeline-list.bin",
+                             "shader-patches.bin", "build-stamp.json", "prepare-unfinished"})
+        removed.push_back(std::string(name) + ".tmp-" + gone + "-1");
+    removed.push_back("fernwick.incomplete");
+    removed.push_back("fernwick.exe.incomplete");
+    for (const std::string& name : removed)
+        write_file(build + "/" + name, "left behind");
+
+    // A writer that runs (this test), a file of another user, one that a writer holds locked, a
+    // name of another kind, and the same names in the player's folder.
+    const std::vector<std::string> kept = {"shadecast.tmp-" + std::to_string(::getpid()) + "-1",
+                                           "shader-list.bin.tmp-" + gone + "-2", "build-stamp.json.tmp-" + gone + "-3",
+                                           "gx9.ini.tmp-" + gone + "-1", "profile/shadecast.tmp-" + gone + "-1",
+                                           "profile/fernwick.incomplete"};
+    for (const std::string& name : kept)
+        write_file(build + "/" + name, "not a leftover to remove");
+    ASSERT_EQ(::chown((build + "/" + kept[1]).c_str(), 65534, 65534), 0);
+    const int held = ::open((build + "/" + kept[2]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    RunResult r = launcher({"--prepare", "tvrm"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(state_of("tvrm"), "ready");
+    for (const std::string& name : removed)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(build + "/" + name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(slurp(build + "/" + name), "not a leftover to remove") << name;
+    ::close(held);
+
+    // A folder or a link at the names an earlier version held the program under is not its
+    // leftover: it stays, and blocks nothing.
+    write_file(build + "/fernwick.incomplete/keep", "in the way");
+    fs::create_symlink(build + "/profile/fernwick.incomplete", build + "/fernwick.exe.incomplete");
+    r = launcher({"--prepare", "tvrm"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(state_of("tvrm"), "ready");
+    EXPECT_EQ(slurp(build + "/fernwick.incomplete/keep"), "in the way");
+    EXPECT_TRUE(fs::is_symlink(build + "/fernwick.exe.incomplete"));
+}
+
+// A hard link where the game's lock file goes is never written through: the Prepare is refused
+// and the linked file is unchanged.
+TEST_F(PrepareProcesses, AGameLockFileThatIsNotTheLaunchersOwnIsLeftAlone) {
+    write_file(tmp / "notes.txt", "the player's notes\n");
+    make_dir(home + "/games");
+    fs::create_hard_link(tmp / "notes.txt", home + "/games/tvrm.lock");
+    RunResult r = launcher({"--prepare", "tvrm"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    Json rep = parse_report(r);
+    EXPECT_EQ(rep["kind"].s(), "disk");
+    EXPECT_EQ(rep["explain"].s(), "Fernwick could not create " + home +
+                                      "/games/tvrm.lock: it is not a lock file of Fernwick's: it has 2 names (a hard "
+                                      "link), so it is left as it is.");
+    EXPECT_TRUE(tools_run().empty());
+    EXPECT_EQ(slurp(tmp / "notes.txt"), "the player's notes\n");
 }
 
 TEST_F(PrepareProcesses, PreparingTheShadersUsesTheRecordedBuild) {
