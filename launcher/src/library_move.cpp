@@ -995,6 +995,20 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
 
 namespace {
 
+// Removes the empty folders of `dir` whose names are those of a move's staging folder.
+void remove_empty_staging(const std::string& dir) {
+    std::vector<std::string> doomed;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t n = sizeof kStagingPrefix - 1;
+        if (name.size() == n + kTokenChars && name.compare(0, n, kStagingPrefix) == 0 && is_token(name.substr(n)))
+            doomed.push_back(it->path().string());
+    }
+    for (const std::string& p : doomed)
+        ::rmdir(p.c_str());  // only when empty
+}
+
 // Finishes or takes back the cut-off move whose record lies in `dir`, holding the move lock
 // exclusive. Empty when there was nothing to do, else a sentence for the player.
 std::string settle_record(const std::string& dir) {
@@ -1028,7 +1042,9 @@ std::string settle_record(const std::string& dir) {
                ", but it was made in " + r.from + "; nothing was touched.";
     }
     std::string problem;
-    if (r.done) {
+    // A move killed after it recorded the new place, before it marked its record done, had every
+    // item in its staging folder already: it is finished too.
+    if (r.done || (r.place && recorded_library() == r.to && is_real_dir(r.staging()))) {
         if (finish_move(r, record, problem)) {
             if (is_empty_dir(dir) && dir != canonical_text(default_launcher_home()))
                 ::rmdir(dir.c_str());
@@ -1080,7 +1096,11 @@ std::string undo_interrupted_move(const std::string& home_in) {
     if (!leaving.empty() && canonical_text(leaving) == leaving && leaving != home)
         add(settle_record(leaving));
     add(settle_record(home));
-    if (guard.held() && !leaving.empty() && !lexists(join(leaving, kMoveRecord)))
+    if (guard.held() && !leaving.empty() && !lexists(join(leaving, kMoveRecord))) {
+        // A move killed right after it dropped its record leaves its staging folder, empty, in the
+        // library's new place.
+        remove_empty_staging(recorded_library());
         guard.set_leaving("");
+    }
     return note;
 }

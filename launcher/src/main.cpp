@@ -690,6 +690,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "launcher: %s\n", note.c_str());
         st.notice += (st.notice.empty() ? "" : " ") + note;
     }
+    std::string stamp = move_stamp();
     const std::string home = launcher_home(o.home);
     follow_recorded_library(!launcher_home_fixed());
     Library lib(home);
@@ -703,6 +704,16 @@ int main(int argc, char** argv) {
         adopt_saves_left_behind(lib, st);
 
     lib.load();
+    // A move that started while the library was read may have taken its files away meanwhile: the
+    // library is read again where the move left it.
+    for (int again = 0; again < 3; ++again) {
+        const MoveGuard look(MoveGuard::Shared, 0);
+        if (look.state() != MoveGuard::Busy && move_stamp() == stamp)
+            break;
+        const MoveGuard wait(MoveGuard::Shared, kMoveWaitMs);
+        stamp = move_stamp();
+        lib.relocate(launcher_home(o.home));
+    }
     for (const std::string& note : lib.load_notes()) {
         std::fprintf(stderr, "launcher: %s\n", note.c_str());
         st.notice += (st.notice.empty() ? "" : " ") + note;

@@ -63,6 +63,10 @@ private:
     int fd_ = -1;
 };
 
+// Changes whenever a move starts or ends (the lock file is written then): its status times, size
+// and inode as text; empty when there is no lock file.
+std::string move_stamp();
+
 // Whether this run follows the library to where library-location names it (its data folder was
 // not fixed). main sets it once the data folder of the run is settled; false until then.
 void follow_recorded_library(bool follow);

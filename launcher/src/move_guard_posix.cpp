@@ -43,6 +43,16 @@ std::string move_guard_file() { return default_launcher_home() + "/library-move.
 
 void follow_recorded_library(bool follow) { g_follow = follow; }
 
+std::string move_stamp() {
+    struct stat st{};
+    if (::lstat(move_guard_file().c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(static_cast<long long>(st.st_ctim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(st.st_ctim.tv_nsec)) + ":" +
+           std::to_string(static_cast<long long>(st.st_size)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
 MoveGuard::MoveGuard(Mode mode, int wait_ms) {
     const std::string file = move_guard_file();
     if (mode == Exclusive) {
