@@ -882,7 +882,8 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         if (rec.token.empty() || (guard->held() && !guard->set_leaving(from)) || !record.write(rec, err) ||
             ::mkdir(staging.c_str(), 0755) != 0) {
             if (err.empty())
-                err = "cannot make " + staging + ": " + std::strerror(errno);
+                err = rec.token.empty() ? "the system gave no random numbers for " + staging
+                                        : "cannot make " + staging + ": " + std::strerror(errno);
             undo();
             return fail("The library could not be moved.", err + ". Nothing was changed; it is still in " + m.from + ".");
         }

@@ -1,11 +1,12 @@
 // Moving the library to another folder.
 //
 // A move runs on a thread of its own (move_library). It checks the destination, copies the saves
-// to the Desktop first (saves_backup.h), then either renames every entry of the library into the
-// destination (one file system) or copies, verifies and only then deletes (another file system,
-// or a rename the system refuses across mount points), re-points the build folders recorded in
-// library.ini, records the new place in the default data folder's library-location, and tidies
-// the old place. Every failure before the point of no return (the recording of the new place)
+// to the Desktop first (saves_backup.h), then either renames every entry of the library into a
+// staging folder of its own in the destination (one file system) or copies and verifies them
+// there (another file system, or a rename the system refuses across mount points), re-points the
+// build folders recorded in library.ini, records the new place in the default data folder's
+// library-location, renames the entries up into the destination, deletes the old copies and
+// tidies the old place. Every failure before the point of no return (the recording of the new place)
 // leaves the library where it was, and every refusal or failure is a headline and an explanation
 // in the LibraryMove record. A move that is cut off (killed, or the power goes) is taken back at
 // the next start from the record it keeps in the old folder (undo_interrupted_move), or finished

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "launcher/move/move_fixture.h"
+#include "launcher/prepare_fixture.h"
 #include "launcher/src/manifest.h"
 
 namespace {
@@ -23,13 +24,6 @@ using namespace move_test;
 
 constexpr int kTrials = 20;
 constexpr int kParallel = 4;  // trials run at once; each has its own user, library and destination
-
-std::string python3() {
-    for (const char* p : {"/usr/bin/python3", "/usr/local/bin/python3"})
-        if (fs::exists(p))
-            return p;
-    return "python3";
-}
 
 // The value of `key` in section `id` of a library.ini text; "(none)" when it has none.
 std::string ini_value(const std::string& ini, const std::string& id, const std::string& key) {
@@ -100,7 +94,7 @@ public:
         write_file(pack + "/build-stamp.json",
                    "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
         write_file(pack + "/build-id", "imported");
-        env = {{"FW_PREP_SOURCES", kit},     {"FW_PYTHON", python3()}, {"FW_TEST_TOOLS_OK", "1"},
+        env = {{"FW_PREP_SOURCES", kit},     {"FW_PYTHON", prep_test::python3()}, {"FW_TEST_TOOLS_OK", "1"},
                {"FW_TEST_DISK_FREE_GB", "100"}, {"PYTHONDONTWRITEBYTECODE", "1"}, {"FW_PREP_JOBS", "2"}};
     }
 
