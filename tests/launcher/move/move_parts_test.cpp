@@ -21,8 +21,10 @@
 #include "launcher/launcher_run.h"
 #include "launcher/move/move_fixture.h"
 #include "launcher/src/json.h"
+#include "launcher/src/library.h"
 #include "launcher/src/library_move.h"
 #include "launcher/src/migration.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/saves_backup.h"
 
@@ -438,6 +440,68 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
         EXPECT_TRUE(fs::exists(tmp / "victim/x") || !fs::exists(tmp / "victim"));
         EXPECT_FALSE(fs::exists(tmp / "default/library-move.lock") && slurp(tmp / "default/library-move.lock") != "")
             << "the move lock names no folder once the record is settled";
+    }
+}
+
+// A save under the move lock: refused, with nothing written, when the library this run follows
+// was moved away meanwhile, or when a move out of it is past its point of no return but did not
+// finish (what is left is an old copy); a run whose folder is fixed saves where it was told.
+TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
+    struct Case {
+        const char* name;
+        bool follow;
+        std::function<void(const std::string& home, const std::string& other)> setup;
+        const char* error;  // the start of the refusal; "" when the save goes through
+    };
+    const std::vector<Case> cases = {
+        {"the library is where it was", true, [](const std::string&, const std::string&) {}, ""},
+        {"the library was moved away", true,
+         [](const std::string&, const std::string& other) {
+             write_file(fs::path(other).parent_path().string() + "/default/library-location", other + "\n");
+         },
+         "Your library was moved to "},
+        {"a move out of it did not finish", true,
+         [](const std::string& home, const std::string& other) {
+             write_file(home + "/library-moving",
+                        "{\"copy\": true , \"done\": true , \"made_to\": true, \"place\": true, \"from\": " +
+                            json_quote(home) + ", \"to\": " + json_quote(other) + ", \"to_id\": \"\", \"token\": "
+                            "\"0123456789abcdef0123456789abcdef\", \"items\": [\"games\"]}\n");
+         },
+         "Your library moved to "},
+        {"the folder is fixed for the run", false,
+         [](const std::string&, const std::string& other) {
+             write_file(fs::path(other).parent_path().string() + "/default/library-location", other + "\n");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string root = fs::canonical(tmp.path()).string();
+        set_base_home(root + "/default");
+        const std::string home = root + "/lib", other = root + "/moved";
+        const std::string ini = "[tvrm]\nbuild = " + home + "/games/tvrm\n";
+        write_file(home + "/library.ini", ini);
+        make_dir(other);
+        write_file(root + "/default/library-location", home + "\n");
+        follow_recorded_library(c.follow);
+        Library lib(home);
+        lib.load();
+        c.setup(home, other);
+        std::string err;
+        ASSERT_TRUE(lib.set_build(*lib.find("tvff"), root + "/chosen", &err)) << err;
+        const bool saved = lib.save(&err);
+        follow_recorded_library(false);
+        EXPECT_EQ(saved, std::string(c.error).empty()) << err;
+        if (!saved) {
+            EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
+            EXPECT_NE(err.find("library move"), std::string::npos) << err;
+            EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+            EXPECT_EQ(slurp(home + "/library.ini"), ini);
+        } else {
+            EXPECT_NE(slurp(home + "/library.ini").find("build = " + root + "/chosen"), std::string::npos);
+        }
+        EXPECT_FALSE(fs::exists(other + "/library.ini"));
     }
 }
 
