@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/src/game_lock.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
@@ -503,6 +504,11 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     const std::string abs_home = fs::absolute(home, ec).lexically_normal().string();
+    // No library move runs while the import writes, and the library is still where it was found.
+    const LibraryWriteGuard moving(abs_home);
+    if (!moving.ok())
+        return failure("busy", "Your library is being moved.", moving.error(),
+                       "Import the build again once the move has finished.");
     // The game's lock is held for the whole import: a Prepare or another import of the same game
     // would otherwise work in the same staging and build folders.
     GameLock lock(abs_home, g.id);

@@ -6,6 +6,7 @@
 
 #include "launcher/src/env.h"
 #include "launcher/src/file_lock.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/files.h"
 #include "launcher/src/json.h"
 #include "launcher/src/manifest.h"
@@ -236,6 +237,13 @@ bool Library::save(std::string* err) {
             return false;
     }
 
+    // No library move runs meanwhile, and the library is still where this run found it.
+    const LibraryWriteGuard moving(home_);
+    if (!moving.ok()) {
+        if (err)
+            *err = moving.error();
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(home_, ec);
     const std::string path = home_ + "/library.ini";

@@ -1,6 +1,7 @@
 #include "launcher/src/library_move.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -22,6 +24,7 @@
 #include "launcher/src/game_lock.h"
 #include "launcher/src/json.h"
 #include "launcher/src/manifest.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/safe_write.h"
 #include "launcher/src/saves_backup.h"
@@ -61,30 +64,7 @@ void remove_tree(const std::string& p) {
     fs::remove_all(p, ec);
 }
 
-// Takes back what the move made in the destination: the whole folder when the move created it,
-// otherwise every entry outside kStay.
-void undo_destination(const std::string& to, bool made_to) {
-    if (made_to) {
-        remove_tree(to);
-        return;
-    }
-    std::error_code ec;
-    std::vector<std::string> doomed;
-    for (fs::directory_iterator it(to, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (!in_set(kStay, it->path().filename().string()))
-            doomed.push_back(it->path().string());
-    for (const std::string& p : doomed)
-        remove_tree(p);
-}
 
-// Renames the moved items back; false when one of them stayed in the destination (which must then
-// not be removed).
-bool rename_back(const std::vector<std::string>& moved, const std::string& from, const std::string& to) {
-    bool all = true;
-    for (const std::string& name : moved)
-        all = ::rename(join(to, name).c_str(), join(from, name).c_str()) == 0 && all;
-    return all;
-}
 
 // The entry itself (a link is not followed) is there.
 bool lexists(const std::string& p) {
@@ -136,32 +116,69 @@ bool read_whole(const std::string& path, std::string& text) {
     return ok;
 }
 
-// Test hook: with FW_TEST_MOVE_KILL_AFTER=N in its environment the launcher kills itself right
-// after the Nth item a move renamed or copied, as a power cut or a kill would stop it there.
-// Only the tests set it.
+
+// Test hooks, set only by the tests: with FW_TEST_MOVE_KILL_AFTER=N in its environment the
+// launcher kills itself right after the Nth item a move renamed or copied into its staging folder;
+// with FW_TEST_MOVE_KILL_AT=POINT right at the named point of the move's last steps ("repointed":
+// library.ini of the copy re-pointed; "recorded": the new place recorded; "placed": every item in
+// place; "removing": the first old item removed; "dropped": the record dropped), as a power cut or
+// a kill would stop it there; FW_TEST_MOVE_DELAY_MS=N makes every item and every last step take N
+// ms longer, so that other launchers can be started while a move runs.
+void test_delay() {
+    static const long ms = std::strtol(env_get("FW_TEST_MOVE_DELAY_MS").c_str(), nullptr, 10);
+    if (ms > 0 && ms < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void test_kill_point() {
     static const long limit = std::strtol(env_get("FW_TEST_MOVE_KILL_AFTER").c_str(), nullptr, 10);
     static std::atomic<long> steps{0};
     if (limit > 0 && ++steps >= limit)
         ::kill(::getpid(), SIGKILL);
+    test_delay();
 }
 
-// The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false,
-// "made_to": ..., "from": ..., "to": ..., "to_id": ..., "items": [...]}. The copy flag's value
-// always takes five bytes at kCopyAt, so the mover can change it in place with one small write
-// (a move that finds it cannot rename falls back to copying).
+void test_kill_at(const char* point) {
+    static const std::string at = env_get("FW_TEST_MOVE_KILL_AT");
+    if (at == point)
+        ::kill(::getpid(), SIGKILL);
+    test_delay();
+}
+
+// The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false, "done":
+// true |false, "made_to": ..., "place": ..., "from": ..., "to": ..., "to_id": ..., "token": ...,
+// "items": [...]}. The copy and done flags always take five bytes at kCopyAt and kDoneAt, so the
+// mover changes them in place with one small write (a move that finds it cannot rename falls back
+// to copying; a move past its point of no return is done).
+//
+// The items go first into the staging folder to/.fernwick-move-TOKEN, whose name holds the
+// record's random token: only a folder of that name is the move's own, and only what lies in it
+// is ever removed or carried back by a take-back. Once every item is there (copied and verified,
+// or renamed), library.ini there re-pointed and the new place recorded, the record is marked
+// done; the items are then renamed up into the destination, the old items of a copy removed, and
+// the record dropped. A record left behind is finished from there at the next start.
+//
+// Records of earlier versions have no token; what they name cannot be told apart from a player's
+// own folders, so they are left as they are.
 constexpr std::size_t kCopyAt = 9;
+constexpr std::size_t kDoneAt = 24;
 constexpr std::size_t kMaxRecordBytes = 1 << 20;
 constexpr std::size_t kMaxRecordItems = 100000;
+constexpr std::size_t kTokenChars = 32;
+constexpr char kStagingPrefix[] = ".fernwick-move-";
 
 struct MoveRecord {
     bool copy = false;
+    bool done = false;
     bool made_to = false;
+    bool place = true;  // the move records the new place in library-location
     std::string from;   // the library folder the items leave
     std::string to;     // where they go
-    std::string to_id;  // "DEVICE:INODE" of `to` once it exists: a record copied along with the
-                        // library to another place or computer never matches
+    std::string to_id;  // "DEVICE:INODE" of `to` once it exists
+    std::string token;  // names the staging folder; empty in a record of an earlier version
     std::vector<std::string> items;
+
+    std::string staging() const { return to + "/" + kStagingPrefix + token; }
 };
 
 std::string folder_id(const std::string& dir) {
@@ -172,12 +189,36 @@ std::string folder_id(const std::string& dir) {
            std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
-const char* copy_flag(bool copy) { return copy ? "true " : "false"; }
+// 32 hexadecimal digits from the system's random source; empty when it gives none.
+std::string new_token() {
+    unsigned char bytes[kTokenChars / 2];
+    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    const bool ok = ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    ::close(fd);
+    if (!ok)
+        return std::string();
+    static const char hex[] = "0123456789abcdef";
+    std::string t;
+    for (unsigned char b : bytes) {
+        t += hex[b >> 4];
+        t += hex[b & 15];
+    }
+    return t;
+}
+
+bool is_token(const std::string& t) {
+    return t.size() == kTokenChars && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+const char* flag(bool v) { return v ? "true " : "false"; }
 
 std::string record_text(const MoveRecord& r) {
-    std::string t = std::string("{\"copy\": ") + copy_flag(r.copy) + ", \"made_to\": " + (r.made_to ? "true" : "false") +
+    std::string t = std::string("{\"copy\": ") + flag(r.copy) + ", \"done\": " + flag(r.done) +
+                    ", \"made_to\": " + (r.made_to ? "true" : "false") + ", \"place\": " + (r.place ? "true" : "false") +
                     ", \"from\": " + json_quote(r.from) + ", \"to\": " + json_quote(r.to) +
-                    ", \"to_id\": " + json_quote(r.to_id) + ", \"items\": [";
+                    ", \"to_id\": " + json_quote(r.to_id) + ", \"token\": " + json_quote(r.token) + ", \"items\": [";
     for (std::size_t i = 0; i < r.items.size(); ++i)
         t += (i ? ", " : "") + json_quote(r.items[i]);
     return t + "]}\n";
@@ -186,6 +227,28 @@ std::string record_text(const MoveRecord& r) {
 // A name of one entry of a folder.
 bool plain_name(const std::string& n) {
     return !n.empty() && n != "." && n != ".." && n.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+// An absolute folder name in the form canonical_text gives: no "." or ".." element, no empty
+// element, no trailing separator, no line break.
+bool plain_folder(const std::string& p) {
+    if (p.empty() || p.front() != '/' || p.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return false;
+    if (p == "/")
+        return true;
+    if (p.back() == '/')
+        return false;
+    std::size_t at = 1;
+    while (at <= p.size()) {
+        std::size_t next = p.find('/', at);
+        if (next == std::string::npos)
+            next = p.size();
+        const std::string part = p.substr(at, next - at);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        at = next + 1;
+    }
+    return true;
 }
 
 // Reads a record from `fd`; false with the reason in `why` when it is not one this launcher wrote.
@@ -216,13 +279,24 @@ bool read_record(int fd, MoveRecord& r, std::string& why) {
     }
     const Json& items = doc["items"];
     r.copy = doc["copy"].type == Json::Bool && doc["copy"].b;
+    r.done = doc["done"].type == Json::Bool && doc["done"].b;
     r.made_to = doc["made_to"].type == Json::Bool && doc["made_to"].b;
+    r.place = !(doc["place"].type == Json::Bool && !doc["place"].b);
     r.from = doc["from"].s();
     r.to = doc["to"].s();
     r.to_id = doc["to_id"].s();
+    r.token = doc["token"].s();
     if (r.to.empty() || r.to.front() != '/' || r.to.find_first_of(std::string("\r\n\0", 3)) != std::string::npos ||
         items.type != Json::Array || items.size() > kMaxRecordItems) {
         why = "no destination or no list of items";
+        return false;
+    }
+    if (doc["token"].type != Json::Null && !is_token(r.token)) {
+        why = "a token that is not one";
+        return false;
+    }
+    if (!r.token.empty() && (!plain_folder(r.to) || !plain_folder(r.from))) {
+        why = "a folder that is not written out plainly";
         return false;
     }
     for (const Json& item : items.arr) {
@@ -268,6 +342,8 @@ public:
     RecordHold(const RecordHold&) = delete;
     RecordHold& operator=(const RecordHold&) = delete;
 
+    bool written() const { return fd_ >= 0; }
+
     // Creates the record with `r`, locked, and puts it on the disk. False with the reason in `err`.
     bool write(const MoveRecord& r, std::string& err) {
         fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
@@ -291,14 +367,10 @@ public:
         return true;
     }
     // Marks the items as copied, not renamed.
-    bool mark_copy(std::string& err) {
-        if (!put(copy_flag(true), kCopyAt) || ::fsync(fd_) != 0) {
-            err = "cannot write " + file_ + ": " + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    // The move is recorded or taken back: the record goes.
+    bool mark_copy(std::string& err) { return mark(kCopyAt, err); }
+    // Marks the move as past its point of no return.
+    bool mark_done(std::string& err) { return mark(kDoneAt, err); }
+    // The move is finished or taken back: the record goes.
     void drop() {
         if (fd_ < 0)
             return;
@@ -307,7 +379,17 @@ public:
         ::close(fd_);
         fd_ = -1;
     }
+    // Adopts the locked descriptor of a record found at start-up.
+    void adopt(int fd) { fd_ = fd; }
+
 private:
+    bool mark(std::size_t at, std::string& err) {
+        if (!put(flag(true), at) || ::fsync(fd_) != 0) {
+            err = "cannot write " + file_ + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
     bool put(const std::string& text, std::size_t at) {
         std::size_t done = 0;
         while (done < text.size()) {
@@ -325,13 +407,110 @@ private:
     int fd_ = -1;
 };
 
-// The library folder that the default data folder's record names, else the default data folder.
-std::string recorded_library() {
-    const std::string pointer = library_location_file();
-    std::string named = read_pointer_line(pointer);
-    if (!named.empty() && named.front() != '/')
-        named = (fs::path(pointer).parent_path() / named).string();
-    return canonical_text(named.empty() || !exists_dir(named) ? default_launcher_home() : named);
+// A folder itself (not a link to one).
+bool is_real_dir(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Finishes a move whose record is done: renames the items up from the staging folder into the
+// destination, records the new place (again), removes the old items of a copy that arrived, then
+// drops the record and the empty staging folder. Only items whose staging folder is there, or
+// that already stand in the destination while the staging folder does, are touched. False with
+// what stayed in `problem`.
+bool finish_move(const MoveRecord& r, RecordHold& record, std::string& problem) {
+    auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
+    const std::string staging = r.staging();
+    if (!is_real_dir(staging)) {
+        note(r.to + " does not hold the move's folder " + staging + " (is its drive plugged in?)");
+        return false;
+    }
+    for (const std::string& name : r.items) {
+        const std::string part = join(staging, name), there = join(r.to, name);
+        if (lexists(part) && !lexists(there) && ::rename(part.c_str(), there.c_str()) != 0)
+            note(there + ": " + std::strerror(errno));
+    }
+    sync_dir(r.to);
+    test_kill_at("placed");
+    if (!problem.empty())
+        return false;
+    std::string err;
+    if (r.place && recorded_library() != r.to && !write_location(r.to, err)) {
+        note(err);
+        return false;
+    }
+    if (r.copy) {
+        bool first = true;
+        for (const std::string& name : r.items) {
+            if (!lexists(join(r.to, name)))
+                continue;  // not in the destination: the old one stays
+            remove_tree(join(r.from, name));
+            if (lexists(join(r.from, name)))
+                note(join(r.from, name) + ": could not be removed");
+            if (first)
+                test_kill_at("removing");
+            first = false;
+        }
+        sync_disk_of(r.from);
+    }
+    if (!problem.empty())
+        return false;
+    record.drop();
+    test_kill_at("dropped");
+    ::rmdir(staging.c_str());
+    return true;
+}
+
+// Takes back a move whose record is not done: what lies in the staging folder goes back to the old
+// place (renamed) or is removed (copied), the staging folder goes once nothing of the library is
+// left in it, library-location names the old place again when it named the new one, and the
+// destination goes when the move made it and it is empty. Nothing outside the staging folder is
+// touched in the destination. False with what stayed in `problem`.
+bool take_back(const MoveRecord& r, std::string& problem) {
+    auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
+    const std::string staging = r.staging();
+    if (is_real_dir(staging)) {
+        for (const std::string& name : r.items) {
+            const std::string part = join(staging, name), here = join(r.from, name);
+            if (!lexists(part))
+                continue;
+            if (r.copy) {
+                // A partial copy: the library's own item is still whole in the old place.
+                remove_tree(part);
+                if (lexists(part))
+                    note(part + ": could not be removed");
+            } else if (lexists(here)) {
+                note(part + " and " + here + " both exist");
+            } else if (::rename(part.c_str(), here.c_str()) != 0) {
+                note(part + ": " + std::strerror(errno));
+            }
+        }
+        if (!r.copy) {
+            std::string ignored;
+            rewrite_builds(join(r.from, "library.ini"), r.to, r.from, &ignored);
+        }
+        sync_disk_of(r.from);
+        // What is left in the staging folder is the move's own (a temporary file of a re-pointed
+        // library.ini); with an item still there it stays whole.
+        if (problem.empty())
+            remove_tree(staging);
+    } else if (exists_status(r.to)) {
+        // No staging folder: nothing can have left the old place, unless a renamed item went with a
+        // folder that is no longer the one the move made.
+        for (const std::string& name : r.items)
+            if (!r.copy && !lexists(join(r.from, name)))
+                note(join(r.from, name) + " is not there, and " + r.to + " does not hold the move's folder");
+    }
+    if (!problem.empty())
+        return false;
+    std::string err;
+    if (r.place && recorded_library() == r.to && !write_location(r.from, err)) {
+        note(err);
+        return false;
+    }
+    if (r.made_to && is_empty_dir(r.to))
+        ::rmdir(r.to.c_str());
+    return true;
 }
 
 // Takes the lock of every game whose lock file the library holds: a lock that another holder has
@@ -367,6 +546,7 @@ struct Failure {
 };
 
 }  // namespace
+
 
 std::string canonical_text(const std::string& p) {
     if (p.empty())
@@ -518,6 +698,26 @@ bool something_runs_from(const std::string& dir, std::string* who) {
     return found;
 }
 
+std::string recorded_library() {
+    const std::string pointer = library_location_file();
+    std::string named = read_pointer_line(pointer);
+    if (!named.empty() && named.front() != '/')
+        named = (fs::path(pointer).parent_path() / named).string();
+    return canonical_text(named.empty() || !exists_dir(named) ? default_launcher_home() : named);
+}
+
+std::string unfinished_move_into(const std::string& home) {
+    const std::string file = join(canonical_text(home), kMoveRecord);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::string();
+    MoveRecord r;
+    std::string why;
+    const bool done = read_record(fd, r, why) && !r.token.empty() && r.done;
+    ::close(fd);
+    return done ? r.to : std::string();
+}
+
 void move_library(const std::string& from, const std::string& picked, LibraryMove& m) {
     move_impl(from, picked, m);
     m.finished.store(true);
@@ -563,13 +763,22 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
                         m.to + " already holds files. Pick an empty folder, or the folder that should hold it.");
     }
 
+    // No other launcher writes into the library while it moves: every writer holds the move lock
+    // shared. A Prepare or an import that runs is named at once; a save is waited for.
+    auto guard = std::make_unique<MoveGuard>(MoveGuard::Exclusive, 0);
+    if (guard->state() == MoveGuard::Busy)
+        guard = std::make_unique<MoveGuard>(MoveGuard::Exclusive, kMoveWaitMs);
+    // A lock file that cannot be made (the default data folder is missing or read-only) cannot be
+    // held by any writer either; the move goes on, and recording its new place fails there anyway
+    // unless it goes into the default data folder itself.
+
     std::vector<std::string> items;
     {
         std::error_code ec;
         fs::directory_iterator it(from, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::string name = it->path().filename().string();
-            if (!in_stay(migration, name) && name != kMoveRecord)
+            if (!in_stay(migration, name) && name != kMoveRecord && name.rfind(kStagingPrefix, 0) != 0)
                 items.push_back(name);
         }
         if (ec && exists_status(from))
@@ -592,7 +801,16 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         if (!lock_games(from, game_locks, who))
             return fail("A game is being prepared or imported in your library.",
                         "Let it finish first (" + who + "). Nothing was moved; it is still in " + m.from + ".");
+        if (guard->state() == MoveGuard::Busy)
+            return fail("Another Fernwick is working in your library.",
+                        "It is saving your games, preparing or importing one. Let it finish first, then move the "
+                        "library. Nothing was moved; it is still in " + m.from + ".");
     }
+    // A move of this library that was cut off is finished or taken back first.
+    if (lexists(join(from, kMoveRecord)))
+        return fail("An earlier move of your library did not finish.",
+                    "Start Fernwick again to finish or take it back, then move the library. Nothing was moved; it is "
+                    "still in " + m.from + ".");
 
     const bool made_to = !exists_status(to);
     {
@@ -613,77 +831,91 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         }
     }
 
+    const bool place = !m.everything && !m.no_record;
+    if (items.empty()) {
+        std::string err;
+        if (place && !write_location(m.to, err))
+            return fail("The new place could not be recorded.", err);
+        if (from != def && is_empty_dir(from)) {
+            std::error_code ec;
+            fs::remove(from, ec);
+        }
+        m.ok = true;
+        return;
+    }
+
     struct stat sf, st;
     bool same_drive = ::stat(from.c_str(), &sf) == 0 && ::stat(to.c_str(), &st) == 0 && sf.st_dev == st.st_dev;
 
-    // From here until the new place is recorded, the record in the old folder lets the next start
-    // take back a move that was cut off. A failure that could not undo everything keeps it there
-    // for the same reason.
+    // From here until the record is marked done, the record in the old folder lets the next start
+    // take back a move that was cut off, and afterwards finish it. The move lock names the old
+    // folder meanwhile, so that the next start finds the record wherever library-location points.
+    MoveRecord rec{!same_drive, false, made_to, place, from, to, folder_id(to), new_token(), items};
+    const std::string staging = rec.staging();
+    // Error texts name the place an item is going to, not the staging folder it passes through.
+    auto shown = [&](std::string text) {
+        const std::string from_text = staging + "/", to_text = to + "/";
+        for (std::size_t at = text.find(from_text); at != std::string::npos; at = text.find(from_text, at + to_text.size()))
+            text.replace(at, from_text.size(), to_text);
+        return text;
+    };
     RecordHold record(from);
-    struct KeepUnlessUndone {
+    bool keep_record = false;  // a take-back that did not finish keeps it for the next start
+    struct Leave {
+        MoveGuard& guard;
         RecordHold& record;
-        const std::vector<std::string>& items;
-        const std::string& to;
-        ~KeepUnlessUndone() {
-            for (const std::string& name : items)
-                if (lexists(join(to, name)))
-                    return;
-            record.drop();
+        const bool& keep;
+        ~Leave() {
+            if (!keep && record.written())
+                record.drop();
+            if (!record.written())
+                guard.set_leaving("");
         }
-    } undone_check{record, items, to};
-    if (!items.empty()) {
+    } leave{*guard, record, keep_record};
+    // Takes back what was done so far; the failure is reported by the caller.
+    auto undo = [&] {
+        std::string problem;
+        keep_record = !take_back(rec, problem);
+    };
+    {
         std::string err;
-        if (!record.write(MoveRecord{!same_drive, made_to, from, to, folder_id(to), items}, err)) {
-            undo_destination(to, made_to);
+        if (rec.token.empty() || (guard->held() && !guard->set_leaving(from)) || !record.write(rec, err) ||
+            ::mkdir(staging.c_str(), 0755) != 0) {
+            if (err.empty())
+                err = rec.token.empty() ? "the system gave no random numbers for " + staging
+                                        : "cannot make " + staging + ": " + std::strerror(errno);
+            undo();
             return fail("The library could not be moved.", err + ". Nothing was changed; it is still in " + m.from + ".");
         }
+        sync_dir(to);
     }
 
     if (same_drive) {
-        std::vector<std::string> moved;
         for (const std::string& name : items) {
-            if (::rename(join(from, name).c_str(), join(to, name).c_str()) == 0) {
-                moved.push_back(name);
+            if (::rename(join(from, name).c_str(), join(staging, name).c_str()) == 0) {
                 test_kill_point();
                 continue;
             }
             const int e = errno;
-            const bool back = rename_back(moved, from, to);
-            moved.clear();
-            if (e == EXDEV && back) {
+            undo();
+            if (e == EXDEV && !keep_record) {
                 // One file system seen through two mount points: renames cannot cross them, so the
                 // library is copied and verified like a move to another disk.
                 same_drive = false;
+                rec.copy = true;
                 std::string err;
-                if (!record.mark_copy(err)) {
-                    undo_destination(to, made_to);
+                std::error_code ec;
+                fs::create_directories(to, ec);  // the take-back removed it when the move made it
+                if (!record.mark_copy(err) || ::mkdir(staging.c_str(), 0755) != 0) {
+                    if (err.empty())
+                        err = "cannot make " + staging + ": " + std::strerror(errno);
+                    undo();
                     return fail("The library could not be moved.",
                                 err + ". Nothing was changed; it is still in " + m.from + ".");
                 }
                 break;
             }
-            if (back)
-                undo_destination(to, made_to);
             return fail("The library could not be moved.", join(from, name) + ": " + std::strerror(e));
-        }
-        if (same_drive) {
-            std::string err;
-            if (!rewrite_builds(join(to, "library.ini"), m.from, m.to, &err)) {
-                if (rename_back(moved, from, to))
-                    undo_destination(to, made_to);
-                return fail("The new place could not be recorded.", err);
-            }
-            // The renames are on the disk before the new place is recorded.
-            sync_disk_of(to);
-            if (!m.everything && !m.no_record && !write_location(m.to, err)) {
-                const bool back = rename_back(moved, from, to);
-                std::string ignored;
-                rewrite_builds(join(from, "library.ini"), m.to, m.from, &ignored);
-                if (back)
-                    undo_destination(to, made_to);
-                return fail("The new place could not be recorded.", err);
-            }
-            record.drop();
         }
     }
 
@@ -697,44 +929,64 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         if (::statvfs(to.c_str(), &vfs) == 0) {
             const std::int64_t avail = static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
             if (avail < total + kSpare) {
-                undo_destination(to, made_to);
+                undo();
                 return fail("There is not enough free space there.", "Your library needs " + human(double(total)) + "; " +
                                                                           m.to + " has " + human(double(avail)) + " free.");
             }
         }
         for (const std::string& name : items) {
             std::string err;
-            if (!copy_tree(join(from, name), join(to, name), m.done, &err)) {
-                undo_destination(to, made_to);
+            if (!copy_tree(join(from, name), join(staging, name), m.done, &err)) {
+                undo();
                 return fail("The library could not be copied.",
-                            err + ". Nothing was changed; it is still in " + m.from + ".");
+                            shown(err) + ". Nothing was changed; it is still in " + m.from + ".");
             }
             test_kill_point();
         }
         for (const std::string& name : items) {
             std::string err;
-            if (!same_tree(join(from, name), join(to, name), &err)) {
-                undo_destination(to, made_to);
+            if (!same_tree(join(from, name), join(staging, name), &err)) {
+                undo();
                 return fail("The copy did not match the library.",
-                            err + ". Nothing was changed; it is still in " + m.from + ".");
+                            shown(err) + ". Nothing was changed; it is still in " + m.from + ".");
             }
         }
-        std::string err;
-        if (!rewrite_builds(join(to, "library.ini"), m.from, m.to, &err)) {
-            undo_destination(to, made_to);
-            return fail("The new place could not be recorded.", err);
-        }
-        // The copy is on the disk before the new place is recorded and the old one deleted.
-        sync_disk_of(to);
-        if (!m.everything && !m.no_record && !write_location(m.to, err)) {
-            undo_destination(to, made_to);
-            return fail("The new place could not be recorded.", err);
-        }
-        record.drop();
-        for (const std::string& name : items)
-            remove_tree(join(from, name));
     }
 
+    // The destination held nothing of these names when the move began; something that came since
+    // is not put under the library.
+    for (const std::string& name : items)
+        if (lexists(join(to, name))) {
+            undo();
+            return fail("That folder is not empty.", join(to, name) + " appeared there while the library moved. Nothing "
+                                                     "was changed; it is still in " + m.from + ".");
+        }
+
+    std::string err;
+    if (!rewrite_builds(join(staging, "library.ini"), m.from, m.to, &err)) {
+        undo();
+        return fail("The new place could not be recorded.", shown(err));
+    }
+    test_kill_at("repointed");
+    // The items are on the disk before the new place is recorded.
+    sync_disk_of(to);
+    if (place && !write_location(m.to, err)) {
+        undo();
+        return fail("The new place could not be recorded.", err);
+    }
+    test_kill_at("recorded");
+    if (!record.mark_done(err)) {
+        undo();
+        return fail("The new place could not be recorded.", err);
+    }
+    rec.done = true;
+
+    std::string problem;
+    if (!finish_move(rec, record, problem)) {
+        keep_record = true;
+        return fail("The library moved, but putting it in place did not finish.",
+                    problem + ". The next start of Fernwick finishes it.");
+    }
     if (from != def && is_empty_dir(from)) {
         std::error_code ec;
         fs::remove(from, ec);
@@ -742,11 +994,26 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     m.ok = true;
 }
 
-std::string undo_interrupted_move(const std::string& home_in) {
-    const std::string home = canonical_text(home_in);
-    if (home.empty())
-        return std::string();
-    const std::string file = join(home, kMoveRecord);
+namespace {
+
+// Removes the empty folders of `dir` whose names are those of a move's staging folder.
+void remove_empty_staging(const std::string& dir) {
+    std::vector<std::string> doomed;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t n = sizeof kStagingPrefix - 1;
+        if (name.size() == n + kTokenChars && name.compare(0, n, kStagingPrefix) == 0 && is_token(name.substr(n)))
+            doomed.push_back(it->path().string());
+    }
+    for (const std::string& p : doomed)
+        ::rmdir(p.c_str());  // only when empty
+}
+
+// Finishes or takes back the cut-off move whose record lies in `dir`, holding the move lock
+// exclusive. Empty when there was nothing to do, else a sentence for the player.
+std::string settle_record(const std::string& dir) {
+    const std::string file = join(dir, kMoveRecord);
     if (!lexists(file))
         return std::string();
     bool busy = false;
@@ -754,70 +1021,87 @@ std::string undo_interrupted_move(const std::string& home_in) {
     if (fd < 0)  // gone meanwhile, or its move still runs in another launcher
         return busy ? "A library move is running in another Fernwick; your library may change place when it ends."
                     : std::string();
+    RecordHold record(dir);
+    record.adopt(fd);
     MoveRecord r;
     std::string why;
-    const bool readable = read_record(fd, r, why);
-    auto drop = [&] {
-        ::unlink(file.c_str());
-        sync_dir(home);
-        ::close(fd);
-    };
-    if (!readable) {
-        ::close(fd);
+    if (!read_record(fd, r, why))
         return "An unfinished library move left " + file + ", which can't be read (" + why +
                "); your library was left as it is.";
-    }
-    const std::string to = canonical_text(r.to);
-    // The new place was recorded before the move could drop its record: the move is done.
-    if (r.items.empty() || to.empty() || to == home || recorded_library() == to) {
-        drop();
+    if (r.items.empty()) {
+        record.drop();
         return std::string();
     }
-    // A destination that is not there (a disk not plugged in) is looked at again next time.
-    if (!exists_status(to)) {
-        ::close(fd);
-        return std::string();
-    }
-    // A record that came along when the library folder was copied or moved by other means, or
-    // whose destination is no longer the folder the move wrote into, says nothing about what is
-    // there now: nothing is touched.
-    if (canonical_text(r.from) != home || folder_id(to) != r.to_id || starts_below(home, to)) {
-        drop();
-        return "An unfinished library move into " + to + " was found in " + home +
-               ", but that folder is not the one it wrote into; nothing there was touched.";
+    if (r.token.empty())
+        return "An unfinished library move of an earlier Fernwick left " + file + ". It can't be taken back safely, so " +
+               "nothing was touched; parts of your library may be in " + r.to + ".";
+    // A record that came along when the library folder was copied or moved by other means says
+    // nothing about this folder: nothing is touched.
+    if (r.from != dir) {
+        record.drop();
+        return "An unfinished library move into " + r.to + " was found in " + dir +
+               ", but it was made in " + r.from + "; nothing was touched.";
     }
     std::string problem;
-    auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
-    for (const std::string& name : r.items) {
-        const std::string there = join(to, name), here = join(home, name);
-        if (!lexists(there))
-            continue;
-        if (!lexists(here)) {
-            if (::rename(there.c_str(), here.c_str()) != 0)
-                note(there + ": " + std::strerror(errno));
-        } else if (r.copy) {
-            // A partial copy: the library's own item is still whole in the old place.
-            remove_tree(there);
-            if (lexists(there))
-                note(there + ": could not be removed");
-        } else {
-            note(there + " and " + here + " both exist");
+    // A move killed after it recorded the new place, before it marked its record done, had every
+    // item in its staging folder already: it is finished too.
+    if (r.done || (r.place && recorded_library() == r.to && is_real_dir(r.staging()))) {
+        if (finish_move(r, record, problem)) {
+            if (is_empty_dir(dir) && dir != canonical_text(default_launcher_home()))
+                ::rmdir(dir.c_str());
+            return "A library move to " + r.to + " was cut off; it is finished now and your library is in " + r.to + ".";
         }
+        return "Your library moved to " + r.to + ", but finishing the move did not work (" + problem + "). " +
+               (r.copy ? "The copy left in " + dir + " is older and is not used for saving; " : std::string()) +
+               "the next start tries again.";
     }
-    if (!r.copy) {
-        std::string ignored;
-        rewrite_builds(join(home, "library.ini"), to, home, &ignored);
+    // A destination that is not there (a disk not plugged in) is looked at again next time.
+    if (!exists_status(r.to) && r.copy)
+        return std::string();
+    if (!take_back(r, problem))
+        return "A library move to " + r.to + " was cut off, and taking it back did not finish (" + problem +
+               "). Your library is in " + dir + "; the next start tries again.";
+    record.drop();
+    return "A library move to " + r.to + " was cut off; your library stays in " + dir + ".";
+}
+
+}  // namespace
+
+std::string undo_interrupted_move(const std::string& home_in) {
+    const std::string home = canonical_text(home_in);
+    if (home.empty())
+        return std::string();
+    const std::string running = "A library move is running in another Fernwick; your library may change place when it ends.";
+    // A look under the shared lock first: a start waits for a move that runs, so that it finds the
+    // library where the move leaves it, and one with nothing to settle never waits for writers.
+    std::string leaving;
+    {
+        auto look = std::make_unique<MoveGuard>(MoveGuard::Shared, 0);
+        if (look->state() == MoveGuard::Busy)
+            look = std::make_unique<MoveGuard>(MoveGuard::Shared, kMoveWaitMs);
+        if (look->state() == MoveGuard::Busy)
+            return running;
+        leaving = look->leaving();
     }
-    if (r.made_to && is_empty_dir(to)) {
-        std::error_code ec;
-        fs::remove(to, ec);
+    if (leaving.empty() && !lexists(join(home, kMoveRecord)))
+        return std::string();
+    MoveGuard guard(MoveGuard::Exclusive, kMoveWaitMs);
+    if (guard.state() == MoveGuard::Busy)
+        return running;
+    std::string note;
+    auto add = [&note](const std::string& s) {
+        if (!s.empty())
+            note += (note.empty() ? "" : " ") + s;
+    };
+    leaving = guard.leaving();
+    if (!leaving.empty() && canonical_text(leaving) == leaving && leaving != home)
+        add(settle_record(leaving));
+    add(settle_record(home));
+    if (guard.held() && !leaving.empty() && !lexists(join(leaving, kMoveRecord))) {
+        // A move killed right after it dropped its record leaves its staging folder, empty, in the
+        // library's new place.
+        remove_empty_staging(recorded_library());
+        guard.set_leaving("");
     }
-    sync_disk_of(home);
-    if (!problem.empty()) {
-        ::close(fd);
-        return "A library move to " + to + " was cut off, and taking it back did not finish (" + problem +
-               "). Your library is in " + home + "; the next start tries again.";
-    }
-    drop();
-    return "A library move to " + to + " was cut off; your library stays in " + home + ".";
+    return note;
 }

@@ -1,15 +1,18 @@
 // Moving the library to another folder.
 //
 // A move runs on a thread of its own (move_library). It checks the destination, copies the saves
-// to the Desktop first (saves_backup.h), then either renames every entry of the library into the
-// destination (one file system) or copies, verifies and only then deletes (another file system,
-// or a rename the system refuses across mount points), re-points the build folders recorded in
-// library.ini, records the new place in the default data folder's library-location, and tidies
-// the old place. Every failure before the point of no return (the recording of the new place)
+// to the Desktop first (saves_backup.h), then either renames every entry of the library into a
+// staging folder of its own in the destination (one file system) or copies and verifies them
+// there (another file system, or a rename the system refuses across mount points), re-points the
+// build folders recorded in library.ini, records the new place in the default data folder's
+// library-location, renames the entries up into the destination, deletes the old copies and
+// tidies the old place. Every failure before the point of no return (the recording of the new place)
 // leaves the library where it was, and every refusal or failure is a headline and an explanation
 // in the LibraryMove record. A move that is cut off (killed, or the power goes) is taken back at
-// the next start from the record it keeps in the old folder (undo_interrupted_move). Nothing moves
-// while a game runs from the library or a Prepare or import holds a game's lock.
+// the next start from the record it keeps in the old folder (undo_interrupted_move), or finished
+// when it was past its point of no return. Nothing moves while a game runs from the library or a
+// Prepare or import holds a game's lock, and the move holds the move lock (move_guard.h)
+// exclusive, so that no other launcher writes into the library while it moves.
 #pragma once
 
 #include <atomic>
@@ -37,15 +40,18 @@ struct LibraryMove {
 };
 
 // The record a move keeps in the library folder it leaves while items are on their way: where
-// they go, whether the destination was made by the move, whether they are copied or renamed, and
-// their names. It is on the disk before the first item moves and goes once the new place is
-// recorded; the move holds a lock on it while it runs.
+// they go, whether the destination was made by the move, whether they are copied or renamed, the
+// token that names its staging folder, whether it is past its point of no return, and the items'
+// names. It is on the disk before the first item moves and goes once the move is finished; the
+// move holds a lock on it while it runs.
 inline constexpr const char kMoveRecord[] = "library-moving";
 
 // The names that never move with the library, and those that stay behind during the migration
 // (which carries python and app along).
-inline constexpr const char* kStay[] = {"python", "app", "library-location", "library-choice", "import", "tmp", "cache"};
-inline constexpr const char* kStayMigration[] = {"library-location", "library-choice", "import", "tmp", "cache"};
+inline constexpr const char* kStay[] = {"python", "app", "library-location", "library-choice", "import", "tmp", "cache",
+                                        "library-move.lock"};
+inline constexpr const char* kStayMigration[] = {"library-location", "library-choice", "import", "tmp", "cache",
+                                                 "library-move.lock"};
 
 // Symbolic links and "." and ".." resolved for the longest existing leading part of `p` (made
 // absolute first), the rest appended and normalised, without a trailing separator. Empty when it
@@ -57,12 +63,26 @@ std::string canonical_text(const std::string& p);
 // folder itself.
 std::string library_target(const std::string& picked);
 
-// Start-up, before anything reads the library at `home`: a move out of `home` that was cut off
-// (killed, or the power went) before it recorded the new place is taken back: items renamed into
-// the destination come back, a partial copy there is removed, the destination goes again when the
-// move made it and it is empty. A move that still runs is left alone. Empty when there was nothing
-// to do, else a sentence for the player.
+// Start-up, before anything reads the library at `home`: waits (within kMoveWaitMs) for a move
+// that runs in another launcher; then settles a move that was cut off (killed, or the power went),
+// out of `home` or out of the folder the move lock names, holding that lock exclusive. A move cut
+// off before it was done is taken back: what its staging folder holds comes back (renamed) or is
+// removed (copied), library-location names the old place again, the destination goes again when
+// the move made it and it is empty. A move cut off after it was done is finished: the items are
+// put in place, the new place recorded, the old copies removed. Nothing outside the move's own
+// staging folder is removed or carried off; a record of an earlier version is left as it is.
+// Empty when there was nothing to do, else a sentence for the player. The caller resolves the
+// library folder again afterwards: it may have changed.
 std::string undo_interrupted_move(const std::string& home);
+
+// The library folder that library-location names (an existing folder), else the default data
+// folder; canonical.
+std::string recorded_library();
+
+// The destination of a move out of `home` that is past its point of no return but did not finish
+// (its record is still in `home`); empty when there is none. What remains in `home` is then an old
+// copy that must not be written to.
+std::string unfinished_move_into(const std::string& home);
 
 // Moves the library at `from` into `picked` with the record's flags, then sets `finished`.
 void move_library(const std::string& from, const std::string& picked, LibraryMove& m);

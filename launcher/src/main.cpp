@@ -27,6 +27,7 @@
 #include "launcher/src/import_build.h"
 #include "launcher/src/library.h"
 #include "launcher/src/library_move.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/migration.h"
 #include "launcher/src/move_cli.h"
@@ -683,12 +684,15 @@ int main(int argc, char** argv) {
     Startup st;
     settle_data_folder(o, st);
 
-    // A library move that was cut off part way is taken back before anything reads the library.
-    const std::string home = launcher_home(o.home);
-    if (const std::string note = undo_interrupted_move(home); !note.empty()) {
+    // A library move that runs in another launcher is waited for, and one that was cut off part
+    // way is taken back or finished, before anything reads the library; it may be elsewhere then.
+    if (const std::string note = undo_interrupted_move(launcher_home(o.home)); !note.empty()) {
         std::fprintf(stderr, "launcher: %s\n", note.c_str());
         st.notice += (st.notice.empty() ? "" : " ") + note;
     }
+    std::string stamp = move_stamp();
+    const std::string home = launcher_home(o.home);
+    follow_recorded_library(!launcher_home_fixed());
     Library lib(home);
 
     if (st.fixed)
@@ -700,6 +704,16 @@ int main(int argc, char** argv) {
         adopt_saves_left_behind(lib, st);
 
     lib.load();
+    // A move that started while the library was read may have taken its files away meanwhile: the
+    // library is read again where the move left it.
+    for (int again = 0; again < 3; ++again) {
+        const MoveGuard look(MoveGuard::Shared, 0);
+        if (look.state() != MoveGuard::Busy && move_stamp() == stamp)
+            break;
+        const MoveGuard wait(MoveGuard::Shared, kMoveWaitMs);
+        stamp = move_stamp();
+        lib.relocate(launcher_home(o.home));
+    }
     for (const std::string& note : lib.load_notes()) {
         std::fprintf(stderr, "launcher: %s\n", note.c_str());
         st.notice += (st.notice.empty() ? "" : " ") + note;

@@ -82,7 +82,9 @@ bool keep_library_here(const Migration& plan, std::string& err) {
 }
 
 void tidy_old_place(const std::string& from) {
-    for (const char* name : {"tmp", "cache", "import", "library-location", "library-choice"})
+    // The move lock of the old place goes too: from the next start on, the default data folder is
+    // the new one, and its lock is the one every launcher takes.
+    for (const char* name : {"tmp", "cache", "import", "library-location", "library-choice", "library-move.lock"})
         remove_tree(from + "/" + name);
     if (is_empty_dir(from)) {
         std::error_code ec;

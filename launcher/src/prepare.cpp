@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "launcher/src/files.h"
 #include "launcher/src/game_lock.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/prepare_files.h"
 #include "launcher/src/prepare_kit.h"
 #include "launcher/src/self_path.h"
@@ -97,9 +99,14 @@ void PrepareJob::run() {
     bool ok = false;
     {
         // Held until the steps are over, released before the job reports itself finished.
-        const GameLock lock(home_, game_);
-        if (!lock.held()) {
-            refuse_locked(lock);
+        const LibraryWriteGuard moving(home_);
+        std::optional<GameLock> lock;
+        if (moving.ok())
+            lock.emplace(home_, game_);
+        if (!moving.ok()) {
+            fail("busy", "Your library is being moved.", moving.error(), "Prepare again once the move has finished.");
+        } else if (!lock->held()) {
+            refuse_locked(*lock);
         } else {
             open_log();
             std::string python;

@@ -42,7 +42,9 @@ public:
     // full Prepare always builds into `home`/games/ID, whatever build folder the player chose;
     // ShadersOnly prepares the build folder the player recorded, when there is one. The job
     // holds the game's lock (GameLock) in `home` while it runs; a job that cannot take it ends
-    // at once with the word "busy" (or "disk" when the lock file cannot be made).
+    // at once with the word "busy" (or "disk" when the lock file cannot be made). It holds the
+    // library's move lock shared too (move_guard.h): while a library move runs, or when the library
+    // was moved away from `home`, it ends at once with "busy" and nothing written.
     PrepareJob(std::string home, const Game& g, Mode mode);
     ~PrepareJob();
     PrepareJob(const PrepareJob&) = delete;

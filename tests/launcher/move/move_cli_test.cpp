@@ -316,13 +316,14 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
          exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},
         {"library.ini not rewritten",
          [](MoveCli& t) {
-             // A disk with just enough inodes for the library's copy (on tmpfs one fewer than the
-             // library's entries; the copy's symbolic link takes none): the copy fits, the
-             // rewritten library.ini (written beside the old one, then swapped in) does not.
+             // A disk with just enough inodes for the library's copy (on tmpfs as many as the
+             // library's entries: the copy's symbolic link takes none, the folder the copy passes
+             // through takes one): the copy fits, the rewritten library.ini (written beside the
+             // old one, then swapped in) does not.
              std::size_t entries = 0;
              for (auto it = fs::recursive_directory_iterator(t.lib); it != fs::recursive_directory_iterator(); ++it)
                  ++entries;
-             const std::string opts = "size=256m,nr_inodes=" + std::to_string(entries - 1);
+             const std::string opts = "size=256m,nr_inodes=" + std::to_string(entries);
              return t.other_disk(t.tmp / "exact", opts) ? t.tmp / "exact/lib" : std::string("skip");
          },
          fixed("The new place could not be recorded."),

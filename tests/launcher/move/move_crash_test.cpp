@@ -127,6 +127,13 @@ TEST_F(MoveCrash, KilledAtAnyMomentNoSaveIsLostAndTheLibraryStillLoads) {
         kill(pid, SIGKILL);
         reap(pid);
 
+        // Where the library was when the launcher died (the copy goes first into a staging folder in
+        // the destination).
+        bool new_has = fs::exists(r.dest + "/games");
+        std::error_code ec;
+        for (fs::directory_iterator it(r.dest, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            new_has = new_has || it->path().filename().string().rfind(".fernwick-move-", 0) == 0;
+        const bool old_has = fs::exists(r.lib + "/games");
         for (const auto& [f, bytes] : saves) {
             const bool old_whole = fs::exists(r.lib + "/" + f) && slurp(r.lib + "/" + f) == bytes;
             const bool new_whole = fs::exists(r.dest + "/" + f) && slurp(r.dest + "/" + f) == bytes;
@@ -149,8 +156,11 @@ TEST_F(MoveCrash, KilledAtAnyMomentNoSaveIsLostAndTheLibraryStillLoads) {
         EXPECT_TRUE(home == r.lib || home == r.dest) << home;
         for (const auto& [f, bytes] : saves)
             EXPECT_EQ(slurp(home + "/" + f), bytes) << home << "/" << f << " after " << delay << " us";
+        // Nothing of the cut-off move stays: its record, its staging folder.
+        EXPECT_FALSE(fs::exists(r.lib + "/library-moving")) << "after " << delay << " us";
+        for (fs::directory_iterator it(r.dest, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            EXPECT_NE(it->path().filename().string().rfind(".fernwick-move-", 0), 0u) << "after " << delay << " us";
 
-        const bool old_has = fs::exists(r.lib + "/games"), new_has = fs::exists(r.dest + "/games");
         (old_has && !new_has ? untouched : old_has ? halfway : moved)++;
         fs::remove_all(r.dest);
         fs::remove_all(tmp / ("run-" + std::to_string(i)));

@@ -27,7 +27,8 @@ namespace move_test {
 namespace fs = std::filesystem;
 
 // Every file below `root` by its path relative to it: regular files with their bytes, links as
-// "-> target", folders as "/". The kStay names of `skip` are left out at the top level.
+// "-> target", folders as "/". The kStay names of `skip` are left out at the top level, and so is
+// the move lock, which belongs to the default data folder and not to a library kept there.
 inline std::map<std::string, std::string> snapshot(const std::string& root, const std::vector<std::string>& skip = {}) {
     std::map<std::string, std::string> out;
     std::error_code ec;
@@ -35,7 +36,7 @@ inline std::map<std::string, std::string> snapshot(const std::string& root, cons
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string rel = it->path().lexically_relative(root).generic_string();
         const std::string top = rel.substr(0, rel.find('/'));
-        bool skipped = false;
+        bool skipped = top == "library-move.lock";
         for (const std::string& s : skip)
             skipped = skipped || top == s;
         if (skipped)

@@ -21,8 +21,10 @@
 #include "launcher/launcher_run.h"
 #include "launcher/move/move_fixture.h"
 #include "launcher/src/json.h"
+#include "launcher/src/library.h"
 #include "launcher/src/library_move.h"
 #include "launcher/src/migration.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/saves_backup.h"
 
@@ -229,14 +231,21 @@ std::string names_in(const std::string& dir) {
     return out;
 }
 
-// The record an unfinished move leaves in the library folder, taken back (or left alone) by the
-// next start. Each case starts from a library lib (games, logs, library.ini) and an empty folder
-// `to` that a move made, then changes what the case needs.
-TEST(UndoInterruptedMove, OnlyWhatTheRecordedMoveDidIsTakenBack) {
+// The record an unfinished move leaves in the library folder, taken back, finished or left alone
+// by the next start. Each case starts from a library lib (games, logs, library.ini), a folder
+// `to` that a move made with its staging folder in it, and a folder `other` of the player's (its
+// own games, logs, custom, gen and notes.txt), then changes what the case needs. Whatever the
+// record says, the player's folder and whatever the player put into `to` stay as they were.
+TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
+    constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
+    struct Paths {
+        std::string lib, to, staging, other;
+    };
     struct Case {
         const char* name;
         bool copy;
-        std::function<void(const std::string& lib, const std::string& to, std::string& record)> setup;
+        bool done;
+        std::function<void(const Paths&, std::string& record)> setup;
         const char* lib_after;  // names left in lib
         const char* to_after;   // names left in to
         bool record_stays;
@@ -247,97 +256,252 @@ TEST(UndoInterruptedMove, OnlyWhatTheRecordedMoveDidIsTakenBack) {
         ::stat(dir.c_str(), &st);
         return std::to_string((unsigned long long)st.st_dev) + ":" + std::to_string((unsigned long long)st.st_ino);
     };
+    auto field = [](std::string& record, const std::string& key, const std::string& value) {
+        record = std::regex_replace(record, std::regex("\"" + key + "\": \"[^\"]*\""), "\"" + key + "\": " + json_quote(value));
+    };
+    // The player's own folder where the destination was: the half-made one was deleted, and the new
+    // one (given the old one's inode, as a file system may do) holds the player's files.
+    auto players_folder = [](const std::string& dir) {
+        for (const char* f : {"games/mine.sav", "logs/mine.log", "custom/mine.cfg", "gen/mine.c"})
+            write_file(dir + "/" + f, "the player's");
+    };
+    const std::string staged = std::string(".fernwick-move-") + kToken;
+    const std::string staged_beside_games = staged + " games";
     const std::vector<Case> cases = {
-        {"renamed halfway", false,
-         [](const std::string& lib, const std::string& to, std::string&) {
-             fs::rename(lib + "/games", to + "/games");
-             fs::rename(lib + "/library.ini", to + "/library.ini");
+        {"renamed halfway", false, false,
+         [](const Paths& p, std::string&) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             fs::rename(p.lib + "/library.ini", p.staging + "/library.ini");
          },
          "games library.ini logs", "(missing)", false, "A library move to "},
-        {"copied halfway", true,
-         [](const std::string& lib, const std::string& to, std::string&) {
-             fs::copy(lib + "/games", to + "/games", fs::copy_options::recursive);
-             write_file(to + "/logs/half", "");
+        {"renamed, killed while library.ini was re-pointed", false, false,
+         [](const Paths& p, std::string&) {
+             for (const char* item : {"games", "library.ini", "logs"})
+                 fs::rename(p.lib + "/" + item, p.staging + "/" + item);
+             write_file(p.staging + "/library.ini.tmp-99999999-1", "[tvrm]\n");
          },
          "games library.ini logs", "(missing)", false, "A library move to "},
-        {"copied, with a file of the player's beside it", true,
-         [](const std::string& lib, const std::string& to, std::string&) {
-             fs::copy(lib + "/games", to + "/games", fs::copy_options::recursive);
-             write_file(to + "/mine.txt", "the player's");
+        {"copied halfway", true, false,
+         [](const Paths& p, std::string&) {
+             fs::copy(p.lib + "/games", p.staging + "/games", fs::copy_options::recursive);
+             write_file(p.staging + "/logs/half", "");
          },
-         "games library.ini logs", "mine.txt", false, "A library move to "},
-        {"renamed, but the old place got an item of that name again", false,
-         [](const std::string& lib, const std::string& to, std::string&) {
-             fs::rename(lib + "/games", to + "/games");
-             make_dir(lib + "/games");
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"copied, with files of the player's beside it", true, false,
+         [&](const Paths& p, std::string&) {
+             fs::copy(p.lib + "/games", p.staging + "/games", fs::copy_options::recursive);
+             write_file(p.to + "/mine.txt", "the player's");
+             write_file(p.to + "/logs/mine.log", "the player's");
          },
-         "games library-moving library.ini logs", "games", true, "A library move to "},
-        {"the move still runs", true,
-         [](const std::string&, const std::string& to, std::string&) { write_file(to + "/games/part", ""); },
-         "games library-moving library.ini logs", "games", true, "A library move is running in another Fernwick"},
-        {"the new place was recorded", false,
-         [](const std::string& lib, const std::string& to, std::string&) {
-             fs::rename(lib + "/games", to + "/games");
-             write_file(to + "/../default/library-location", to + "\n");
+         "games library.ini logs", "logs mine.txt", false, "A library move to "},
+        {"renamed, but the old place got an item of that name again", false, false,
+         [](const Paths& p, std::string&) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             make_dir(p.lib + "/games");
          },
-         "library.ini logs", "games", false, ""},
-        {"the record came along from another folder", true,
-         [](const std::string&, const std::string& to, std::string& record) {
-             write_file(to + "/games/mine", "");
-             record = std::regex_replace(record, std::regex("\"from\": \"[^\"]*\""), "\"from\": \"/elsewhere\"");
+         "games library-moving library.ini logs", staged.c_str(), true, "A library move to "},
+        {"the move still runs", true, false,
+         [](const Paths& p, std::string&) { write_file(p.staging + "/games/part", ""); },
+         "games library-moving library.ini logs", staged.c_str(), true, "A library move is running in another Fernwick"},
+        {"done: renamed, the new place recorded, killed before the record went", false, true,
+         [](const Paths& p, std::string&) {
+             for (const char* item : {"games", "library.ini", "logs"})
+                 fs::rename(p.lib + "/" + item, p.staging + "/" + item);
+             fs::rename(p.staging + "/games", p.to + "/games");
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
          },
-         "games library.ini logs", "games", false, "An unfinished library move into "},
-        {"the destination is another folder now", true,
-         [](const std::string&, const std::string& to, std::string&) {
-             fs::rename(to, to + "-was");  // kept, so that the new folder is another one
-             write_file(to + "/games/mine", "");
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"done: copied, killed while the old items were removed", true, true,
+         [](const Paths& p, std::string&) {
+             for (const char* item : {"games", "library.ini", "logs"})
+                 fs::copy(p.lib + "/" + item, p.to + "/" + item, fs::copy_options::recursive);
+             fs::remove_all(p.lib + "/games");
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
          },
-         "games library.ini logs", "games", false, "An unfinished library move into "},
-        {"the destination is not there", true, [](const std::string&, const std::string& to, std::string&) { fs::remove(to); },
-         "games library-moving library.ini logs", "(missing)", true, ""},
-        {"an item that is a path", true,
-         [](const std::string&, const std::string& to, std::string& record) {
-             write_file(to + "/../victim/x", "");
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"done, but the destination's drive is gone", true, true,
+         [](const Paths& p, std::string&) {
+             fs::remove_all(p.to);
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+         },
+         "games library-moving library.ini logs", "(missing)", true, "Your library moved to "},
+        {"the record came along from another folder", true, false,
+         [&](const Paths& p, std::string& record) {
+             write_file(p.staging + "/games/mine", "");
+             field(record, "from", "/elsewhere");
+         },
+         "games library.ini logs", staged.c_str(), false, "An unfinished library move into "},
+        {"the destination was deleted and made again with the old inode (copied)", true, false,
+         [&](const Paths& p, std::string& record) {
+             fs::remove_all(p.to);
+             players_folder(p.to);
+             field(record, "to_id", id_of(p.to));
+         },
+         "games library.ini logs", "custom games gen logs", false, "A library move to "},
+        {"the destination was deleted and made again with the old inode (renamed)", false, false,
+         [&](const Paths& p, std::string& record) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             fs::remove_all(p.to);
+             players_folder(p.to);
+             field(record, "to_id", id_of(p.to));
+         },
+         "library-moving library.ini logs", "custom games gen logs", true, "A library move to "},
+        {"a record naming the player's folder, with its device and inode (copied)", true, false,
+         [&](const Paths& p, std::string& record) {
+             field(record, "to", p.other);
+             field(record, "to_id", id_of(p.other));
+         },
+         "games library.ini logs", staged.c_str(), false, "A library move to "},
+        {"a record naming the player's folder, with its device and inode (renamed)", false, false,
+         [&](const Paths& p, std::string& record) {
+             field(record, "to", p.other);
+             field(record, "to_id", id_of(p.other));
+             record = std::regex_replace(record, std::regex("\"items\": \\["), "\"items\": [\"notes.txt\", ");
+         },
+         "games library-moving library.ini logs", staged.c_str(), true, "A library move to "},
+        {"a record naming the player's folder, finished", false, true,
+         [&](const Paths& p, std::string& record) {
+             field(record, "to", p.other);
+             field(record, "to_id", id_of(p.other));
+         },
+         "games library-moving library.ini logs", staged.c_str(), true, "Your library moved to "},
+        {"a destination spelled with ..", true, false,
+         [&](const Paths& p, std::string& record) { field(record, "to", p.to + "/../other"); },
+         "games library-moving library.ini logs", staged.c_str(), true, "An unfinished library move left "},
+        {"a record of an earlier version", true, false,
+         [&](const Paths& p, std::string& record) {
+             fs::copy(p.lib + "/games", p.to + "/games", fs::copy_options::recursive);
+             record = std::regex_replace(record, std::regex(", \"token\": \"[^\"]*\""), "");
+         },
+         "games library-moving library.ini logs", staged_beside_games.c_str(), true,
+         "An unfinished library move of an earlier Fernwick"},
+        {"an item that is a path", true, false,
+         [](const Paths& p, std::string& record) {
+             write_file(p.to + "/../victim/x", "");
              record = std::regex_replace(record, std::regex("\"items\": \\[\"games\""), "\"items\": [\"../victim\"");
          },
-         "games library-moving library.ini logs", "", true, "An unfinished library move left "},
-        {"not a record", true, [](const std::string&, const std::string&, std::string& record) { record = "{\"copy\": tr"; },
-         "games library-moving library.ini logs", "", true, "An unfinished library move left "},
+         "games library-moving library.ini logs", staged.c_str(), true, "An unfinished library move left "},
+        {"not a record", true, false, [](const Paths&, std::string& record) { record = "{\"copy\": tr"; },
+         "games library-moving library.ini logs", staged.c_str(), true, "An unfinished library move left "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
         set_base_home(tmp / "default");
-        const std::string lib = fs::canonical(tmp.path()).string() + "/lib", to = fs::canonical(tmp.path()).string() + "/to";
-        write_file(lib + "/games/tvrm/profile/a.sav", "a");
-        write_file(lib + "/logs/l.log", "");
-        write_file(lib + "/library.ini", "[tvrm]\nbuild = " + lib + "/games/tvrm\n");
-        make_dir(to);
-        std::string record = std::string("{\"copy\": ") + (c.copy ? "true " : "false") + ", \"made_to\": true, \"from\": " +
-                             json_quote(lib) + ", \"to\": " + json_quote(to) + ", \"to_id\": " + json_quote(id_of(to)) +
-                             ", \"items\": [\"games\", \"library.ini\", \"logs\"]}\n";
-        c.setup(lib, to, record);
-        write_file(lib + "/library-moving", record);
+        const std::string root = fs::canonical(tmp.path()).string();
+        const Paths p{root + "/lib", root + "/to", root + "/to/" + staged, root + "/other"};
+        write_file(p.lib + "/games/tvrm/profile/a.sav", "a");
+        write_file(p.lib + "/logs/l.log", "");
+        write_file(p.lib + "/library.ini", "[tvrm]\nbuild = " + p.lib + "/games/tvrm\n");
+        make_dir(p.staging);
+        write_file(p.other + "/notes.txt", "the player's notes");
+        players_folder(p.other);
+        std::string record = std::string("{\"copy\": ") + (c.copy ? "true " : "false") + ", \"done\": " +
+                             (c.done ? "true " : "false") + ", \"made_to\": true, \"place\": true, \"from\": " +
+                             json_quote(p.lib) + ", \"to\": " + json_quote(p.to) + ", \"to_id\": " + json_quote(id_of(p.to)) +
+                             ", \"token\": \"" + kToken + "\", \"items\": [\"games\", \"library.ini\", \"logs\"]}\n";
+        c.setup(p, record);
+        const auto players_before = move_test::snapshot(p.other);
+        const bool players_in_to = fs::exists(p.to + "/custom") || fs::exists(p.to + "/mine.txt");
+        const auto to_before = move_test::snapshot(p.to);
+        write_file(p.lib + "/library-moving", record);
         int held = -1;
         if (std::string(c.name) == "the move still runs") {
-            held = ::open((lib + "/library-moving").c_str(), O_RDONLY);
+            held = ::open((p.lib + "/library-moving").c_str(), O_RDONLY);
             ASSERT_EQ(::flock(held, LOCK_EX), 0);
         }
-        const std::string note = undo_interrupted_move(lib);
+        const std::string note = undo_interrupted_move(p.lib);
         if (held >= 0)
             ::close(held);
-        EXPECT_EQ(names_in(lib), c.lib_after);
-        EXPECT_EQ(names_in(to), c.to_after);
-        EXPECT_EQ(fs::exists(lib + "/library-moving"), c.record_stays);
+        EXPECT_EQ(names_in(p.lib), c.lib_after);
+        EXPECT_EQ(names_in(p.to), c.to_after);
+        EXPECT_EQ(fs::exists(p.lib + "/library-moving"), c.record_stays);
         EXPECT_EQ(note.rfind(c.note, 0), 0u) << note;
         if (std::string(c.note).empty()) {
             EXPECT_EQ(note, "");
         }
-        EXPECT_TRUE(slurp(lib + "/games/tvrm/profile/a.sav") == "a" || slurp(to + "/games/tvrm/profile/a.sav") == "a");
-        if (fs::exists(lib + "/library.ini")) {
-            EXPECT_EQ(slurp(lib + "/library.ini"), "[tvrm]\nbuild = " + lib + "/games/tvrm\n");
+        EXPECT_EQ(move_test::snapshot(p.other), players_before) << "the player's folder is as it was";
+        if (players_in_to) {
+            auto after = move_test::snapshot(p.to);
+            for (const auto& [path, bytes] : to_before)
+                if (path.rfind(".fernwick-move-", 0) != 0 && path.rfind("games", 0) != 0)
+                    EXPECT_EQ(after[path], bytes) << path;
+            if (fs::exists(p.to + "/custom")) {
+                EXPECT_EQ(after, to_before) << "the player's files in the destination are as they were";
+            }
+        }
+        // Every save is somewhere: in the library, or where a finished move put it.
+        EXPECT_TRUE(slurp(p.lib + "/games/tvrm/profile/a.sav") == "a" || slurp(p.to + "/games/tvrm/profile/a.sav") == "a" ||
+                    slurp(p.staging + "/games/tvrm/profile/a.sav") == "a" || c.copy == false)
+            << "a.sav";
+        if (fs::exists(p.lib + "/library.ini")) {
+            EXPECT_EQ(slurp(p.lib + "/library.ini"), "[tvrm]\nbuild = " + p.lib + "/games/tvrm\n");
         }
         EXPECT_TRUE(fs::exists(tmp / "victim/x") || !fs::exists(tmp / "victim"));
+        EXPECT_FALSE(fs::exists(tmp / "default/library-move.lock") && slurp(tmp / "default/library-move.lock") != "")
+            << "the move lock names no folder once the record is settled";
+    }
+}
+
+// A save under the move lock: refused, with nothing written, when the library this run follows
+// was moved away meanwhile, or when a move out of it is past its point of no return but did not
+// finish (what is left is an old copy); a run whose folder is fixed saves where it was told.
+TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
+    struct Case {
+        const char* name;
+        bool follow;
+        std::function<void(const std::string& home, const std::string& other)> setup;
+        const char* error;  // the start of the refusal; "" when the save goes through
+    };
+    const std::vector<Case> cases = {
+        {"the library is where it was", true, [](const std::string&, const std::string&) {}, ""},
+        {"the library was moved away", true,
+         [](const std::string&, const std::string& other) {
+             write_file(fs::path(other).parent_path().string() + "/default/library-location", other + "\n");
+         },
+         "Your library was moved to "},
+        {"a move out of it did not finish", true,
+         [](const std::string& home, const std::string& other) {
+             write_file(home + "/library-moving",
+                        "{\"copy\": true , \"done\": true , \"made_to\": true, \"place\": true, \"from\": " +
+                            json_quote(home) + ", \"to\": " + json_quote(other) + ", \"to_id\": \"\", \"token\": "
+                            "\"0123456789abcdef0123456789abcdef\", \"items\": [\"games\"]}\n");
+         },
+         "Your library moved to "},
+        {"the folder is fixed for the run", false,
+         [](const std::string&, const std::string& other) {
+             write_file(fs::path(other).parent_path().string() + "/default/library-location", other + "\n");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string root = fs::canonical(tmp.path()).string();
+        set_base_home(root + "/default");
+        const std::string home = root + "/lib", other = root + "/moved";
+        const std::string ini = "[tvrm]\nbuild = " + home + "/games/tvrm\n";
+        write_file(home + "/library.ini", ini);
+        make_dir(other);
+        write_file(root + "/default/library-location", home + "\n");
+        follow_recorded_library(c.follow);
+        Library lib(home);
+        lib.load();
+        c.setup(home, other);
+        std::string err;
+        ASSERT_TRUE(lib.set_build(*lib.find("tvff"), root + "/chosen", &err)) << err;
+        const bool saved = lib.save(&err);
+        follow_recorded_library(false);
+        EXPECT_EQ(saved, std::string(c.error).empty()) << err;
+        if (!saved) {
+            EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
+            EXPECT_NE(err.find("library move"), std::string::npos) << err;
+            EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+            EXPECT_EQ(slurp(home + "/library.ini"), ini);
+        } else {
+            EXPECT_NE(slurp(home + "/library.ini").find("build = " + root + "/chosen"), std::string::npos);
+        }
+        EXPECT_FALSE(fs::exists(other + "/library.ini"));
     }
 }
 

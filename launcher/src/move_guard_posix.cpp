@@ -1,0 +1,156 @@
+// The move lock on POSIX: flock, shared or exclusive, on an open file description of the lock
+// file, so two objects of one process exclude each other too. flock has no wait with a time
+// limit; the wait tries again at short, growing intervals.
+#ifndef _WIN32
+
+#include "launcher/src/move_guard.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "launcher/src/library_move.h"
+#include "launcher/src/relocate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_follow = false;
+
+// The longest folder name the file may hold.
+constexpr std::size_t kMaxLeaving = 4096;
+
+int try_lock(int fd, int op) {
+    int r;
+    do {
+        r = ::flock(fd, op | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string move_guard_file() { return default_launcher_home() + "/library-move.lock"; }
+
+void follow_recorded_library(bool follow) { g_follow = follow; }
+
+std::string move_stamp() {
+    struct stat st{};
+    if (::lstat(move_guard_file().c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(static_cast<long long>(st.st_ctim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(st.st_ctim.tv_nsec)) + ":" +
+           std::to_string(static_cast<long long>(st.st_size)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+MoveGuard::MoveGuard(Mode mode, int wait_ms) {
+    const std::string file = move_guard_file();
+    if (mode == Exclusive) {
+        std::error_code ec;
+        fs::create_directories(default_launcher_home(), ec);
+    }
+    // O_NOFOLLOW: a link planted in the lock's place is refused, not followed to another file.
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+        error_ = file + ": " + std::strerror(errno);
+        return;
+    }
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        error_ = file + ": not a regular file of this user";
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    const int op = mode == Exclusive ? LOCK_EX : LOCK_SH;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    auto pause = std::chrono::milliseconds(2);
+    int e = try_lock(fd_, op);
+    waited_ = e == EWOULDBLOCK;
+    while (e == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - std::chrono::steady_clock::now()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        e = try_lock(fd_, op);
+    }
+    if (e != 0) {
+        state_ = e == EWOULDBLOCK ? Busy : Failed;
+        if (e != EWOULDBLOCK)
+            error_ = file + ": " + std::strerror(e);
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    state_ = Held;
+}
+
+MoveGuard::~MoveGuard() {
+    if (fd_ >= 0)
+        ::close(fd_);  // closing the last descriptor of the open file description drops the lock
+}
+
+bool MoveGuard::set_leaving(const std::string& folder) {
+    if (fd_ < 0 || folder.size() > kMaxLeaving)
+        return false;
+    const std::string text = folder.empty() ? std::string() : folder + "\n";
+    if (::ftruncate(fd_, 0) != 0)
+        return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd_) == 0;
+}
+
+std::string MoveGuard::leaving() const {
+    if (fd_ < 0)
+        return std::string();
+    char buf[kMaxLeaving + 2];
+    ssize_t n;
+    do {
+        n = ::pread(fd_, buf, sizeof buf, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 1 || static_cast<std::size_t>(n) > kMaxLeaving + 1 || buf[n - 1] != '\n')
+        return std::string();
+    std::string folder(buf, static_cast<std::size_t>(n - 1));
+    if (folder.front() != '/' || folder.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return std::string();
+    return folder;
+}
+
+LibraryWriteGuard::LibraryWriteGuard(const std::string& home) : guard_(MoveGuard::Shared, kMoveWaitMs) {
+    if (guard_.state() == MoveGuard::Busy) {
+        error_ = "A library move is running in another Fernwick, so nothing was changed. Try again when it has finished.";
+        return;
+    }
+    // A lock file that cannot be used (no default data folder, a read-only one) lets no move run
+    // either, since a move holds it exclusive: writing goes on.
+    if (const std::string into = unfinished_move_into(home); !into.empty()) {
+        error_ = "Your library moved to " + into + ", but that library move has not finished, so nothing was changed. "
+                 "Start Fernwick again when " + into + " can be reached.";
+        return;
+    }
+    if (!g_follow)
+        return;
+    const std::string now = recorded_library();
+    if (!now.empty() && now != canonical_text(home))
+        error_ = "Your library was moved to " + now +
+                 " by a library move in another Fernwick, so nothing was changed. Try again.";
+}
+
+#endif  // _WIN32

@@ -1,0 +1,367 @@
+// Launchers that work in the library while another one moves it, end to end with the real
+// launcher: a --set-build, an import and a Prepare started before, during and right after a move
+// (slowed by the launcher's FW_TEST_MOVE_DELAY_MS hook) on the same drive and to another one, and
+// two launchers started at once after a move that was killed. Every command that reports success
+// has its result in the library that the next launcher uses; every other one is refused with an
+// error that names the move. A move killed at each of its last steps is finished or taken back by
+// the next start without leaving its record, a temporary file or an old copy behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <future>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "launcher/move/move_fixture.h"
+#include "launcher/prepare_fixture.h"
+#include "launcher/src/manifest.h"
+
+namespace {
+
+using namespace move_test;
+
+constexpr int kTrials = 20;
+constexpr int kParallel = 4;  // trials run at once; each has its own user, library and destination
+
+// The value of `key` in section `id` of a library.ini text; "(none)" when it has none.
+std::string ini_value(const std::string& ini, const std::string& id, const std::string& key) {
+    bool in_section = false;
+    for (const std::string& line : lines_of(ini)) {
+        if (!line.empty() && line.front() == '[')
+            in_section = line == "[" + id + "]";
+        else if (in_section && line.starts_with(key + " = "))
+            return line.substr(key.size() + 3);
+    }
+    return "(none)";
+}
+
+// A game program that answers the settings dump for `game` and writes nothing.
+void quiet_program(const std::string& dir, const std::string& game) {
+    write_file(dir + "/fernwick", "#!/bin/sh\ncase \"$1\" in --settings-dump) printf '%s\\n' "
+                                  "'{\"version\": \"1.0.12\", \"game\": \"" + game + "\", \"groups\": []}';; esac\nexit 0\n");
+    fs::permissions(dir + "/fernwick", fs::perms(0755), fs::perm_options::replace);
+}
+
+// Names in `dir` that a cut-off move or a killed writer leaves behind: the record, a staging
+// folder, a temporary file of a safe write.
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == "library-moving" || name.rfind(".fernwick-move-", 0) == 0 || name.find(".tmp-") != std::string::npos)
+            out.push_back(it->path().string());
+    }
+    return out;
+}
+
+// The library's own entries of `dir` (outside the names that stay behind); none when it is missing.
+std::vector<std::string> library_entries(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name != "python" && name != "tmp" && name != "cache" && name != "library-move.lock")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool names_the_move(const std::string& text) { return text.find("library move") != std::string::npos; }
+
+class MoveConcurrent : public ::testing::Test {
+public:
+    TempDir tmp;
+    Mounts mounts;  // taken down before `tmp` goes
+    std::string kit = tmp / "kit", copy = tmp / "copy", pack = tmp / "pack";
+    EnvChanges env;
+
+    // One library of its own: two games with checked copies and built programs, saves, a
+    // library.ini, its place recorded in the default data folder of its own user.
+    struct Lib {
+        std::string user, def, lib, dest, chosen;
+    };
+
+    void SetUp() override {
+        fs::copy(FW_FIXTURES_DIR "/fake_kit", kit, fs::copy_options::recursive);
+        write_file(copy + "/exefs/main", "guest code");
+        write_file(copy + "/exefs/main.npdm", "header");
+        make_dir(copy + "/romfs");
+        quiet_program(pack, "tvrm");
+        write_file(pack + "/build-stamp.json",
+                   "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+        write_file(pack + "/build-id", "imported");
+        env = {{"FW_PREP_SOURCES", kit},     {"FW_PYTHON", prep_test::python3()}, {"FW_TEST_TOOLS_OK", "1"},
+               {"FW_TEST_DISK_FREE_GB", "100"}, {"PYTHONDONTWRITEBYTECODE", "1"}, {"FW_PREP_JOBS", "2"}};
+    }
+
+    Lib make(const std::string& name, const std::string& dest_root) {
+        Lib l;
+        l.user = tmp / (name + "/user");
+        l.def = l.user + "/.local/share/fernwick";
+        l.lib = tmp / (name + "/shelf/Fernwick");
+        l.dest = dest_root + "/" + name;
+        l.chosen = tmp / (name + "/chosen");
+        std::string ini = "# Fernwick launcher: your games\n";
+        for (const char* id : {"tvrm", "tvff"}) {
+            quiet_program(l.lib + "/games/" + id, id);
+            write_file(l.lib + "/games/" + id + "/profile/slot1.sav", std::string("save of ") + id);
+            ini += std::string("\n[") + id + "]\ncopy = " + copy + "\ncopy_checked = 2025-03-01T18:07\ncopy_manifest = " +
+                   manifest_get(id)->id + "\n";
+        }
+        write_file(l.lib + "/logs/tvrm-20250301-180700.log", "played\n");
+        write_file(l.lib + "/library.ini", ini);
+        write_file(l.def + "/library-location", l.lib + "\n");
+        quiet_program(l.chosen, "tvff");
+        return l;
+    }
+
+    RunResult run(const Lib& l, const std::vector<std::string>& args, const EnvChanges& extra = {}) {
+        EnvChanges e = env;
+        e["FW_DESKTOP_DIR"] = fs::path(l.user).parent_path().string() + "/desk";
+        for (const auto& [k, v] : extra)
+            e[k] = v;
+        return run_program(launcher_path(), args, l.user, e);
+    }
+
+    // The library folder the next launcher of `l` uses (after it settled what a cut-off move left).
+    std::string home_of(const Lib& l, std::string* err = nullptr) {
+        RunResult st = run(l, {"--status"});
+        if (err)
+            *err = st.err;
+        Json doc;
+        EXPECT_TRUE(json_parse(st.out, doc, nullptr)) << st.out << st.err;
+        return doc["home"].s();
+    }
+
+    // The library is whole in `home` and nowhere else: every save there, nothing of it left in the
+    // other place, no record, staging folder or temporary file anywhere.
+    void expect_one_library(const Lib& l, const std::string& home) {
+        EXPECT_TRUE(home == l.lib || home == l.dest) << home;
+        for (const char* id : {"tvrm", "tvff"})
+            EXPECT_EQ(slurp(home + "/games/" + id + "/profile/slot1.sav"), std::string("save of ") + id) << home;
+        const std::string other = home == l.lib ? l.dest : l.lib;
+        EXPECT_EQ(library_entries(other), std::vector<std::string>()) << "nothing of the library is left in " << other;
+        for (const std::string& place : {l.lib, l.dest})
+            EXPECT_EQ(leftovers(place), std::vector<std::string>()) << place;
+    }
+
+    // Runs `trial` for 0 .. kTrials-1, kParallel at a time.
+    template <typename Trial>
+    static void trials(Trial trial) {
+        for (int first = 0; first < kTrials; first += kParallel) {
+            std::vector<std::future<void>> running;
+            for (int i = first; i < std::min(kTrials, first + kParallel); ++i)
+                running.push_back(std::async(std::launch::async, [&trial, i] { trial(i); }));
+            for (auto& f : running)
+                f.get();
+        }
+    }
+
+    // A --set-build, an import and a Prepare, each started at its own moment before, during or
+    // right after a slowed move of the library to `dest_root`.
+    void writers_around_a_move(const std::string& dest_root) {
+        const unsigned seed = std::getenv("FW_TEST_SEED") ? unsigned(std::atoi(std::getenv("FW_TEST_SEED"))) : 41u;
+        std::mt19937 rng(seed);
+        // Offsets from the move's start, in ms: before it, at once, while it runs, right after.
+        std::vector<std::array<int, 3>> offsets;
+        for (int i = 0; i < kTrials; ++i) {
+            std::array<int, 3> o{};
+            for (int& v : o) {
+                static const int kAround[] = {-250, 0, 150, 300, 600};
+                v = kAround[rng() % 5] + int(rng() % 60);
+            }
+            offsets.push_back(o);
+        }
+        std::mutex mu;
+        int moved = 0, refused_moves = 0, ok = 0, refused = 0;
+        trials([&](int i) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(i));
+            Lib l = make("t" + std::to_string(i), dest_root);
+            RunResult mover, set, imported, prepared;
+            auto after = [](int ms) {
+                if (ms > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            };
+            const int base = 300;  // the writers' zero: the start of the move
+            std::thread tm([&] {
+                after(base);
+                mover = run(l, {"--move-library", l.dest}, {{"FW_TEST_MOVE_DELAY_MS", "40"}});
+            });
+            std::thread ts([&] {
+                after(base + offsets[i][0]);
+                set = run(l, {"--set-build", "tvff", l.chosen});
+            });
+            std::thread ti([&] {
+                after(base + offsets[i][1]);
+                imported = run(l, {"--import-build", "tvrm", pack});
+            });
+            std::thread tp([&] {
+                after(base + offsets[i][2]);
+                prepared = run(l, {"--prepare", "tvff"});
+            });
+            for (std::thread* t : {&tm, &ts, &ti, &tp})
+                t->join();
+
+            const std::string home = home_of(l);
+            ASSERT_EQ(home, mover.code == 0 ? l.dest : l.lib) << mover.out << mover.err;
+            if (mover.code != 0) {
+                Json doc;
+                ASSERT_TRUE(json_parse(mover.out, doc, nullptr)) << mover.out << mover.err;
+                // The writers hold the move off, or one of them runs a game program from the library
+                // (a game's state is read from it) just when the move looks.
+                EXPECT_TRUE(doc["headline"].s() == "Another Fernwick is working in your library." ||
+                            doc["headline"].s() == "A game is being prepared or imported in your library." ||
+                            doc["headline"].s() == "A game is running from your library.")
+                    << mover.out;
+            }
+            expect_one_library(l, home);
+            int n_ok = 0, n_refused = 0;
+            if (set.code == 0) {
+                ++n_ok;
+                EXPECT_EQ(ini_value(slurp(home + "/library.ini"), "tvff", "build"), l.chosen);
+            } else {
+                ++n_refused;
+                EXPECT_TRUE(names_the_move(set.err)) << "--set-build: " << set.err;
+            }
+            if (imported.code == 0) {
+                ++n_ok;
+                EXPECT_EQ(slurp(home + "/games/tvrm/build-id"), "imported");
+            } else {
+                ++n_refused;
+                EXPECT_TRUE(names_the_move(imported.out)) << "--import-build: " << imported.out << imported.err;
+            }
+            if (prepared.code == 0) {
+                ++n_ok;
+                EXPECT_TRUE(fs::exists(home + "/games/tvff/build-stamp.json")) << "--prepare";
+            } else {
+                ++n_refused;
+                EXPECT_TRUE(names_the_move(prepared.out)) << "--prepare: " << prepared.out << prepared.err;
+            }
+            std::lock_guard<std::mutex> lock(mu);
+            (mover.code == 0 ? moved : refused_moves)++;
+            ok += n_ok;
+            refused += n_refused;
+        });
+        std::printf("seed %u: %d moves ran, %d waited too long for the writers; %d commands succeeded, %d were refused\n",
+                    seed, moved, refused_moves, ok, refused);
+        EXPECT_GT(moved, 0);
+    }
+};
+
+TEST_F(MoveConcurrent, WritersAroundAMoveOnTheSameDriveLoseNothing) { writers_around_a_move(tmp / "dest"); }
+
+TEST_F(MoveConcurrent, WritersAroundAMoveToAnotherDriveLoseNothing) {
+    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+    if (!why.empty())
+        GTEST_SKIP() << "no second file system can be made here (" << why << ")";
+    writers_around_a_move(tmp / "disk");
+}
+
+// A move killed at one of its points, then two launchers started at once that save a record each:
+// the first of them settles the cut-off move, the other waits for it, and both records are in the
+// library the next launcher uses.
+TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
+    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+    const bool other_drive = why.empty();
+    static const std::vector<std::pair<std::string, std::string>> kKills = {
+        {"FW_TEST_MOVE_KILL_AFTER", "1"},         {"FW_TEST_MOVE_KILL_AFTER", "3"},
+        {"FW_TEST_MOVE_KILL_AT", "repointed"},    {"FW_TEST_MOVE_KILL_AT", "recorded"},
+        {"FW_TEST_MOVE_KILL_AT", "placed"},       {"FW_TEST_MOVE_KILL_AT", "removing"},
+        {"FW_TEST_MOVE_KILL_AT", "dropped"}};
+    std::mutex mu;
+    int ok = 0, refused = 0;
+    trials([&](int i) {
+        const auto& [hook, point] = kKills[std::size_t(i) % kKills.size()];
+        const bool cross = other_drive && i % 2 == 1;
+        SCOPED_TRACE("trial " + std::to_string(i) + ", " + hook + "=" + point + (cross ? ", another drive" : ""));
+        Lib l = make("k" + std::to_string(i), cross ? tmp / "disk" : tmp / "dest");
+        quiet_program(l.chosen + "-rm", "tvrm");
+        RunResult killed = run(l, {"--move-library", l.dest}, {{hook, point}});
+        // A rename leaves no old items to remove: that move ends without being killed.
+        ASSERT_TRUE(killed.signal == SIGKILL || (!cross && point == "removing")) << killed.out << killed.err;
+        RunResult a, b;
+        std::thread ta([&] { a = run(l, {"--set-build", "tvrm", l.chosen + "-rm"}); });
+        std::thread tb([&] { b = run(l, {"--set-build", "tvff", l.chosen}); });
+        ta.join();
+        tb.join();
+        const std::string home = home_of(l);
+        expect_one_library(l, home);
+        const std::string ini = slurp(home + "/library.ini");
+        int n_ok = 0, n_refused = 0;
+        for (const auto& [r, id, dir] : {std::tuple{&a, "tvrm", l.chosen + "-rm"}, std::tuple{&b, "tvff", l.chosen}}) {
+            if (r->code == 0) {
+                ++n_ok;
+                EXPECT_EQ(ini_value(ini, id, "build"), dir) << id << "\n" << ini;
+            } else {
+                ++n_refused;
+                EXPECT_TRUE(names_the_move(r->err)) << id << ": " << r->err;
+            }
+        }
+        std::lock_guard<std::mutex> lock(mu);
+        ok += n_ok;
+        refused += n_refused;
+    });
+    std::printf("%d saves succeeded, %d were refused\n", ok, refused);
+}
+
+// A move killed at each of its steps, on the same drive and to another one: the next start finishes
+// a move past its point of no return and takes back one before it. No record, staging folder,
+// temporary file or old copy stays, and every save is in the library in use. A temporary file of
+// the re-pointed library.ini left in the staging folder (a kill inside that write) goes too.
+TEST_F(MoveConcurrent, AMoveKilledAtEachStepLeavesOneWholeLibrary) {
+    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+    struct Kill {
+        const char* hook;
+        const char* point;
+        bool moved;  // the library is in the new place afterwards
+    };
+    const Kill kills[] = {{"FW_TEST_MOVE_KILL_AFTER", "2", false},  {"FW_TEST_MOVE_KILL_AT", "repointed", false},
+                          {"FW_TEST_MOVE_KILL_AT", "recorded", true}, {"FW_TEST_MOVE_KILL_AT", "placed", true},
+                          {"FW_TEST_MOVE_KILL_AT", "removing", true}, {"FW_TEST_MOVE_KILL_AT", "dropped", true}};
+    int n = 0;
+    for (bool cross : {false, true}) {
+        if (cross && !why.empty()) {
+            std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+            continue;
+        }
+        for (const Kill& k : kills) {
+            if (!cross && std::string(k.point) == "removing")
+                continue;  // a rename leaves no old items to remove
+            SCOPED_TRACE(std::string(k.hook) + "=" + k.point + (cross ? ", another drive" : ", the same drive"));
+            Lib l = make("s" + std::to_string(n++), cross ? tmp / "disk" : tmp / "dest");
+            RunResult killed = run(l, {"--move-library", l.dest}, {{k.hook, k.point}});
+            ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+            if (std::string(k.point) == "repointed") {
+                std::vector<std::string> staging;
+                for (const auto& e : fs::directory_iterator(l.dest))
+                    staging.push_back(e.path().string());
+                ASSERT_EQ(staging.size(), 1u);
+                write_file(staging[0] + "/library.ini.tmp-99999999-1", "# a write cut off\n");
+            }
+            std::string note;
+            const std::string home = home_of(l, &note);
+            EXPECT_EQ(home, k.moved ? l.dest : l.lib) << note;
+            if (std::string(k.point) != "dropped") {
+                EXPECT_NE(note.find("A library move to " + l.dest + " was cut off"), std::string::npos) << note;
+            }
+            expect_one_library(l, home);
+            EXPECT_EQ(ini_value(slurp(home + "/library.ini"), "tvrm", "copy"), copy);
+            if (k.moved) {
+                EXPECT_EQ(slurp(l.def + "/library-location"), l.dest + "\n");
+            }
+            // The library moves again, and the next start has nothing to say.
+            const std::string again = tmp / ("again-" + std::to_string(n));
+            RunResult r = run(l, {"--move-library", again});
+            EXPECT_EQ(r.code, 0) << r.out << r.err;
+            std::string quiet;
+            EXPECT_EQ(home_of(l, &quiet), again);
+            EXPECT_EQ(quiet, "");
+        }
+    }
+}
+
+}  // namespace
