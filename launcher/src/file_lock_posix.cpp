@@ -1,9 +1,9 @@
 // The shared file lock on POSIX: flock on an open file description of the lock file, so two
 // objects of one process exclude each other too, and the system releases it with the holder.
-// flock has no wait with a time limit; the wait tries again at short, growing intervals.
 #ifndef _WIN32
 
 #include "launcher/src/file_lock.h"
+#include "launcher/src/lock_file_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,21 +33,49 @@ std::int64_t read_holder(int fd) {
     return end != buf && v > 0 ? v : -1;
 }
 
-// One try at the lock: 0 when taken, else the errno of the failure.
-int try_lock(int fd) {
+// One try at the lock `op`: 0 when taken, else the errno of the failure.
+int try_lock(int fd, int op) {
     int r;
     do {
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
+        r = ::flock(fd, op | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     return r == 0 ? 0 : errno;
 }
 
 // Why the open lock file `fd` is not one that a FileLock made, which it alone may empty and write
-// a process id into; empty when it is. A launcher's lock file is a regular file of this user with
-// one name, empty or holding a process id and a line feed. Anything else at the lock's name (a
-// hard link to a file of the player's, a file of another user, one with other contents) is left
-// exactly as it is.
+// a process id into; empty when it is: a lock file of the launcher's (foreign_lock_file) that is
+// empty or holds a process id and a line feed.
 std::string not_own(int fd) {
+    if (std::string why = foreign_lock_file(fd); !why.empty())
+        return why;
+    char buf[kMaxLockText + 1];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    bool digits = n >= 0 && n <= kMaxLockText;
+    for (ssize_t i = 0; digits && i < n; ++i)
+        digits = (buf[i] >= '0' && buf[i] <= '9') || buf[i] == '\n';
+    if (!digits)
+        return "it is not a lock file of Fernwick's: it holds more than a process id, so it is left as it is";
+    return std::string();
+}
+
+}  // namespace
+
+int flock_within(int fd, int op, int wait_ms, bool* waited) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    auto pause = std::chrono::milliseconds(2);
+    int e = try_lock(fd, op);
+    if (waited)
+        *waited = e == EWOULDBLOCK;
+    while (e == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            pause, deadline - std::chrono::steady_clock::now()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        e = try_lock(fd, op);
+    }
+    return e;
+}
+
+std::string foreign_lock_file(int fd) {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return "not a regular file";
@@ -58,17 +86,8 @@ std::string not_own(int fd) {
     if (st.st_uid != ::geteuid())
         return refused + "it belongs to another user (uid " +
                std::to_string(static_cast<unsigned long long>(st.st_uid)) + "), so it is left as it is";
-    char buf[kMaxLockText + 1];
-    const ssize_t n = st.st_size > kMaxLockText ? -1 : ::pread(fd, buf, sizeof buf, 0);
-    bool digits = n >= 0 && n <= kMaxLockText;
-    for (ssize_t i = 0; digits && i < n; ++i)
-        digits = (buf[i] >= '0' && buf[i] <= '9') || buf[i] == '\n';
-    if (!digits)
-        return refused + "it holds more than a process id, so it is left as it is";
     return std::string();
 }
-
-}  // namespace
 
 FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
     // O_NOFOLLOW: a link planted in the lock's place is refused, not followed to another file.
@@ -83,15 +102,7 @@ FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
         fd_ = -1;
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
-    auto pause = std::chrono::milliseconds(2);
-    int e = try_lock(fd_);
-    while (e == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            pause, deadline - std::chrono::steady_clock::now()));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-        e = try_lock(fd_);
-    }
+    const int e = flock_within(fd_, LOCK_EX, wait_ms);
     if (e != 0) {
         if (e == EWOULDBLOCK) {
             state_ = Busy;

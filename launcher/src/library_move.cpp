@@ -770,7 +770,12 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         guard = std::make_unique<MoveGuard>(MoveGuard::Exclusive, kMoveWaitMs);
     // A lock file that cannot be made (the default data folder is missing or read-only) cannot be
     // held by any writer either; the move goes on, and recording its new place fails there anyway
-    // unless it goes into the default data folder itself.
+    // unless it goes into the default data folder itself. One that is there but not the launcher's
+    // own (a hard link to another file, say) is left as it is, and without it nothing keeps the
+    // writers out: the move is refused.
+    if (guard->state() == MoveGuard::Failed && lexists(move_guard_file()))
+        return fail("The library could not be moved.",
+                    guard->error() + ". Nothing was moved; it is still in " + m.from + ".");
 
     std::vector<std::string> items;
     {

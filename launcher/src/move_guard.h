@@ -57,6 +57,10 @@ public:
     std::string leaving() const;
 
 private:
+    // Closes the lock file and fails with the reason when it is not one the launcher may write
+    // (lock_file_posix.h); true when it may.
+    bool refuse_foreign();
+
     State state_ = Failed;
     bool waited_ = false;
     std::string error_;

@@ -1,16 +1,13 @@
 // The move lock on POSIX: flock, shared or exclusive, on an open file description of the lock
-// file, so two objects of one process exclude each other too. flock has no wait with a time
-// limit; the wait tries again at short, growing intervals.
+// file, so two objects of one process exclude each other too.
 #ifndef _WIN32
 
 #include "launcher/src/move_guard.h"
+#include "launcher/src/lock_file_posix.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,14 +25,6 @@ bool g_follow = false;
 
 // The longest folder name the file may hold.
 constexpr std::size_t kMaxLeaving = 4096;
-
-int try_lock(int fd, int op) {
-    int r;
-    do {
-        r = ::flock(fd, op | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    return r == 0 ? 0 : errno;
-}
 
 }  // namespace
 
@@ -65,24 +54,9 @@ MoveGuard::MoveGuard(Mode mode, int wait_ms) {
         error_ = file + ": " + std::strerror(errno);
         return;
     }
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        error_ = file + ": not a regular file of this user";
-        ::close(fd_);
-        fd_ = -1;
+    if (!refuse_foreign())
         return;
-    }
-    const int op = mode == Exclusive ? LOCK_EX : LOCK_SH;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
-    auto pause = std::chrono::milliseconds(2);
-    int e = try_lock(fd_, op);
-    waited_ = e == EWOULDBLOCK;
-    while (e == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(pause, deadline - std::chrono::steady_clock::now()));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-        e = try_lock(fd_, op);
-    }
+    const int e = flock_within(fd_, mode == Exclusive ? LOCK_EX : LOCK_SH, wait_ms, &waited_);
     if (e != 0) {
         state_ = e == EWOULDBLOCK ? Busy : Failed;
         if (e != EWOULDBLOCK)
@@ -91,7 +65,19 @@ MoveGuard::MoveGuard(Mode mode, int wait_ms) {
         fd_ = -1;
         return;
     }
-    state_ = Held;
+    // A link made to the file while this one waited turns it into someone else's file too.
+    if (refuse_foreign())
+        state_ = Held;
+}
+
+bool MoveGuard::refuse_foreign() {
+    const std::string why = foreign_lock_file(fd_);
+    if (why.empty())
+        return true;
+    error_ = move_guard_file() + ": " + why;
+    ::close(fd_);
+    fd_ = -1;
+    return false;
 }
 
 MoveGuard::~MoveGuard() {

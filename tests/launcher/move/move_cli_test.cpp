@@ -293,6 +293,19 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
          ending([](MoveCli& t, const std::string&) {
              return " runs from " + t.lib + "). Nothing was moved; it is still in " + t.lib + ".";
          })},
+        {"the move lock is a player's file",
+         [](MoveCli& t) {
+             // A hard link at the lock's name: the player's file is never emptied or written, and
+             // without the lock nothing keeps other launchers out.
+             write_file(t.tmp / "player-notes.txt", "the player's own notes\n");
+             fs::create_hard_link(t.tmp / "player-notes.txt", t.def + "/library-move.lock");
+             return t.tmp / "new";
+         },
+         fixed("The library could not be moved."),
+         exactly([](MoveCli& t, const std::string&) {
+             return t.def + "/library-move.lock: it is not a lock file of Fernwick's: it has 2 names (a hard link), "
+                            "so it is left as it is. Nothing was moved; it is still in " + t.lib + ".";
+         })},
         {"rename refused",
          [](MoveCli& t) {
              write_file(t.lib + "/zz-busy", "");
@@ -392,6 +405,7 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
         }
     }
     active = &mounts;
+    EXPECT_EQ(slurp(tmp / "player-notes.txt"), "the player's own notes\n");
 }
 
 TEST_F(MoveCli, AnUnreadableLibraryIsRefused) {

@@ -423,9 +423,11 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
         EXPECT_EQ(move_test::snapshot(p.other), players_before) << "the player's folder is as it was";
         if (players_in_to) {
             auto after = move_test::snapshot(p.to);
-            for (const auto& [path, bytes] : to_before)
-                if (path.rfind(".fernwick-move-", 0) != 0 && path.rfind("games", 0) != 0)
+            for (const auto& [path, bytes] : to_before) {
+                if (path.rfind(".fernwick-move-", 0) != 0 && path.rfind("games", 0) != 0) {
                     EXPECT_EQ(after[path], bytes) << path;
+                }
+            }
             if (fs::exists(p.to + "/custom")) {
                 EXPECT_EQ(after, to_before) << "the player's files in the destination are as they were";
             }
