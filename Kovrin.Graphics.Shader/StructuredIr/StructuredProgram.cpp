@@ -158,11 +158,6 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
         GotoElimination::Eliminate(context.Gotos);
         AstOptimizer::Optimize(context);
         ConditionDepth::Bound(context);
-        if (const int depth = NestingDepth(context.CurrentFunction->MainBlock); depth > MaxNestingDepth) {
-            throw InvalidOperationException("The control flow of " + context.CurrentFunction->Name + " is nested " +
-                                            std::to_string(depth) + " levels deep; at most " +
-                                            std::to_string(MaxNestingDepth) + " are allowed.");
-        }
         context.LeaveFunction();
     }
     return std::move(context.Info);
@@ -178,6 +173,16 @@ int StructuredProgram::NestingDepth(AstBlock* mainBlock) {
     for ([[maybe_unused]] IAstNode* node : visitor.Visit()) {
     }
     return deepest;
+}
+
+void StructuredProgram::CheckNestingDepth(const StructuredProgramInfo& info) {
+    for (const StructuredFunction* function : info.Functions) {
+        if (const int depth = NestingDepth(function->MainBlock); depth > MaxNestingDepth) {
+            throw InvalidOperationException("The control flow of " + function->Name + " is nested " +
+                                            std::to_string(depth) + " levels deep; at most " +
+                                            std::to_string(MaxNestingDepth) + " are allowed.");
+        }
+    }
 }
 
 void StructuredProgram::AddFunction(StructuredProgramContext& context, Function* function,

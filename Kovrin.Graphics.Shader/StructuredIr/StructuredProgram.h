@@ -26,11 +26,14 @@ struct StructuredProgram {
     // The deepest nesting of blocks below `mainBlock` (0 for a function without blocks).
     static int NestingDepth(AstBlock* mainBlock);
 
+    // Raises InvalidOperationException, naming the function and its depth, for the first function
+    // of `info` whose blocks nest deeper than MaxNestingDepth. The structured program itself may
+    // nest to any depth; this is the limit of the modules made from it.
+    static void CheckNestingDepth(const StructuredProgramInfo& info);
+
     // For each function in list order: phi removal, the blocks in index order (branches to the
     // context, every other operation to AddOperation), goto elimination, the AST optimiser. The
     // IR is rewritten in place (phis become copies). Everything made lives in the current arena.
-    // Every function's blocks are then checked against MaxNestingDepth; a deeper function
-    // raises InvalidOperationException naming the function and its depth.
     static StructuredProgramInfo MakeStructuredProgram(std::span<IntermediateRepresentation::Function* const> functions,
                                                        const Translation::AttributeUsage& attributeUsage,
                                                        const Translation::ShaderDefinitions& definitions,

@@ -185,6 +185,8 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
     const bool debugMode = HasFlag(Options.Flags, TranslationFlags::DebugMode);
     StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
         functions, Program.AttributeUsage, definitions, resourceManager, Options.TargetLanguage, debugMode);
+    // Both back ends make one construct of each nested block; a module allows only so many levels.
+    StructuredIr::StructuredProgram::CheckNestingDepth(structured);
 
     ShaderProgram program;
     ShaderProgramInfo& info = program.Info;
