@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstComment.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOptimizer.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/ConditionDepth.h"
@@ -159,6 +161,28 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
         context.LeaveFunction();
     }
     return std::move(context.Info);
+}
+
+int StructuredProgram::NestingDepth(AstBlock* mainBlock) {
+    int depth = 0, deepest = 0;
+    AstBlockVisitor visitor(mainBlock);
+    visitor.BlockEntered.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs&) {
+        deepest = std::max(deepest, ++depth);
+    });
+    visitor.BlockLeft.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs&) { --depth; });
+    for ([[maybe_unused]] IAstNode* node : visitor.Visit()) {
+    }
+    return deepest;
+}
+
+void StructuredProgram::CheckNestingDepth(const StructuredProgramInfo& info) {
+    for (const StructuredFunction* function : info.Functions) {
+        if (const int depth = NestingDepth(function->MainBlock); depth > MaxNestingDepth) {
+            throw InvalidOperationException("The control flow of " + function->Name + " is nested " +
+                                            std::to_string(depth) + " levels deep; at most " +
+                                            std::to_string(MaxNestingDepth) + " are allowed.");
+        }
+    }
 }
 
 void StructuredProgram::AddFunction(StructuredProgramContext& context, Function* function,

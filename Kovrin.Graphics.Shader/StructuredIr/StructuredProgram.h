@@ -17,6 +17,20 @@ namespace Kovrin::Graphics::Shader::StructuredIr {
 
 // Turns the IR functions of one shader into the structured program the back ends read.
 struct StructuredProgram {
+    // The deepest nesting of if, else and do-while blocks that a function may have. Each such
+    // block is one level of structured control flow in both back ends' modules (a selection or
+    // a loop construct; GLSL compilers make the same constructs of the same text), and a SPIR-V
+    // module allows at most 1023 levels.
+    static constexpr int MaxNestingDepth = 1023;
+
+    // The deepest nesting of blocks below `mainBlock` (0 for a function without blocks).
+    static int NestingDepth(AstBlock* mainBlock);
+
+    // Raises InvalidOperationException, naming the function and its depth, for the first function
+    // of `info` whose blocks nest deeper than MaxNestingDepth. The structured program itself may
+    // nest to any depth; this is the limit of the modules made from it.
+    static void CheckNestingDepth(const StructuredProgramInfo& info);
+
     // For each function in list order: phi removal, the blocks in index order (branches to the
     // context, every other operation to AddOperation), goto elimination, the AST optimiser. The
     // IR is rewritten in place (phis become copies). Everything made lives in the current arena.

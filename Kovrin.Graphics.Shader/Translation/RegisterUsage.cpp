@@ -1,5 +1,6 @@
 #include "Kovrin.Graphics.Shader/Translation/RegisterUsage.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <stdexcept>
@@ -268,6 +269,74 @@ void RegisterUsage::FixupCalls(std::span<BasicBlock* const> blocks,
             op->AppendDests(outArgs);
         }
     }
+}
+
+namespace {
+
+// The ids of the functions that `blocks` call, each once, in order of first call.
+std::vector<int> Callees(std::span<BasicBlock* const> blocks) {
+    std::vector<int> ids;
+    for (const BasicBlock* block : blocks) {
+        for (const INode* node : block->Nodes) {
+            const Operation* op = As<Operation>(node);
+            if (op == nullptr || op->Inst != Instruction::Call) {
+                continue;
+            }
+            int id = op->GetSource(0)->Value;
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                ids.push_back(id);
+            }
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::vector<RegisterUsage::FunctionRegisterUsage> RegisterUsage::RunPasses(std::span<const ControlFlowGraph> graphs) {
+    const size_t count = graphs.size();
+    std::vector<FunctionRegisterUsage> usages(count);
+    std::vector<std::vector<int>> callees(count);
+    for (size_t i = 1; i < count; i++) {
+        callees[i] = Callees(graphs[i].Blocks);
+        for (int id : callees[i]) {
+            if (id < 0 || static_cast<size_t>(id) >= count) {
+                throw std::out_of_range("Index was outside the bounds of the array.");
+            }
+        }
+    }
+
+    // Callees before callers: a depth-first walk with an explicit stack (call chains may be long),
+    // each function finished after everything it calls. A function met again while still on
+    // the walk's path (a recursion, which the decoder refuses) is taken as finished.
+    enum class State : uint8_t { New, OnPath, Done };
+    std::vector<State> state(count, State::New);
+    for (size_t root = 1; root < count; root++) {
+        if (state[root] != State::New) {
+            continue;
+        }
+        std::vector<std::pair<size_t, size_t>> path{{root, 0}};
+        state[root] = State::OnPath;
+        while (!path.empty()) {
+            auto& [function, next] = path.back();
+            if (next < callees[function].size()) {
+                const auto callee = static_cast<size_t>(callees[function][next++]);
+                if (callee != 0 && state[callee] == State::New) {
+                    state[callee] = State::OnPath;
+                    path.push_back({callee, 0});
+                }
+                continue;
+            }
+            const ControlFlowGraph& cfg = graphs[function];
+            if (!callees[function].empty()) {
+                FixupCalls(cfg.Blocks, usages);
+            }
+            usages[function] = RunPass(cfg);
+            state[function] = State::Done;
+            path.pop_back();
+        }
+    }
+    return usages;
 }
 
 }  // namespace Kovrin::Graphics::Shader::Translation

@@ -60,6 +60,15 @@ struct RegisterUsage {
     // the out-registers as the dests. A function id outside `usages` raises std::out_of_range.
     static void FixupCalls(std::span<IntermediateRepresentation::BasicBlock* const> blocks,
                            std::span<const FunctionRegisterUsage> usages);
+
+    // The usage of every function of a program (graphs[i] is function i; entry 0 is the main
+    // function and gets none). A function that calls others reads and writes, through each call,
+    // the registers of its callee and so of everything the callee calls: callees are worked out
+    // first (calls do not recurse), and the calls of every function but the main one are fixed
+    // up before that function's own pass, so that the pass sees them as reads and writes. The
+    // main function's calls are left for the caller to fix up. A function that calls nothing
+    // gets exactly what RunPass gives it.
+    static std::vector<FunctionRegisterUsage> RunPasses(std::span<const ControlFlowGraph> graphs);
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation

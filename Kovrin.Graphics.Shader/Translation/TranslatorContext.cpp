@@ -146,12 +146,12 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
 
     const size_t count = code.size();
     std::vector<ControlFlowGraph> graphs;
-    std::vector<RegisterUsage::FunctionRegisterUsage> usages(count);
     graphs.reserve(count);
     for (size_t i = 0; i < count; i++) {
         graphs.push_back(ControlFlowGraph::Create(code[i]));
-        if (i > 0) usages[i] = RegisterUsage::RunPass(graphs[i]);
     }
+    // Fixes up the calls of every function but the main one.
+    const std::vector<RegisterUsage::FunctionRegisterUsage> usages = RegisterUsage::RunPasses(graphs);
 
     // Guest function i is stored at index i; generated helpers are appended behind them.
     std::vector<Function*> functions(count, nullptr);
@@ -159,7 +159,7 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
     for (size_t i = 0; i < count; i++) {
         ControlFlowGraph& cfg = graphs[i];
         if (!cfg.Blocks.empty()) {
-            RegisterUsage::FixupCalls(cfg.Blocks, usages);
+            if (i == 0) RegisterUsage::FixupCalls(cfg.Blocks, usages);
             Dominance::FindDominators(cfg);
             Dominance::FindDominanceFrontiers(cfg.Blocks);
             Ssa::Rename(cfg.Blocks);
@@ -185,6 +185,8 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
     const bool debugMode = HasFlag(Options.Flags, TranslationFlags::DebugMode);
     StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
         functions, Program.AttributeUsage, definitions, resourceManager, Options.TargetLanguage, debugMode);
+    // Both back ends make one construct of each nested block; a module allows only so many levels.
+    StructuredIr::StructuredProgram::CheckNestingDepth(structured);
 
     ShaderProgram program;
     ShaderProgramInfo& info = program.Info;

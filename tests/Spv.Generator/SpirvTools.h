@@ -36,9 +36,12 @@ public:
     const std::filesystem::path& Folder() const { return _folder; }
 
     // `spirv-val --target-env vulkan1.1`: true when valid; `messages` gets the tool's output.
-    bool Validate(const std::vector<uint8_t>& module, std::string& messages) {
+    // With `nestingDepth`, structured control flow may nest only that deep (instead of 1023).
+    bool Validate(const std::vector<uint8_t>& module, std::string& messages, int nestingDepth = 0) {
         const auto file = Write("validate.spv", module);
-        return Run("spirv-val --target-env vulkan1.1 " + Quote(file), messages) == 0;
+        const std::string limit =
+            nestingDepth > 0 ? "--max-control-flow-nesting-depth " + std::to_string(nestingDepth) + " " : "";
+        return Run("spirv-val --target-env vulkan1.1 " + limit + Quote(file), messages) == 0;
     }
 
     // `spirv-dis --raw-id`; empty text on failure (with the tool's output in `messages`).

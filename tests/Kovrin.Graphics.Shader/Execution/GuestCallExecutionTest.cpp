@@ -20,6 +20,8 @@
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
 #include "tests/Kovrin.Graphics.Shader/SmallStack.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/NestingPrograms.h"
+#include "tests/Spv.Generator/SpirvTools.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
@@ -42,10 +44,10 @@ public:
 const char* Name(TargetLanguage language) { return language == TargetLanguage::Spirv ? "SPIR-V" : "GLSL"; }
 
 // Translates `code` as a compute program (folding on unless `debug`) and gives its module for
-// `language` (GLSL compiled by glslangValidator) checked by spirv-val, with the resource report in
-// `info`; empty with `failure` filled when a step refuses.
+// `language` (GLSL compiled by glslangValidator) checked by spirv-val unless not to `validate`,
+// with the resource report in `info`; empty with `failure` filled when a step refuses.
 std::vector<uint8_t> TranslateCompute(const std::vector<uint8_t>& code, TargetLanguage language, bool debug,
-                                      ShaderProgramInfo& info, std::string& failure) {
+                                      ShaderProgramInfo& info, std::string& failure, bool validate = true) {
     ComputeHost host;
     host.Code = code;
     Translation::TranslationFlags flags = Translation::TranslationFlags::Compute;
@@ -71,6 +73,7 @@ std::vector<uint8_t> TranslateCompute(const std::vector<uint8_t>& code, TargetLa
             return {};
         }
     }
+    if (!validate) return module;
     const ::testing::AssertionResult valid = IsValidModule(module);
     if (!valid) {
         failure = valid.message();
@@ -207,15 +210,16 @@ TEST(GuestCallExecution, VertexProgramWithACallRunsAsCompute) {
               std::vector<uint32_t>(kOutputWords - kVertices * stride, kUnwritten));
 }
 
-// TranslateCompute with folding on, run on a thread of `kSmallStackBytes`; empty with `failure`
-// filled when a step refuses or the thread could not run.
+// TranslateCompute, run on a thread of `kSmallStackBytes`; empty with `failure` filled when a step
+// refuses or the thread could not run.
 std::vector<uint8_t> TranslateOnSmallStack(const std::vector<uint8_t>& code, TargetLanguage language,
-                                           ShaderProgramInfo& info, std::string& failure) {
+                                           ShaderProgramInfo& info, std::string& failure, bool debug = false,
+                                           bool validate = true) {
     failure = "the small-stack thread did not run";
     std::vector<uint8_t> module;
     if (!RunOnSmallStack(kSmallStackBytes, [&] {
             failure.clear();
-            module = TranslateCompute(code, language, false, info, failure);
+            module = TranslateCompute(code, language, debug, info, failure, validate);
         })) {
         return {};
     }
@@ -251,6 +255,64 @@ TEST(GuestCallExecution, ManyBranchesIntoOneBlockTranslateOnASmallStack) {
         const std::vector<uint8_t> module = TranslateOnSmallStack(c.Code, language, info, failure);
         ASSERT_FALSE(module.empty()) << failure;
         EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+    }
+}
+
+// In both languages, with and without debug mode, each guest level of nesting is one level of
+// structured control flow in the module: spirv-val accepts the module of 24 levels when it allows
+// 24 and refuses it when it allows 23. The modules compute what the guest code means.
+TEST(GuestCallExecution, ModulesNestAsDeepAsTheGuestControlFlow) {
+    FW_REQUIRE_VULKAN();
+    constexpr int kLevels = 24;
+    const std::vector<uint32_t> source = SourceWords();
+    SpvTest::SpirvTools tools;
+    ASSERT_TRUE(tools.Ready());
+    for (const auto& [c, runs] : NestingPrograms(kLevels)) {
+        for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+            for (const bool debug : {false, true}) {
+                SCOPED_TRACE(c.Key + " (" + Name(language) + (debug ? ", debug)" : ")"));
+                ShaderProgramInfo info;
+                std::string failure, messages;
+                const std::vector<uint8_t> module = TranslateCompute(c.Code, language, debug, info, failure);
+                ASSERT_FALSE(module.empty()) << failure;
+                EXPECT_TRUE(tools.Validate(module, messages, kLevels)) << messages;
+                EXPECT_FALSE(tools.Validate(module, messages, kLevels - 1));
+                EXPECT_NE(messages.find("Maximum Control Flow nesting depth exceeded."), std::string::npos) << messages;
+                ASSERT_TRUE(runs);
+                EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+            }
+        }
+    }
+}
+
+// Control flow nested as deep as a module allows, and one level deeper: on a thread of a small
+// stack, in both languages, with and without debug mode, the first translates (its GLSL
+// compiles) and, where the CPU driver can run it, computes what the guest code means; the second
+// fails by name. (spirv-val takes minutes over a module nested 1023 levels deep; the test above
+// shows that the modules nest exactly as deep as the guest code.)
+TEST(GuestCallExecution, ControlFlowNestedPastTheModuleLimitFailsByName) {
+    FW_REQUIRE_VULKAN();
+    const std::vector<uint32_t> source = SourceWords();
+    for (const int depth : {1023, 1024}) {
+        for (const auto& [c, runs] : NestingPrograms(depth)) {
+            for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+                for (const bool debug : {false, true}) {
+                    SCOPED_TRACE(c.Key + " (" + Name(language) + (debug ? ", debug)" : ")"));
+                    ShaderProgramInfo info;
+                    std::string failure;
+                    const std::vector<uint8_t> module =
+                        TranslateOnSmallStack(c.Code, language, info, failure, debug, false);
+                    if (depth > 1023) {
+                        EXPECT_TRUE(module.empty());
+                        EXPECT_EQ(failure, "translation failed: The control flow of fun0 is nested " +
+                                               std::to_string(depth) + " levels deep; at most 1023 are allowed.");
+                        continue;
+                    }
+                    ASSERT_FALSE(module.empty()) << failure;
+                    if (runs && !debug) EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+                }
+            }
+        }
     }
 }
 

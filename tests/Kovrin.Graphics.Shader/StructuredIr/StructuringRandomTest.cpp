@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/PhiFunctions.h"
@@ -183,6 +184,31 @@ TEST(StructuringRandomTest, DeepProgramsNeedNoDeepStack) {
         }
     }));
     EXPECT_EQ(problems, std::vector<std::string>(4));
+}
+
+// The nesting of a structured program is measured on a small stack, however deep it is; a
+// program nested deeper than a module allows fails by name.
+TEST(StructuringRandomTest, NestingDepthIsMeasuredOnASmallStack) {
+    std::vector<int> depths;
+    std::vector<std::string> failures;
+    ASSERT_TRUE(RunOnSmallStack(256 * 1024, [&] {
+        for (const int ifs : {1023, 1024, 10000}) {
+            IrTestBuilder b;
+            RandomControlFlow(b, 5).NestedIfs(ifs);
+            StructuringHarness harness;
+            const StructuredProgramInfo program = harness.Structure({StructuringHarness::MakeFunction(b.Ops())});
+            depths.push_back(StructuredProgram::NestingDepth(program.Functions[0]->MainBlock));
+            try {
+                StructuredProgram::CheckNestingDepth(program);
+                failures.emplace_back();
+            } catch (const InvalidOperationException& e) {
+                failures.push_back(e.what());
+            }
+        }
+    }));
+    EXPECT_EQ(depths, (std::vector<int>{1023, 1024, 10000}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"", "The control flow of fun0 is nested 1024 levels deep; at most 1023 are allowed.",
+                                                  "The control flow of fun0 is nested 10000 levels deep; at most 1023 are allowed."}));
 }
 
 }  // namespace

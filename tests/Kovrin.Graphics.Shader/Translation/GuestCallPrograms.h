@@ -214,8 +214,84 @@ inline ComputeCase CallsThatWriteNoRegisters() {
             }};
 }
 
+// main -> A -> B, where B reads the thread's x (R0), which only main sets; writes R7 = 3x and P5
+// (x < 32), which only main reads; and doubles R10, which A passes in after adding 1 to it and
+// reads back after the call. A touches none of R0, R7 and P5 itself.
+inline ComputeCase CallChainThroughAnUntouchingCaller() {
+    GuestAssembler a;
+    GuestAssembler::Label outer = a.NewLabel(), inner = a.NewLabel();
+    Prologue(a);
+    a.Emit(Mov32i(10, 7));
+    a.Emit(Mov32i(11, 0xAA));
+    a.Cal(outer);
+    a.Emit(Stg(7, 5, 0, B32));
+    a.Emit(Stg(10, 5, 0x100, B32));
+    a.Emit(Stg(12, 5, 0x200, B32));
+    a.Emit(Mov32iIf(11, 0x55, Guard(5)));
+    a.Emit(Stg(11, 5, 0x300, B32));
+    a.Emit(Exit());
+    a.Bind(outer);
+    a.Emit(Iadd32i(10, 10, 1));
+    a.Cal(inner);
+    a.Emit(Iadd32i(12, 10, 0x100));
+    a.Emit(Ret());
+    a.Bind(inner);
+    a.Emit(IscaddR(7, 0, 0, 1));
+    a.Emit(IsetpU32(5, 0, 32, Lt));
+    a.Emit(IscaddR(10, 10, RZ, 1));
+    a.Emit(Ret());
+    return {"call-chain", a.Bytes(), 4 * kThreads, [](const std::vector<uint32_t>&) {
+                std::vector<uint32_t> out(4 * kThreads);
+                for (uint32_t x = 0; x < kThreads; x++) {
+                    out[x] = 3 * x;
+                    out[kThreads + x] = (7 + 1) << 1;
+                    out[2 * kThreads + x] = ((7 + 1) << 1) + 0x100;
+                    out[3 * kThreads + x] = x < 32 ? 0x55 : 0xAA;
+                }
+                return out;
+            }};
+}
+
+// A subroutine C (R13 += x) that main calls directly, and again through A -> D -> C: A reads R13
+// into R14 and calls D, and D does nothing but call C.
+inline ComputeCase SubroutineCalledDirectlyAndNested() {
+    GuestAssembler a;
+    GuestAssembler::Label add = a.NewLabel(), outer = a.NewLabel(), middle = a.NewLabel();
+    Prologue(a);
+    a.Emit(Mov32i(13, 5));
+    a.Cal(add);
+    a.Emit(Stg(13, 5, 0, B32));
+    a.Cal(outer);
+    a.Emit(Stg(13, 5, 0x100, B32));
+    a.Emit(Stg(14, 5, 0x200, B32));
+    a.Emit(Exit());
+    a.Bind(outer);
+    a.Emit(Iadd32i(14, 13, 0x1000));
+    a.Cal(middle);
+    a.Emit(Ret());
+    a.Bind(middle);
+    a.Cal(add);
+    a.Emit(Ret());
+    a.Bind(add);
+    a.Emit(IaddR(13, 13, 0));
+    a.Emit(Ret());
+    return {"shared-subroutine", a.Bytes(), 3 * kThreads, [](const std::vector<uint32_t>&) {
+                std::vector<uint32_t> out(3 * kThreads);
+                for (uint32_t x = 0; x < kThreads; x++) {
+                    out[x] = 5 + x;
+                    out[kThreads + x] = 5 + 2 * x;
+                    out[2 * kThreads + x] = 5 + x + 0x1000;
+                }
+                return out;
+            }};
+}
+
 inline std::vector<ComputeCase> ComputeCallCases() {
-    return {TwoCallsAfterExit(), NestedCallsBetweenBranchAndTail(), CallsThatWriteNoRegisters()};
+    return {TwoCallsAfterExit(),
+            NestedCallsBetweenBranchAndTail(),
+            CallsThatWriteNoRegisters(),
+            CallChainThroughAnUntouchingCaller(),
+            SubroutineCalledDirectlyAndNested()};
 }
 
 // A vertex program that reads attribute 0, has a subroutine double its x and y and add them into

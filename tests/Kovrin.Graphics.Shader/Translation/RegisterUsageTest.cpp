@@ -177,6 +177,63 @@ TEST_F(RegisterUsageTest, UnreachableCycleIsHarmless) {
     EXPECT_EQ(cfg.Blocks.size(), 3u);
 }
 
+// main (0) calls A (1), which calls B (2) and reads R5 after it. B reads R0 and R5, writes R5,
+// R7 and P5, and writes R8 on one path only. A's arguments are everything B's call reads and
+// writes; the calls inside A are fixed up, main's are left as they are; B, which calls nothing,
+// gets what RunPass alone gives it.
+TEST_F(RegisterUsageTest, CallerTakesOnTheRegistersOfWhatItCalls) {
+    auto call = [&](IrTestBuilder& builder, int id) {
+        Operation* op = Operation::New({builder.Const(id)});
+        op->Inst = Instruction::Call;
+        return builder.Append(op);
+    };
+    IrTestBuilder main;
+    call(main, 1);
+    main.Return();
+    IrTestBuilder outer;
+    outer.Op(Instruction::Copy, outer.R(5), {outer.Const(7)});
+    call(outer, 2);
+    outer.Op(Instruction::Copy, outer.R(6), {outer.R(5)});
+    outer.Return();
+    IrTestBuilder inner;
+    Operand* skip = inner.Label();
+    inner.Op(Instruction::Add, inner.R(5), {inner.R(5), inner.R(0)});
+    inner.Op(Instruction::Copy, inner.R(7), {inner.Const(3)});
+    inner.Op(Instruction::Copy, inner.P(5), {inner.Const(-1)});
+    inner.BranchIfTrue(skip, inner.P(5));
+    inner.Op(Instruction::Copy, inner.R(8), {inner.Const(1)});
+    inner.Mark(skip);
+    inner.Return();
+
+    const std::vector<ControlFlowGraph> graphs{ControlFlowGraph::Create(main.Ops()), ControlFlowGraph::Create(outer.Ops()),
+                                               ControlFlowGraph::Create(inner.Ops())};
+    const std::vector<Usage> usages = RegisterUsage::RunPasses(graphs);
+    const Register p5(5, RegisterType::Predicate);
+    EXPECT_TRUE(usages[0].InRegisters.empty());
+    EXPECT_TRUE(usages[0].OutRegisters.empty());
+    EXPECT_EQ(usages[2].InRegisters, (std::vector<Register>{Gpr(0), Gpr(5), Gpr(8)}));
+    EXPECT_EQ(usages[2].OutRegisters, (std::vector<Register>{Gpr(5), Gpr(7), Gpr(8), p5}));
+    EXPECT_EQ(usages[1].InRegisters, (std::vector<Register>{Gpr(0), Gpr(8)}));
+    EXPECT_EQ(usages[1].OutRegisters, (std::vector<Register>{Gpr(5), Gpr(6), Gpr(7), Gpr(8), p5}));
+    EXPECT_EQ(IR::IrDump::Blocks(graphs[1].Blocks),
+              "B0 preds()\n"
+              "  R0 = Copy arg0\n"
+              "  R8 = Copy arg1\n"
+              "  R5 = Copy 7\n"
+              "  _, R5, R7, R8, P5 = Call 2, R0, R5, R8\n"
+              "  R6 = Copy R5\n"
+              "  arg2 = Copy R5\n"
+              "  arg3 = Copy R6\n"
+              "  arg4 = Copy R7\n"
+              "  arg5 = Copy R8\n"
+              "  arg6 = Copy P5\n"
+              "  Return\n");
+    EXPECT_EQ(IR::IrDump::Blocks(graphs[0].Blocks),
+              "B0 preds()\n"
+              "  Call 1\n"
+              "  Return\n");
+}
+
 TEST_F(RegisterUsageTest, CallOfAnUnknownFunctionFails) {
     EXPECT_THROW(CallWith(3, {Usage{}}), std::out_of_range);
 }
