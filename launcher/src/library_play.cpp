@@ -4,6 +4,7 @@
 
 #include "launcher/src/files.h"
 #include "launcher/src/library.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/proc.h"
 #include "launcher/src/safe_write.h"
 
@@ -28,6 +29,12 @@ bool Library::play(Game& g, std::string* err) {
         return fail(err, "The game is already running.");
     if (g.exe.empty() || g.copy.empty() || g.state == GameState::CopyMissing || g.state == GameState::NeedsCheck)
         return fail(err, g.detail);
+
+    // A game writes its log, its saves and last-played into the library: it does not start while
+    // a move runs. The lock is held until the game runs, so a move that starts next finds it.
+    const LibraryWriteGuard moving(home_);
+    if (!moving.ok())
+        return fail(err, moving.error());
 
     std::error_code ec;
     std::filesystem::create_directories(home_ + "/logs", ec);
