@@ -136,7 +136,7 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds dead
 
 int ChildProcess::Finish() {
     CloseInput();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto end = std::chrono::steady_clock::now() + kFinishBound;
     while ((OutFd >= 0 || ErrFd >= 0) && std::chrono::steady_clock::now() < end) Pump(std::chrono::milliseconds(200));
     int status = 0;
     if (OutFd >= 0 || ErrFd >= 0) kill(Pid, SIGKILL);

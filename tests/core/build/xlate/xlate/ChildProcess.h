@@ -40,7 +40,10 @@ public:
     // deadline passes first.
     std::optional<std::string> ReadLine(std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Closes standard input, reads both outputs to their end and gives back the exit status
-    // (-1 when the child did not exit normally).
+    // (-1 when the child did not exit normally). A child that has not closed its outputs after
+    // kFinishBound is killed: only a hung child meets it, as a sanitizer build of the translator
+    // on a loaded machine takes minutes over the largest jobs.
+    static constexpr std::chrono::minutes kFinishBound{9};
     int Finish();
 
     // What Finish collected (standard output after the lines ReadLine took).
