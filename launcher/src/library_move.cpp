@@ -23,6 +23,7 @@
 #include "launcher/src/files.h"
 #include "launcher/src/game_lock.h"
 #include "launcher/src/json.h"
+#include "launcher/src/lock_file_posix.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/move_guard.h"
 #include "launcher/src/relocate.h"
@@ -93,29 +94,6 @@ void sync_disk_of(const std::string& dir) {
 bool starts_below(const std::string& value, const std::string& dir) {
     return value.size() > dir.size() && value.compare(0, dir.size(), dir) == 0 && value[dir.size()] == '/';
 }
-
-// The whole regular file at `path`; false when it cannot be opened or read, or is no regular file.
-bool read_whole(const std::string& path, std::string& text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 
 // Test hooks, set only by the tests: with FW_TEST_MOVE_KILL_AFTER=N in its environment the
 // launcher kills itself right after the Nth item a move renamed or copied into its staging folder;
@@ -316,14 +294,11 @@ int lock_record(const std::string& file, bool& busy) {
     int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    int r;
-    do {
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
+    const int e = flock_within(fd, LOCK_EX, 0);
     struct stat a, b;
-    if (r != 0 || ::fstat(fd, &a) != 0 || ::lstat(file.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+    if (e != 0 || ::fstat(fd, &a) != 0 || ::lstat(file.c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
         // Busy, or the record was dropped between the open and the lock: its move has ended.
-        busy = r != 0 && errno == EWOULDBLOCK;
+        busy = e == EWOULDBLOCK;
         ::close(fd);
         return -1;
     }
@@ -390,18 +365,7 @@ private:
         }
         return true;
     }
-    bool put(const std::string& text, std::size_t at) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
+    bool put(const std::string& text, std::size_t at) { return write_all_at(fd_, text, static_cast<long long>(at)); }
 
     std::string dir_, file_;
     int fd_ = -1;
@@ -624,7 +588,7 @@ bool rewrite_builds(const std::string& ini, const std::string& from, const std::
     if (fs::symlink_status(ini, ec).type() == fs::file_type::not_found)
         return true;
     std::string text;
-    if (!read_whole(ini, text)) {
+    if (read_regular_file(ini, text) != ReadStatus::Ok) {
         if (err)
             *err = "cannot read " + ini;
         return false;

@@ -89,18 +89,7 @@ bool MoveGuard::set_leaving(const std::string& folder) {
     if (fd_ < 0 || folder.size() > kMaxLeaving)
         return false;
     const std::string text = folder.empty() ? std::string() : folder + "\n";
-    if (::ftruncate(fd_, 0) != 0)
-        return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(fd_) == 0;
+    return ::ftruncate(fd_, 0) == 0 && write_all_at(fd_, text, 0) && ::fsync(fd_) == 0;
 }
 
 std::string MoveGuard::leaving() const {

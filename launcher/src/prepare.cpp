@@ -101,11 +101,9 @@ void PrepareJob::run() {
         // Held until the steps are over, released before the job reports itself finished.
         const LibraryWriteGuard moving(home_);
         std::optional<GameLock> lock;
-        if (moving.ok())
-            lock.emplace(home_, game_);
         if (!moving.ok()) {
             fail("busy", "Your library is being moved.", moving.error(), "Prepare again once the move has finished.");
-        } else if (!lock->held()) {
+        } else if (!lock.emplace(home_, game_).held()) {
             refuse_locked(*lock);
         } else {
             open_log();
