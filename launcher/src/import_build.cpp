@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "launcher/src/platform.h"
 #include "launcher/src/prepare.h"
 #include "launcher/src/proc.h"
+#include "launcher/src/safe_write.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +143,70 @@ bool carry_over(const std::string& old, const std::string& stage, std::string* e
         &why);
     if (!ok && err) *err = why;
     return ok;
+}
+
+// Where the build of the game folder `folder` lies: the folder itself, or, when the player made it
+// a link, the place the link names (also when nothing is there now).
+std::string build_place(const std::string& folder) {
+    if (!import_fs::lstat_of(folder).link) return folder;
+    std::error_code ec;
+    fs::path target = fs::read_symlink(folder, ec);
+    if (ec) return folder;
+    if (target.is_relative()) target = fs::path(folder).parent_path() / target;
+    const fs::path place = fs::weakly_canonical(target, ec);
+    return ec ? folder : place.string();
+}
+
+// The names beside the build folder `dest` that an import works in.
+std::string beside(const std::string& dest, const char* ending) {
+    const fs::path d(dest);
+    return d.parent_path().string() + "/." + d.filename().string() + ending;
+}
+
+bool same_content(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+        if (fa.gcount() == 0) return fa.eof() && fb.eof();
+    }
+}
+
+// Moves the entry `from` to `to` when `to` is missing; merges two folders entry by entry. False
+// when `from` keeps something that `to` does not hold as it is (a file with other content, an
+// entry of another kind) or could not be moved; the first such entry goes to *why.
+bool move_missing(const std::string& from, const std::string& to, std::string* why, int depth = 0) {
+    const import_fs::Stat f = import_fs::lstat_of(from), t = import_fs::lstat_of(to);
+    auto keep = [&](const std::string& reason) {
+        if (why->empty()) *why = reason;
+        return false;
+    };
+    if (!t.exists) {
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        return !ec || keep(from + ": " + ec.message());
+    }
+    if (f.regular && t.regular)
+        return (f.dev == t.dev && f.ino == t.ino) || same_content(from, to) ||
+               keep(from + " differs from " + to);
+    if (f.link && t.link) {
+        std::error_code e1, e2;
+        return fs::read_symlink(from, e1) == fs::read_symlink(to, e2) || keep(from + " differs from " + to);
+    }
+    if (!f.dir || !t.dir) return keep(from + " differs from " + to);
+    if (depth >= kMaxDepth) return keep("folders are nested more than " + std::to_string(kMaxDepth) + " deep at " + from);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) return keep("could not read " + from + ": " + ec.message());
+    bool whole = true;
+    for (const std::string& name : names)
+        whole = move_missing(from + "/" + name, to + "/" + name, why, depth + 1) && whole;
+    return whole;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,19 +378,14 @@ bool survey(const std::string& src, std::int64_t* total, std::string* link, std:
 // old build, and swaps the two. The old build stays as it was when this fails.
 bool install(const std::string& src, const std::string& dest, std::atomic<std::int64_t>* bytes_done,
              std::atomic<std::int64_t>* bytes_total, std::string* err) {
-    const fs::path d(dest);
-    const std::string parent = d.parent_path().string();
-    const std::string stage = parent + "/." + d.filename().string() + ".import";
-    const std::string spare = parent + "/." + d.filename().string() + ".previous";
+    const std::string stage = beside(dest, ".import");
+    const std::string spare = beside(dest, ".previous");
     std::error_code ec;
-    fs::create_directories(parent, ec);
+    fs::create_directories(fs::path(dest).parent_path(), ec);
 
-    // What an interrupted earlier import left: the old build set aside by a two-step swap comes
-    // back when the folder is missing; a half-made new build goes.
-    if (import_fs::lstat_of(spare).exists) {
-        if (!import_fs::lstat_of(dest).exists) fs::rename(spare, dest, ec);
-        fs::remove_all(spare, ec);
-    }
+    // A half-made new build that an interrupted earlier import left goes: what it holds of the
+    // player's are second names (or copies) of the files of the build folder, where a set-aside
+    // old build is back by now (restore_set_aside_build).
     fs::remove_all(stage, ec);
 
     const import_fs::Stat old = import_fs::lstat_of(dest);
@@ -364,6 +425,50 @@ bool install(const std::string& src, const std::string& dest, std::atomic<std::i
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+bool restore_set_aside_build(const std::string& folder, std::string* err) {
+    const std::string dest = build_place(folder);
+    const std::string spare = beside(dest, ".previous");
+    const import_fs::Stat aside = import_fs::lstat_of(spare);
+    if (!aside.exists) return true;
+    std::error_code ec;
+    if (!aside.dir) {
+        // Not a build: an import only ever sets a folder aside.
+        fs::remove(spare, ec);
+        return true;
+    }
+    const import_fs::Stat now = import_fs::lstat_of(dest);
+    if (!now.exists) {
+        fs::rename(spare, dest, ec);
+        if (ec) {
+            if (err) *err = spare + " could not be put back at " + dest + ": " + ec.message();
+            return false;
+        }
+        sync_folder(fs::path(dest).parent_path().string());
+        return true;
+    }
+    std::string why;
+    bool whole = now.dir;
+    if (!whole) why = dest + " is not a folder";
+    if (whole && import_fs::lstat_of(spare + "/profile").exists)
+        whole = move_missing(spare + "/profile", dest + "/profile", &why);
+    if (now.dir && import_fs::lstat_of(spare + "/gx9.ini").regular && !import_fs::lstat_of(dest + "/gx9.ini").exists)
+        fs::rename(spare + "/gx9.ini", dest + "/gx9.ini", ec);
+    if (now.dir) import_fs::sync_file_system(dest);
+    if (!whole) {
+        if (err) *err = spare + " keeps saves that " + dest + " does not hold as they are: " + why;
+        return false;
+    }
+    fs::remove_all(spare, ec);
+    return true;
+}
+
+void restore_set_aside_build_if_free(const std::string& home, const std::string& game) {
+    const std::string folder = home + "/games/" + game;
+    if (!import_fs::lstat_of(beside(build_place(folder), ".previous")).exists) return;
+    const GameLock lock(home, game);
+    if (lock.held()) restore_set_aside_build(folder, nullptr);
+}
 
 bool archive_name(const std::string& path) {
     std::string name = path;
@@ -524,6 +629,10 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
         return failure("disk", "The data folder cannot be written.",
                        "Fernwick could not create " + lock.path() + ": " + lock.error() + ".",
                        "Check that the drive is writable and not full, then import the build again.");
+    // The old build that an import stopped inside its swap set aside comes back first.
+    const std::string to = abs_home + "/games/" + g.id;
+    std::string kept;
+    const bool restored = restore_set_aside_build(to, &kept);
     std::string src = path.empty() ? std::string() : fs::weakly_canonical(fs::absolute(path, ec), ec).string();
 
     if (path.empty() || src.empty() || !fs::exists(src, ec))
@@ -569,7 +678,7 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
     if (!import_fs::lstat_of(program).regular && !import_fs::lstat_of(program + kGameProgramAltSuffix).regular)
         return failure("not_built", "That build has no game binary in it.", src + " has the stamp but no fernwick.", "");
 
-    const std::string to = abs_home + "/games/" + g.id;
+    if (!restored) return copy_failure(to, kept);
     std::int64_t total = 0;
     std::string link, why;
     if (!survey(src, &total, &link, &why)) return copy_failure(to, why);

@@ -43,6 +43,22 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
                            std::atomic<std::int64_t>* bytes_done = nullptr,
                            std::atomic<std::int64_t>* bytes_total = nullptr);
 
+// Where the file system cannot swap two folders at once, the old build is first renamed aside
+// to .ID.previous beside the build folder, then the new one into place. An import stopped between
+// the two renames leaves the old build, with the player's saves, set aside and no build folder (or,
+// stopped after them, both). restore_set_aside_build puts it back before anything else works on
+// the game: renamed into place when the build folder `folder` (<home>/games/ID, or where a link of
+// that name points, also when nothing is there now) is missing; otherwise what the build folder
+// lacks of its saves folder `profile` (file by file) and its settings `gx9.ini` are moved over,
+// and it is removed once the build folder holds every save it held. A set-aside build holding a
+// save that the build folder holds with other content is never removed: false, with why in *err.
+// To be called with the game's lock held.
+bool restore_set_aside_build(const std::string& folder, std::string* err);
+// The same for a caller that does not hold the game's lock (the state refresh): only when a
+// set-aside build is there, and only when the lock of `game` in the data folder `home` can be
+// taken at once; when another holder has it, that one restores it.
+void restore_set_aside_build_if_free(const std::string& home, const std::string& game);
+
 // Copies the tree `from` into the folder `to` (made when missing), leaving out the top-level
 // entries `profile`, `gx9.ini` and `shader-prepared.id`. Links are never followed: a link in the
 // tree fails the copy; FIFOs, devices and sockets are skipped. Files get their source's
@@ -107,7 +123,9 @@ bool link_or_copy(const std::string& from, const std::string& to, std::string* e
 bool copy_link(const std::string& from, const std::string& to, std::string* err);
 // Swaps the folders `a` and `b` in one step; where the file system cannot, renames `b` to
 // `spare` and `a` to `b` (and back when the second rename fails). `b` then holds what `a` held
-// and the old `b` lies at `a` (or at `spare`, which *used_spare tells).
+// and the old `b` lies at `a` (or at `spare`, which *used_spare tells). The tests stop it between
+// and after the two renames through test_stop_point ("rename" and the folder renamed to), and
+// make it take the exchange for refused with FW_TEST_NO_EXCHANGE.
 bool swap_folders(const std::string& a, const std::string& b, const std::string& spare, bool* used_spare,
                   std::string* err);
 // Writes everything cached for the file system holding `path` to the disk.

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "launcher/src/env.h"
 #include "launcher/src/import_build.h"
+#include "launcher/src/safe_write.h"
 
 namespace import_fs {
 
@@ -158,8 +160,11 @@ bool copy_link(const std::string& from, const std::string& to, std::string* err)
 bool swap_folders(const std::string& a, const std::string& b, const std::string& spare, bool* used_spare,
                   std::string* err) {
     *used_spare = false;
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
-    const int e = errno;
+    // Test hook: with FW_TEST_NO_EXCHANGE in its environment the launcher takes the exchange for
+    // refused, as a file system without it refuses it. Only the tests set it.
+    static const bool exchange_refused = env_has("FW_TEST_NO_EXCHANGE");
+    if (!exchange_refused && ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    const int e = exchange_refused ? EINVAL : errno;
     if (e != EINVAL && e != ENOSYS && e != ENOTSUP && e != EOPNOTSUPP) {
         set(err, sys_text(e));
         return false;
@@ -168,12 +173,14 @@ bool swap_folders(const std::string& a, const std::string& b, const std::string&
         set(err, sys_text(errno));
         return false;
     }
+    test_stop_point("rename", spare);
     if (::rename(a.c_str(), b.c_str()) != 0) {
         const int e2 = errno;
         ::rename(spare.c_str(), b.c_str());
         set(err, sys_text(e2));
         return false;
     }
+    test_stop_point("rename", b);
     *used_spare = true;
     return true;
 }

@@ -125,7 +125,9 @@ public:
     void relocate(const std::string& home);
 
     // Derives the game's manifest, default build folder, game program, state and detail again
-    // from disk. Runs the game program once (settings dump) when there is one.
+    // from disk. Runs the game program once (settings dump) when there is one. An old build that
+    // an import stopped inside its swap set aside is put back first, unless a Prepare or import
+    // of the game runs (restore_set_aside_build_if_free).
     void refresh(Game& g);
     void refresh();
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "launcher/src/files.h"
+#include "launcher/src/import_build.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
@@ -78,6 +79,7 @@ std::string game_program(const std::string& build_dir) {
 }  // namespace
 
 void Library::refresh(Game& g) {
+    restore_set_aside_build_if_free(home_, g.id);
     if (!g.copy_manifest.empty())
         if (const Manifest* m = manifest_by_id(g.id, g.copy_manifest))
             g.manifest = m;

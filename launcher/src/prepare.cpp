@@ -8,6 +8,7 @@
 
 #include "launcher/src/files.h"
 #include "launcher/src/game_lock.h"
+#include "launcher/src/import_build.h"
 #include "launcher/src/library.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/move_guard.h"
@@ -79,6 +80,14 @@ void PrepareJob::open_log() {
     std::fclose(f);
 }
 
+void PrepareJob::log_note(const std::string& text) {
+    std::FILE* f = log_.empty() ? nullptr : std::fopen(log_.c_str(), "ae");
+    if (!f)
+        return;
+    std::fprintf(f, "# %s\n", text.c_str());
+    std::fclose(f);
+}
+
 void PrepareJob::refuse_locked(const GameLock& lock) {
     if (lock.state() == GameLock::Busy) {
         const std::string who =
@@ -107,6 +116,11 @@ void PrepareJob::run() {
             refuse_locked(*lock);
         } else {
             open_log();
+            // An old build that an import stopped inside its swap set aside, with the saves, comes
+            // back before anything is built.
+            std::string kept;
+            if (!restore_set_aside_build(home_ + "/games/" + game_, &kept))
+                log_note(kept);
             std::string python;
             if (mode_ == Full)
                 ok = preflight(&python) && fetch_h264(python) && do_lift(python) && do_compile(python) &&

@@ -280,6 +280,26 @@ TEST(ImportBuild, AnOldBuildSetAsideIsRecovered) {
     sc.expect_new_build();
 }
 
+// A set-aside old build holding a save that the build folder holds with other content stays, and
+// the import is refused with both saves as they were.
+TEST(ImportBuild, AnOldBuildSetAsideWithOtherSavesIsKept) {
+    Scene sc;
+    const std::string aside = sc.home + "/games/.tvrm.previous";
+    write_file(aside + "/profile/save1.dat", "an older save");
+    const std::string src = sc.tmp / "b";
+    Scene::make_build(src);
+    RunResult r = sc.import(src);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, report("copy", "The build could not be copied in.",
+                            "Copying into " + sc.build + " failed (" + aside + " keeps saves that " + sc.build +
+                                " does not hold as they are: " + aside + "/profile/save1.dat differs from " +
+                                sc.build + "/profile/save1.dat).",
+                            "Check the free space and permissions there, then import again."));
+    EXPECT_EQ(slurp(aside + "/profile/save1.dat"), "an older save");
+    EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+}
+
 TEST(ImportBuild, ArchivesAtEachDepth) {
     struct Case {
         std::string name;   // archive file name

@@ -139,4 +139,103 @@ TEST_F(ImportCopyTree, PermissionsAreKeptWithoutSetIdBits) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// What an import stopped inside its two-step swap leaves, and what the next start, Prepare or
+// import makes of it: the set-aside build goes back, or its saves join the build folder; it is
+// removed only once the build folder holds every save it held.
+class ImportSetAside : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string games = tmp / "games";
+    std::string build = games + "/tvrm";
+    std::string aside = games + "/.tvrm.previous";
+
+    // The old build with the player's saves and settings, set aside.
+    void set_aside() {
+        write_file(aside + "/fernwick", "old program");
+        write_file(aside + "/profile/save1.dat", "player save");
+        write_file(aside + "/profile/slot/2.dat", "second save");
+        write_file(aside + "/gx9.ini", "player settings");
+    }
+};
+
+TEST_F(ImportSetAside, ABuildFolderThatIsMissingGetsTheOldBuildBack) {
+    set_aside();
+    std::string err;
+    ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
+    EXPECT_EQ(slurp(build + "/fernwick"), "old program");
+    EXPECT_EQ(slurp(build + "/profile/save1.dat"), "player save");
+    EXPECT_FALSE(fs::exists(aside));
+
+    // Nothing set aside: nothing changes.
+    ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
+    EXPECT_EQ(slurp(build + "/fernwick"), "old program");
+
+    // A file at the set-aside name is no build: it goes.
+    write_file(aside, "stray");
+    ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
+    EXPECT_FALSE(fs::exists(aside));
+}
+
+// A build made since (a Prepare of an earlier version, or the swap's second rename done): the
+// saves it lacks are moved over, the ones it holds as they are stay, its own files stay.
+TEST_F(ImportSetAside, ABuildMadeSinceTakesOverTheSavesItLacks) {
+    set_aside();
+    write_file(build + "/fernwick", "new program");
+    write_file(build + "/gx9.ini", "settings of the new build");
+    make_dir(build + "/profile/slot");
+    fs::create_hard_link(aside + "/profile/slot/2.dat", build + "/profile/slot/2.dat");  // as an import links it
+    std::string err;
+    ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
+    EXPECT_EQ(slurp(build + "/fernwick"), "new program");
+    EXPECT_EQ(slurp(build + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(build + "/profile/slot/2.dat"), "second save");
+    EXPECT_EQ(slurp(build + "/gx9.ini"), "settings of the new build");
+    EXPECT_FALSE(fs::exists(aside));
+
+    // Without saves of its own the build takes the whole folder, and the settings.
+    set_aside();
+    fs::remove_all(build + "/profile");
+    fs::remove(build + "/gx9.ini");
+    ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
+    EXPECT_EQ(slurp(build + "/profile/slot/2.dat"), "second save");
+    EXPECT_EQ(slurp(build + "/gx9.ini"), "player settings");
+    EXPECT_FALSE(fs::exists(aside));
+}
+
+// A save that the build folder holds with other content: neither is lost, and the set-aside build
+// stays (an import is refused until the player has sorted them).
+TEST_F(ImportSetAside, ASaveThatDiffersKeepsTheSetAsideBuild) {
+    set_aside();
+    write_file(build + "/fernwick", "new program");
+    write_file(build + "/profile/save1.dat", "a newer save");
+    std::string err;
+    EXPECT_FALSE(restore_set_aside_build(build, &err));
+    EXPECT_EQ(err, aside + " keeps saves that " + build + " does not hold as they are: " + aside +
+                       "/profile/save1.dat differs from " + build + "/profile/save1.dat");
+    EXPECT_EQ(slurp(aside + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(build + "/profile/save1.dat"), "a newer save");
+    EXPECT_EQ(slurp(build + "/profile/slot/2.dat"), "second save");  // what it lacked came over
+
+    // A build folder that is a file takes nothing.
+    fs::remove_all(build);
+    write_file(build, "a file");
+    EXPECT_FALSE(restore_set_aside_build(build, &err));
+    EXPECT_EQ(slurp(aside + "/profile/save1.dat"), "player save");
+}
+
+// The player's build folder is a link to another drive: the old build was set aside there, and
+// the link, pointing at nothing meanwhile, leads to it again.
+TEST_F(ImportSetAside, ABuildFolderThatIsALinkIsRestoredWhereItPoints) {
+    const std::string place = tmp / "other-drive/tvrm";
+    aside = tmp / "other-drive/.tvrm.previous";
+    set_aside();
+    make_dir(games);
+    fs::create_directory_symlink(place, build);
+    std::string err;
+    ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(build));
+    EXPECT_EQ(slurp(build + "/profile/save1.dat"), "player save");
+    EXPECT_FALSE(fs::exists(aside));
+}
+
 }  // namespace

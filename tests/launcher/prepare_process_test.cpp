@@ -153,6 +153,69 @@ TEST_F(PrepareProcesses, OnePrepareOfAGameAtATime) {
     EXPECT_EQ(again.code, 0) << again.out << again.err;
 }
 
+// On a file system that refuses the exchanging rename, an import swaps the builds in two renames.
+// Killed between them (or after them, before the old build is removed), the player's save is in
+// the game's build again after whatever the player runs next: a start, a Prepare, an import.
+TEST_F(PrepareProcesses, AnImportKilledInsideItsSwapLosesNoSave) {
+    const std::string build = home + "/games/tvrm";
+    const std::string aside = home + "/games/.tvrm.previous";
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    write_file(build + "/profile/save1.dat", "player save");
+    // A build of the same copy, made on another computer.
+    const std::string other = tmp / "other-computer";
+    fs::copy(build, other, fs::copy_options::recursive);
+    fs::remove_all(other + "/profile");
+    write_file(other + "/profile/foreign.sav", "someone else's save");
+    write_file(other + "/build-id", "imported");
+
+    const EnvChanges no_exchange = {{"FW_TEST_NO_EXCHANGE", "1"}};
+    const std::vector<std::string> import = {"--import-build", "tvrm", other};
+    auto kill_import_at = [&](const std::string& renamed_to) {
+        EnvChanges e = no_exchange;
+        e["FW_TEST_KILL_AT"] = "rename " + renamed_to;
+        RunResult r = launcher(import, e);
+        EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    };
+    auto expect_save = [&] {
+        EXPECT_EQ(slurp(build + "/profile/save1.dat"), "player save");
+        EXPECT_FALSE(fs::exists(build + "/profile/foreign.sav"));
+        EXPECT_FALSE(fs::exists(aside));
+    };
+
+    // Killed between the renames: the old build, with the save, is set aside, and no build is in
+    // place. The next Prepare puts it back before it builds; the import after it is whole.
+    kill_import_at(aside);
+    ASSERT_EQ(slurp(aside + "/profile/save1.dat"), "player save");
+    ASSERT_FALSE(fs::exists(build));
+    RunResult prepared = launcher({"--prepare", "tvrm"});
+    EXPECT_EQ(prepared.code, 0) << prepared.out << prepared.err;
+    expect_save();
+    EXPECT_EQ(state_of("tvrm"), "ready");
+    RunResult imported = launcher(import, no_exchange);
+    EXPECT_EQ(imported.code, 0) << imported.out << imported.err;
+    expect_save();
+    EXPECT_EQ(slurp(build + "/build-id"), "imported");
+
+    const struct {
+        const char* name;
+        std::string at;
+        std::vector<std::string> next;
+    } cases[] = {
+        {"between the renames, then an import", aside, import},
+        {"between the renames, then a start", aside, {"--status"}},
+        {"after the renames, then a Prepare", build, {"--prepare", "tvrm"}},
+        {"after the renames, then an import", build, import},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kill_import_at(c.at);
+        ASSERT_TRUE(fs::exists(aside));
+        RunResult r = launcher(c.next, no_exchange);
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        expect_save();
+    }
+}
+
 TEST_F(PrepareProcesses, AReadOnlyDataFolderIsRefusedBeforeAnyTool) {
     make_dir(home + "/games");
     std::optional<RunResult> r =
