@@ -40,7 +40,14 @@ public:
     // The lock file's path.
     const std::string& path() const { return path_; }
 
+protected:
+    // Lets go of a held lock and reports it Busy with no holder named: for a holder that finds,
+    // once it has the lock, that the work the lock guards still goes on and cannot be stopped.
+    void yield_busy();
+
 private:
+    void release();
+
     std::string path_;
     State state_ = Failed;
     std::int64_t holder_ = -1;

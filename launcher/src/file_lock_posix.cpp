@@ -141,7 +141,15 @@ FileLock::FileLock(const std::string& path, int wait_ms) : path_(path) {
     }
 }
 
-FileLock::~FileLock() {
+FileLock::~FileLock() { release(); }
+
+void FileLock::yield_busy() {
+    release();
+    state_ = Busy;
+    holder_ = -1;
+}
+
+void FileLock::release() {
     if (fd_ < 0)
         return;
     // The file stays (removing it would race with a process that has just opened it); emptied,
@@ -151,6 +159,7 @@ FileLock::~FileLock() {
         [[maybe_unused]] int r = ::ftruncate(fd_, 0);
     }
     ::close(fd_);  // closing the last descriptor of the open file description drops the lock
+    fd_ = -1;
 }
 
 #endif  // _WIN32

@@ -763,13 +763,14 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         if (m.own_game_runs)
             return fail("A game is running from your library.",
                         "Close the game first, then move the library. Nothing was moved; it is still in " + m.from + ".");
+        // A Prepare's tools run from the library too: its lock names it first.
+        if (!lock_games(from, game_locks, who))
+            return fail("A game is being prepared or imported in your library.",
+                        "Let it finish first (" + who + "). Nothing was moved; it is still in " + m.from + ".");
         if (something_runs_from(from, &who))
             return fail("A game is running from your library.",
                         "Close it first (" + who + " runs from " + m.from + "). Nothing was moved; it is still in " +
                             m.from + ".");
-        if (!lock_games(from, game_locks, who))
-            return fail("A game is being prepared or imported in your library.",
-                        "Let it finish first (" + who + "). Nothing was moved; it is still in " + m.from + ".");
         if (guard->state() == MoveGuard::Busy)
             return fail("Another Fernwick is working in your library.",
                         "It is saving your games, preparing or importing one. Let it finish first, then move the "

@@ -115,6 +115,9 @@ void PrepareJob::run() {
         } else if (!lock.emplace(home_, game_).held()) {
             refuse_locked(*lock);
         } else {
+            // Every tool carries the lock's mark: should this launcher be killed, the next holder
+            // of the lock ends what it left running (game_lock.h).
+            child_env_.push_back(lock->tool_mark());
             open_log();
             // An old build that an import stopped inside its swap set aside, with the saves, comes
             // back before anything is built.

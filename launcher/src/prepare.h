@@ -42,9 +42,10 @@ public:
     // full Prepare always builds into `home`/games/ID, whatever build folder the player chose;
     // ShadersOnly prepares the build folder the player recorded, when there is one. The job
     // holds the game's lock (GameLock) in `home` while it runs; a job that cannot take it ends
-    // at once with the word "busy" (or "disk" when the lock file cannot be made). Once it holds
-    // the lock, an old build that an import stopped inside its swap set aside is put back before
-    // anything else. It holds the
+    // at once with the word "busy" (or "disk" when the lock file cannot be made). Taking it ends
+    // the tools that a killed launcher's Prepare left running, and every tool of this job carries
+    // the lock's mark for the next holder to find. Once it holds the lock, an old build that an
+    // import stopped inside its swap set aside is put back before anything else. It holds the
     // library's move lock shared too (move_guard.h): while a library move runs, or when the library
     // was moved away from `home`, it ends at once with "busy" and nothing written.
     PrepareJob(std::string home, const Game& g, Mode mode);

@@ -153,6 +153,60 @@ TEST_F(PrepareProcesses, OnePrepareOfAGameAtATime) {
     EXPECT_EQ(again.code, 0) << again.out << again.err;
 }
 
+// A launcher killed while its build tool runs leaves the tool, and what the tool started, at work
+// in the game's folders (they run in process groups of their own). Whatever takes the game's lock
+// next, started at once, ends them first: a Prepare never runs a tool beside them (every tool of
+// the second one checks), and it ends ready; an import is never copied in beside them either.
+TEST_F(PrepareProcesses, WhatAKilledPrepareLeftRunningEndsBeforeTheNextOneWorks) {
+    const std::string other = tmp / "other-computer";
+    for (const char* next : {"--prepare", "--import-build"}) {
+        SCOPED_TRACE(next);
+        fs::remove(pids);
+        Background first(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_BUILD", "grandchild"}, {"FAKE_KIT_PIDS", pids}});
+        const std::vector<int> ids = wait_for_pids(2);  // the build tool's child, then the tool
+        ASSERT_EQ(ids.size(), 2u);
+        ASSERT_TRUE(signal_launcher_of(ids[1], SIGKILL));
+        EXPECT_EQ(first.finish().signal, SIGKILL);
+        for (int pid : ids)
+            EXPECT_TRUE(process_alive(pid)) << "process " << pid << " did not outlive its launcher";
+
+        if (next == std::string("--prepare")) {
+            RunResult second = launcher({"--prepare", "tvrm"}, {{"FAKE_KIT_ALONE", pids}});
+            EXPECT_EQ(second.code, 0) << second.out << second.err;
+            EXPECT_EQ(state_of("tvrm"), "ready");
+            fs::copy(home + "/games/tvrm", other, fs::copy_options::recursive);
+        } else {
+            RunResult imported = launcher({"--import-build", "tvrm", other});
+            EXPECT_EQ(imported.code, 0) << imported.out << imported.err;
+        }
+        expect_gone(ids);
+    }
+}
+
+// A move asked for while a Prepare runs is refused, naming the Prepare (its build tool, which runs
+// from the library's prep folder, is no game).
+TEST_F(PrepareProcesses, AMoveAskedForWhileAPrepareRunsNamesThePrepare) {
+    Background run(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_BUILD", "hang"}, {"FAKE_KIT_PIDS", pids}});
+    const std::vector<int> ids = wait_for_pids(1);
+    ASSERT_EQ(ids.size(), 1u);
+    const int holder = parent_of(ids[0]);
+    // The library is found where the default data folder's record says: a library named by
+    // --home is never moved.
+    write_file(tmp / "user/.local/share/fernwick/library-location", home + "\n");
+    RunResult move = run_program(launcher_path(), {"--move-library", tmp / "elsewhere"}, tmp / "user", env);
+    EXPECT_EQ(move.code, 1) << move.out << move.err;
+    Json rep = parse_report(move);
+    const std::string lib = fs::canonical(home).string();
+    EXPECT_EQ(rep["headline"].s(), "A game is being prepared or imported in your library.");
+    EXPECT_EQ(rep["explain"].s(), "Let it finish first (Fernwick process " + std::to_string(holder) +
+                                      " is preparing or importing " + manifest_get("tvrm")->name +
+                                      "). Nothing was moved; it is still in " + lib + ".");
+    EXPECT_TRUE(signal_launcher_of(ids[0], SIGTERM));
+    EXPECT_EQ(parse_report(run.finish())["kind"].s(), "cancelled");
+    expect_gone(ids);
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere"));
+}
+
 // On a file system that refuses the exchanging rename, an import swaps the builds in two renames.
 // Killed between them (or after them, before the old build is removed), the player's save is in
 // the game's build again after whatever the player runs next: a start, a Prepare, an import.
