@@ -36,14 +36,21 @@ constexpr int VertexIdOffset = 0x2FC;
 Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 
 // The user attribute that a register address names: Load(kind, UserDefined, [vertex,] location,
-// component) with a = address - 0x80, location = a >> 4, component = (a >> 2) & 3.
+// component) with a = address - 0x80, location = a >> 4, component = (a >> 2) & 3. Word i of a
+// multi-word access lies 4 * i bytes on, as with an immediate address; `offset` is the address
+// less 0x80, read once before any word is written, so that a load into the address register
+// leaves the later words' addresses alone.
 struct RegisterAddress {
     Operand* Location;
     Operand* Component;
 };
 
-RegisterAddress UserAttributeAt(InstEmit::Context& context, uint32_t srcA) {
-    Operand* offset = E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
+Operand* RegisterAddressOffset(InstEmit::Context& context, uint32_t srcA) {
+    return E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
+}
+
+RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uint32_t word) {
+    if (word != 0) offset = E::IAdd(context, offset, Const(static_cast<int32_t>(4 * word)));
     Operand* location = E::ShiftRightU32(context, offset, Const(4));
     Operand* component = E::BitwiseAnd(context, E::ShiftRightU32(context, offset, Const(2)), Const(3));
     return {location, component};
@@ -88,6 +95,7 @@ void InstEmit::Ald(Context& context) {
         vertex = E::BitwiseAnd(context, vertex, Const(mask));
     }
 
+    Operand* registerOffset = nullptr;  // the register address less 0x80, read before the first word
     for (uint32_t i = 0; i <= op.Size(); i++) {
         const uint32_t rd = op.Dest() + i;
         if (rd == 255) break;
@@ -123,7 +131,8 @@ void InstEmit::Ald(Context& context) {
                                      op.O() ? "only vertex, tessellation and geometry programs read outputs back through a register."
                                             : "a compute program has no attributes to read.");
             }
-            const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+            if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
             if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
                 // A control program reads back its own invocation's outputs, as through the map.
@@ -144,6 +153,7 @@ void InstEmit::Ast(Context& context) {
     const bool hasImmediate = op.P() || op.Imm11() != 0 || op.SrcA() == 255;
     const Translation::AttributeUsage& usage = context.Program->AttributeUsage;
 
+    Operand* registerOffset = nullptr;  // the register address less 0x80
     for (uint32_t i = 0; i <= op.Size(); i++) {
         const uint32_t rs = op.Dest() + i;
         if (rs > 255) break;
@@ -160,7 +170,8 @@ void InstEmit::Ast(Context& context) {
                 ThrowOutsideItsStage(context, "AST",
                                      "only vertex, tessellation and geometry programs store outputs through a register.");
             }
-            const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+            if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
             if (definitions.Stage == ShaderStage::TessellationControl) {
                 Operand* invocation = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
                 E::Store(context, StorageKind::Output, IoVariable::UserDefined, invocation, address.Location,
@@ -192,7 +203,7 @@ void InstEmit::Ipa(Context& context) {
     const bool perspective = definitions.Stage == ShaderStage::Fragment;
 
     if (op.Idx()) {
-        const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+        const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0);
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
         if (perspective) {
             Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));

@@ -36,6 +36,13 @@ constexpr int kPT = 7;
 
 // --- Guest code ---
 
+// ALD and AST through a register address (`srcA`) of `words` words.
+uint64_t AldAt(int dest, int srcA, int words) {
+    return Word(Id::Ald, Rd(dest) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
+}
+uint64_t AstAt(int first, int srcA, int words) {
+    return Word(Id::Ast, Rd(first) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
+}
 // A graphics stage's code: its program header, then what `build` emits.
 std::vector<uint8_t> Code(const HeaderFields& header, const std::function<void(GuestAssembler&)>& build) {
     GuestAssembler a;
@@ -256,8 +263,40 @@ std::vector<PairCase> StageCases() {
     return cases;
 }
 
+// ALD and AST of 2, 3 and 4 words through a register address (0x90, user attribute 1): word i
+// reaches component i. The unloaded registers hold 0; the unstored components keep the value the
+// program starts its outputs with (0, 0, 0, 1). A load into its own address register (R8) still
+// reads every word from the address it started with.
+std::vector<PairCase> RegisterAddressCases() {
+    std::vector<PairCase> cases;
+    auto expected = [](int words, bool stored) {
+        return AtPoints([words, stored](uint32_t i) {
+            Texel value = AttributeValue(1, i);
+            for (int c = words; c < 4; c++) value[c] = stored && c == 3 ? Bits(1.0f) : 0;
+            return value;
+        });
+    };
+    auto prepare = [](DrawJob& job) {
+        Points(job, kPoints, 16);  // an indexed load reads user attributes 0-15
+        FloatTargets(job, {0});
+    };
+    for (int words = 2; words <= 4; words++) {
+        cases.push_back({"ald-register-" + std::to_string(words),
+                         Vertex({Mov32i(4, 0), Mov32i(5, 0), Mov32i(6, 0), Mov32i(7, 0), Mov32i(8, 0x90),
+                                 AldAt(4, 8, words), Ast(4, 0x90, 4)}),
+                         FlatAttributeOneToTarget0(), "", "", prepare, expected(words, false)});
+        cases.push_back({"ast-register-" + std::to_string(words),
+                         Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, words)}), FlatAttributeOneToTarget0(),
+                         "", "", prepare, expected(words, true)});
+    }
+    cases.push_back({"ald-register-into-its-address",
+                     Vertex({Mov32i(8, 0x90), AldAt(7, 8, 4), Ast(7, 0x90, 4)}), FlatAttributeOneToTarget0(), "", "",
+                     prepare, expected(4, false)});
+    return cases;
+}
+
 std::vector<std::vector<PairCase>> AllCases() {
-    return {StageCases()};
+    return {StageCases(), RegisterAddressCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
@@ -354,6 +393,8 @@ TempFolder* ShadecastGraphics::folder_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
 
 TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageCases()); }
+
+TEST_F(ShadecastGraphics, RegisterAddressedLoadsAndStoresReachEveryWord) { DrawAll(RegisterAddressCases()); }
 
 }  // namespace
 }  // namespace TvshXlateTests
