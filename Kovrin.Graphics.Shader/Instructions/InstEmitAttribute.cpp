@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
@@ -28,6 +29,7 @@ constexpr int PositionXOffset = 0x070;
 constexpr int PositionYOffset = 0x074;
 constexpr int UserAttributeBase = 0x080;
 constexpr int UserAttributeEnd = 0x280;
+constexpr int FixedFunctionUserAttributeBase = 16;
 constexpr int TessCoordXOffset = 0x2F0;
 constexpr int TessCoordYOffset = 0x2F4;
 constexpr int InstanceIdOffset = 0x2F8;
@@ -271,18 +273,24 @@ int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& tra
     return attr;
 }
 
+// The fixed-function attributes have no host variables: fixed-function attribute i (fog 0, the
+// four colours 1-4, texture coordinates 5-14) travels in user attribute 16 + i, above the 16 user
+// attributes that an indexed access reaches. Both sides of a stage boundary find it from the index
+// alone, which is all they share; a program that uses that user attribute itself cannot hold both
+// and is refused.
 int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
                                        int baseAttr, int baseIndex, bool isOutput) {
-    const int index = baseIndex + ((attr - baseAttr) >> 4);
-    const int userAttribute = translatorContext.Program.AttributeUsage.GetFreeUserAttribute(isOutput, index);
-    if (userAttribute >= 0 && userAttribute < 16) {
-        return UserAttributeBase + userAttribute * 16 + (attr & 0xF);
+    const int userAttribute = FixedFunctionUserAttributeBase + baseIndex + ((attr - baseAttr) >> 4);
+    const Translation::AttributeUsage& usage = translatorContext.Program.AttributeUsage;
+    const uint32_t own = isOutput ? usage.UsedOutputAttributes : usage.UsedInputAttributes;
+    if ((own >> userAttribute & 1) != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(attr));
+        throw InvalidOperationException("The fixed-function attribute at offset 0x" + std::string(text) +
+                                        " travels in user attribute " + std::to_string(userAttribute) +
+                                        ", which the program " + (isOutput ? "writes" : "reads") + " itself.");
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(attr));
-    translatorContext.GpuAccessor.Log(std::string("No enough user attributes for fixed attribute offset 0x") + text +
-                                      ".");
-    return attr;
+    return UserAttributeBase + userAttribute * 16 + (attr & 0xF);
 }
 
 bool InstEmit::TryFixedFuncToUserAttributeIpa(Context& context, int attr, Operand*& selectedAttr) {

@@ -295,8 +295,50 @@ std::vector<PairCase> RegisterAddressCases() {
     return cases;
 }
 
+// The front diffuse colour (0x280) written by the vertex program beside user attributes, and read
+// by the fragment program beside them: each reaches its own target.
+std::vector<PairCase> FrontColourCases() {
+    std::vector<PairCase> cases;
+    {
+        std::vector<uint64_t> fragment;
+        EmitIpa4(fragment, 0, 0x80);
+        EmitIpa4(fragment, 4, 0x280);
+        cases.push_back({"front-colour-beside-attribute-0",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints);
+                             FloatTargets(job, {0, 1});
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             const auto point = PointAt(kPoints, x, y);
+                             return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
+                         }});
+    }
+    {
+        std::vector<uint64_t> fragment;
+        EmitIpa4(fragment, 0, 0x80);
+        EmitIpa4(fragment, 4, 0x90);
+        EmitIpa4(fragment, 8, 0x280);
+        cases.push_back({"front-colour-beside-attributes-0-and-1",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(4, 0xB0, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4),
+                                 Ast(8, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFFF, 0x5555), fragment), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints);
+                             FloatTargets(job, {0, 1, 2});
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             const auto point = PointAt(kPoints, x, y);
+                             const int attribute[] = {1, 3, 2};
+                             return point ? AttributeValue(attribute[t], *point) : kCleared;
+                         }});
+    }
+    return cases;
+}
+
 std::vector<std::vector<PairCase>> AllCases() {
-    return {StageCases(), RegisterAddressCases()};
+    return {StageCases(), RegisterAddressCases(), FrontColourCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
@@ -395,6 +437,24 @@ std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
 TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageCases()); }
 
 TEST_F(ShadecastGraphics, RegisterAddressedLoadsAndStoresReachEveryWord) { DrawAll(RegisterAddressCases()); }
+
+TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserAttributes) {
+    DrawAll(FrontColourCases());
+}
+
+// A program that uses the user attribute a fixed-function attribute travels in cannot hold both:
+// its job fails by name.
+TEST_F(ShadecastGraphics, ProgramUsingTheColoursUserAttributeIsRefused) {
+    const std::vector<uint8_t> code = Vertex({Ald(4, 0x90, 4), Ast(4, 0x190, 4), Ast(4, 0x280, 4)});
+    folder_->Write("colour-clash.bin", std::string(code.begin(), code.end()));
+    const RunResult served = RunProgram(
+        kShadecastProgram, {"--serve"},
+        R"({"job": {"key": "colour-clash", "code": "colour-clash.bin", "stage": "vs"}, "out": "refused"})" "\n",
+        ChildOptions{{}, {"ZNSH_STACK"}, folder_->Path.string()});
+    EXPECT_EQ(served.Out,
+              "fail colour-clash InvalidOperationException: The fixed-function attribute at offset 0x280 travels in "
+              "user attribute 17, which the program writes itself.\n");
+}
 
 }  // namespace
 }  // namespace TvshXlateTests
