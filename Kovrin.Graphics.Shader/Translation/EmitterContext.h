@@ -89,8 +89,8 @@ public:
     // that leaves for the mismatch target.
     void EnterBlock(uint64_t address);
 
-    // The prologue of every function (point size of a vertex stage; the thread checks and inputs of
-    // a stage run as compute).
+    // The prologue of the entry function (the point size of a vertex stage; the thread checks and
+    // inputs of a stage run as compute); other functions have none.
     void EmitStart();
 
     // The epilogue at a guest exit of the entry function. False when it already ended the invocation

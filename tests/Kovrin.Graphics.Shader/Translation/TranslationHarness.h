@@ -33,6 +33,10 @@ protected:
     // The flat IR of every emitted function, one dump per function.
     std::vector<std::string> EmitText(const std::vector<uint64_t>& ops, const std::vector<uint8_t>& header = {}) {
         SetCode(ops, header);
+        return EmitCode();
+    }
+    // The same for the accessor's code as it stands.
+    std::vector<std::string> EmitCode() {
         Kovrin::Common::Arena arena;
         Kovrin::Common::ArenaScope scope(arena);
         auto context = Translation::Translator::DecodeShader(0, Host, Options);

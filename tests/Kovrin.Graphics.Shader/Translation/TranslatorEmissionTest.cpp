@@ -221,4 +221,24 @@ TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoEpilogue) {
     EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(code[1]), "MarkLabel L0\nR0 = Copy 7\nReturn\n");
 }
 
+// Only the entry stores the point size: a subroutine's would undo a size the program wrote
+// before the call.
+TEST_F(Emission, OnlyTheEntryHasAPrologue) {
+    GuestAssembler a;
+    auto sub = a.NewLabel();
+    a.Cal(sub);
+    a.Emit(Exit());
+    a.Bind(sub);
+    a.Emit(Mov32i(0, 7));
+    a.Emit(Ret());
+    Host.Code = Header({});
+    const std::vector<uint8_t> code = a.Bytes();
+    Host.Code.insert(Host.Code.end(), code.begin(), code.end());
+    const std::vector<std::string> functions = EmitCode();
+    ASSERT_EQ(functions.size(), 2u);
+    EXPECT_TRUE(functions[0].starts_with("%0 = Load{storage=ConstantBuffer} 0, 8\nStore{storage=Output} 22, %0\n"))
+        << functions[0];
+    EXPECT_EQ(functions[1], "MarkLabel L0\nR0 = Copy 7\nReturn\n");
+}
+
 }  // namespace

@@ -337,8 +337,39 @@ std::vector<PairCase> FrontColourCases() {
     return cases;
 }
 
+// A vertex program that writes point size 3 and then calls a subroutine: its point covers the 3 x 3
+// pixels around the centre it names.
+std::vector<PairCase> PointSizeCases() {
+    const std::vector<uint8_t> vertex = Code(StageHeader(ShaderStage::Vertex), [](GuestAssembler& a) {
+        GuestAssembler::Label sub = a.NewLabel();
+        EmitPosition(a);
+        a.Emit(Mov32i(9, Bits(3.0f)));
+        a.Emit(Ast(9, 0x6C));
+        a.Cal(sub);
+        a.Emit(Exit());
+        a.Bind(sub);
+        a.Emit(Mov32i(10, 1));
+        a.Emit(Ret());
+    });
+    const Texel white{Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f)};
+    return {{"point-size-then-call", vertex,
+             Fragment(FragmentHeader(0xF), {Mov32i(0, white[0]), Mov32i(1, white[1]), Mov32i(2, white[2]),
+                                            Mov32i(3, white[3])}),
+             "", "",
+             [](DrawJob& job) {
+                 job.Width = job.Height = 8;
+                 job.Topology = Primitives::PointList;
+                 job.VertexCount = 1;
+                 job.Attributes = {{0, ComponentType::Float, {job.PixelCentre(3, 4)}}};
+                 FloatTargets(job, {0});
+             },
+             [white](size_t, uint32_t x, uint32_t y) {
+                 return x >= 2 && x <= 4 && y >= 3 && y <= 5 ? white : kCleared;
+             }}};
+}
+
 std::vector<std::vector<PairCase>> AllCases() {
-    return {StageCases(), RegisterAddressCases(), FrontColourCases()};
+    return {StageCases(), RegisterAddressCases(), FrontColourCases(), PointSizeCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
@@ -441,6 +472,8 @@ TEST_F(ShadecastGraphics, RegisterAddressedLoadsAndStoresReachEveryWord) { DrawA
 TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserAttributes) {
     DrawAll(FrontColourCases());
 }
+
+TEST_F(ShadecastGraphics, PointSizeWrittenBeforeACallHolds) { DrawAll(PointSizeCases()); }
 
 // A program that uses the user attribute a fixed-function attribute travels in cannot hold both:
 // its job fails by name.
