@@ -221,6 +221,60 @@ TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoEpilogue) {
     EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(code[1]), "MarkLabel L0\nR0 = Copy 7\nReturn\n");
 }
 
+// EXIT in a called function sets the exit flag (local memory 0 of this program) and returns; each
+// call of a function that may exit tests the flag after the call and, when it is set, ends the
+// invocation in turn: the entry with its epilogue (here a fragment program's colour), a subroutine
+// by returning. The entry clears the flag first.
+TEST_F(Emission, ExitInACalledFunctionEndsTheInvocationThroughEveryCaller) {
+    GuestAssembler a;
+    auto outer = a.NewLabel(), inner = a.NewLabel();
+    a.Cal(outer);
+    a.Emit(Exit());
+    a.Bind(outer);
+    a.Cal(inner);
+    a.Emit(Ret());
+    a.Bind(inner);
+    a.Emit(Exit(Guard(0)));
+    a.Emit(Ret());
+    HeaderFields fs{ShaderStage::Fragment};
+    fs.OmapTargets = 0x1;
+    Host.Code = Header(fs);
+    const std::vector<uint8_t> code = a.Bytes();
+    Host.Code.insert(Host.Code.end(), code.begin(), code.end());
+    const std::vector<std::string> functions = EmitCode();
+    ASSERT_EQ(functions.size(), 3u);
+    EXPECT_EQ(functions[0],
+              "Store{storage=LocalMemory} 0, 0\n"
+              "MarkLabel L0\n"
+              "Call 1\n"
+              "%0 = Load{storage=LocalMemory} 0\n"
+              "%1 = CompareNotEqual %0, 0\n"
+              "BranchIfFalse L1, %1\n"
+              "Store{storage=Output} 10, 0, 0, R0\n"
+              "Return\n"
+              "MarkLabel L1\n"
+              "MarkLabel L2\n"
+              "Store{storage=Output} 10, 0, 0, R0\n"
+              "Return\n");
+    EXPECT_EQ(functions[1],
+              "MarkLabel L0\n"
+              "Call 2\n"
+              "%0 = Load{storage=LocalMemory} 0\n"
+              "%1 = CompareNotEqual %0, 0\n"
+              "BranchIfFalse L1, %1\n"
+              "Return\n"
+              "MarkLabel L1\n"
+              "MarkLabel L2\n"
+              "Return\n");
+    EXPECT_EQ(functions[2],
+              "MarkLabel L0\n"
+              "BranchIfFalse L1, P0\n"
+              "Store{storage=LocalMemory} 0, 1\n"
+              "Return\n"
+              "MarkLabel L1\n"
+              "Return\n");
+}
+
 // Only the entry stores the point size: a subroutine's would undo a size the program wrote
 // before the call.
 TEST_F(Emission, OnlyTheEntryHasAPrologue) {

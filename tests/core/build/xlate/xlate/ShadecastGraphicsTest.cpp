@@ -43,6 +43,11 @@ uint64_t AldAt(int dest, int srcA, int words) {
 uint64_t AstAt(int first, int srcA, int words) {
     return Word(Id::Ast, Rd(first) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
 }
+// P0 = R`a` < `value` (floats; the immediate holds the upper 20 bits of `value`).
+uint64_t FsetpLess(int a, float value) {
+    return Word(Id::FsetpI, At(3, 0) | At(0, kPT) | Ra(a) | Imm20(Bits(value) >> 12) | At(48, 1) | At(39, kPT));
+}
+
 // A graphics stage's code: its program header, then what `build` emits.
 std::vector<uint8_t> Code(const HeaderFields& header, const std::function<void(GuestAssembler&)>& build) {
     GuestAssembler a;
@@ -337,6 +342,61 @@ std::vector<PairCase> FrontColourCases() {
     return cases;
 }
 
+// EXIT in a fragment program's subroutine ends the invocation there, writing the colours the
+// registers hold at that point. The main program sets colour A (0.1, 0.2, 0.3, 0.4), P0 when the
+// pixel's x is below 2, calls, then sets colour B (0.9, ...); the subroutine changes A's green to
+// 0.5 before it exits.
+std::vector<PairCase> FragmentExitCases() {
+    using Body = std::function<void(GuestAssembler&)>;
+    const Texel a{Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f)};
+    const Texel b{Bits(0.9f), Bits(0.8f), Bits(0.7f), Bits(0.6f)};
+    auto program = [a, b](const Body& subroutines) {
+        return Code(FragmentHeader(0xF), [&](GuestAssembler& code) {
+            GuestAssembler::Label sub = code.NewLabel();
+            for (int c = 0; c < 4; c++) code.Emit(Mov32i(c, a[c]));
+            code.Emit(Ipa(8, 0x70));
+            code.Emit(FsetpLess(8, 2.0f));
+            code.Cal(sub);
+            for (int c = 0; c < 4; c++) code.Emit(Mov32i(c, b[c]));
+            code.Emit(Exit());
+            code.Bind(sub);
+            subroutines(code);
+        });
+    };
+    const Texel exited{a[0], Bits(0.5f), a[2], a[3]};
+    const Texel finished = b;
+    auto prepare = [](DrawJob& job) {
+        Quad(job);
+        FloatTargets(job, {0});
+    };
+    std::vector<PairCase> cases;
+    cases.push_back({"fragment-exit-in-subroutine", Vertex({}), program([](GuestAssembler& a) {
+                         a.Emit(Mov32i(1, Bits(0.5f)));
+                         a.Emit(Exit());
+                     }),
+                     "", "", prepare, [exited](size_t, uint32_t, uint32_t) { return exited; }});
+    cases.push_back({"fragment-predicated-exit-in-subroutine", Vertex({}), program([](GuestAssembler& a) {
+                         a.Emit(Mov32i(1, Bits(0.5f)));
+                         a.Emit(Exit(Guard(0)));
+                         a.Emit(Ret());
+                     }),
+                     "", "", prepare,
+                     [=](size_t, uint32_t x, uint32_t) { return x < 2 ? exited : finished; }});
+    cases.push_back({"fragment-predicated-exit-two-calls-deep", Vertex({}), program([](GuestAssembler& a) {
+                         GuestAssembler::Label inner = a.NewLabel();
+                         a.Cal(inner);
+                         a.Emit(Mov32i(2, Bits(0.25f)));
+                         a.Emit(Ret());
+                         a.Bind(inner);
+                         a.Emit(Mov32i(1, Bits(0.5f)));
+                         a.Emit(Exit(Guard(0)));
+                         a.Emit(Ret());
+                     }),
+                     "", "", prepare,
+                     [=](size_t, uint32_t x, uint32_t) { return x < 2 ? exited : finished; }});
+    return cases;
+}
+
 // A vertex program that writes point size 3 and then calls a subroutine: its point covers the 3 x 3
 // pixels around the centre it names.
 std::vector<PairCase> PointSizeCases() {
@@ -369,7 +429,7 @@ std::vector<PairCase> PointSizeCases() {
 }
 
 std::vector<std::vector<PairCase>> AllCases() {
-    return {StageCases(), RegisterAddressCases(), FrontColourCases(), PointSizeCases()};
+    return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
@@ -472,6 +532,8 @@ TEST_F(ShadecastGraphics, RegisterAddressedLoadsAndStoresReachEveryWord) { DrawA
 TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserAttributes) {
     DrawAll(FrontColourCases());
 }
+
+TEST_F(ShadecastGraphics, ExitInAFragmentSubroutineWritesTheColoursWhereItStands) { DrawAll(FragmentExitCases()); }
 
 TEST_F(ShadecastGraphics, PointSizeWrittenBeforeACallHolds) { DrawAll(PointSizeCases()); }
 
