@@ -26,6 +26,14 @@ std::vector<std::uint8_t> Compile(const char* source, ShaderStage stage) {
     return module;
 }
 
+// A draw of the two GLSL stages, compiled; a stage that does not compile stays empty.
+DrawJob PairOf(const char* vertex, const char* fragment) {
+    DrawJob job;
+    job.VertexModule = Compile(vertex, ShaderStage::Vertex);
+    job.FragmentModule = Compile(fragment, ShaderStage::Fragment);
+    return job;
+}
+
 // A report of constant buffer slot 3 at binding 1 with the output map `map`.
 std::string Report(const std::string& map) {
     return R"({"key": "k", "stage": null, "notes": [], "cbufs": [{"binding": 1, "slot": 3}], "sbufs": [],
@@ -58,9 +66,7 @@ void main() {
 
 TEST(VulkanDraw, PointsAtPixelCentresReachTheTargetsTheOutputMapNames) {
     FW_REQUIRE_VULKAN();
-    DrawJob job;
-    job.VertexModule = Compile(kPointVertex, ShaderStage::Vertex);
-    job.FragmentModule = Compile(kPointFragment, ShaderStage::Fragment);
+    DrawJob job = PairOf(kPointVertex, kPointFragment);
     ASSERT_FALSE(job.VertexModule.empty() || job.FragmentModule.empty());
     std::string error;
     // Target 0 without its alpha, target 2 whole: 0x7 | 0xF << 8.
@@ -118,9 +124,7 @@ void main() { colour = vec4(place, gl_FrontFacing ? 1.0 : -1.0, 0.0); }
 
 TEST(VulkanDraw, TrianglesOnTheViewportEdgesCoverEveryPixelOnce) {
     FW_REQUIRE_VULKAN();
-    DrawJob job;
-    job.VertexModule = Compile(kQuadVertex, ShaderStage::Vertex);
-    job.FragmentModule = Compile(kQuadFragment, ShaderStage::Fragment);
+    DrawJob job = PairOf(kQuadVertex, kQuadFragment);
     ASSERT_FALSE(job.VertexModule.empty() || job.FragmentModule.empty());
     job.Topology = Primitives::TriangleList;
     // Counter-clockwise on the screen (y down): the front faces.
@@ -170,9 +174,7 @@ TEST(VulkanDraw, RefusesJobsItCannotDrawWithASentence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        DrawJob job;
-        job.VertexModule = Compile(kQuadVertex, ShaderStage::Vertex);
-        job.FragmentModule = Compile(kQuadFragment, ShaderStage::Fragment);
+        DrawJob job = PairOf(kQuadVertex, kQuadFragment);
         job.Attributes = {{0, ComponentType::Float, std::vector<std::array<std::uint32_t, 4>>(3)}};
         job.VertexCount = 3;
         job.Targets = {{0, ComponentType::Float, {}, {}}};

@@ -30,6 +30,14 @@ protected:
         if (header.empty()) Options.Flags |= Translation::TranslationFlags::Compute;
     }
 
+    // The code of `a` after `header` (none for compute), as the accessor's code.
+    void SetCode(const GuestAssembler& a, const std::vector<uint8_t>& header) {
+        Host.Code = header;
+        const std::vector<uint8_t> code = a.Bytes();
+        Host.Code.insert(Host.Code.end(), code.begin(), code.end());
+        if (header.empty()) Options.Flags |= Translation::TranslationFlags::Compute;
+    }
+
     // The flat IR of every emitted function, one dump per function.
     std::vector<std::string> EmitText(const std::vector<uint64_t>& ops, const std::vector<uint8_t>& header = {}) {
         SetCode(ops, header);

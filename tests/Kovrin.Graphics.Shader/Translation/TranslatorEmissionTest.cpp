@@ -201,26 +201,6 @@ TEST_F(Emission, MovesAndSpecialRegisters) {
               "Return\n");
 }
 
-TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoEpilogue) {
-    GuestAssembler a;
-    auto callee = a.NewLabel();
-    a.Cal(callee);
-    a.Emit(Exit());
-    a.Bind(callee);
-    a.Emit(Mov32i(0, 7));
-    a.Emit(Ret());
-    Host.Code = a.Bytes();
-    Options.Flags = TranslationFlags::Compute;
-    Kovrin::Common::Arena arena;
-    Kovrin::Common::ArenaScope scope(arena);
-    auto context = Translation::Translator::DecodeShader(0, Host, Options);
-    Translation::ResourceManager resources(context->Definitions.Stage, Host, context->GetResourceReservations());
-    auto code = Translation::Translator::EmitShader(*context, resources, context->Program, false, true);
-    ASSERT_EQ(code.size(), 2u);
-    EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(code[0]), "MarkLabel L0\nCall 1\nMarkLabel L1\nReturn\n");
-    EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(code[1]), "MarkLabel L0\nR0 = Copy 7\nReturn\n");
-}
-
 // EXIT in a called function sets the exit flag (local memory 0 of this program) and returns; each
 // call of a function that may exit tests the flag after the call and, when it is set, ends the
 // invocation in turn: the entry with its epilogue (here a fragment program's colour), a subroutine
@@ -238,9 +218,7 @@ TEST_F(Emission, ExitInACalledFunctionEndsTheInvocationThroughEveryCaller) {
     a.Emit(Ret());
     HeaderFields fs{ShaderStage::Fragment};
     fs.OmapTargets = 0x1;
-    Host.Code = Header(fs);
-    const std::vector<uint8_t> code = a.Bytes();
-    Host.Code.insert(Host.Code.end(), code.begin(), code.end());
+    SetCode(a, Header(fs));
     const std::vector<std::string> functions = EmitCode();
     ASSERT_EQ(functions.size(), 3u);
     EXPECT_EQ(functions[0],
@@ -275,20 +253,26 @@ TEST_F(Emission, ExitInACalledFunctionEndsTheInvocationThroughEveryCaller) {
               "Return\n");
 }
 
-// Only the entry stores the point size: a subroutine's would undo a size the program wrote
-// before the call.
-TEST_F(Emission, OnlyTheEntryHasAPrologue) {
+// A called function gets its own list, without the stage's epilogue and, in a vertex program,
+// without the entry's prologue: a point size stored there would undo one the program wrote before
+// the call.
+TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoPrologueOrEpilogue) {
     GuestAssembler a;
-    auto sub = a.NewLabel();
-    a.Cal(sub);
+    auto callee = a.NewLabel();
+    a.Cal(callee);
     a.Emit(Exit());
-    a.Bind(sub);
+    a.Bind(callee);
     a.Emit(Mov32i(0, 7));
     a.Emit(Ret());
-    Host.Code = Header({});
-    const std::vector<uint8_t> code = a.Bytes();
-    Host.Code.insert(Host.Code.end(), code.begin(), code.end());
-    const std::vector<std::string> functions = EmitCode();
+    SetCode(a, {});
+    std::vector<std::string> functions = EmitCode();
+    ASSERT_EQ(functions.size(), 2u);
+    EXPECT_EQ(functions[0], "MarkLabel L0\nCall 1\nMarkLabel L1\nReturn\n");
+    EXPECT_EQ(functions[1], "MarkLabel L0\nR0 = Copy 7\nReturn\n");
+
+    Options.Flags = TranslationFlags::None;
+    SetCode(a, Header({}));
+    functions = EmitCode();
     ASSERT_EQ(functions.size(), 2u);
     EXPECT_TRUE(functions[0].starts_with("%0 = Load{storage=ConstantBuffer} 0, 8\nStore{storage=Output} 22, %0\n"))
         << functions[0];
