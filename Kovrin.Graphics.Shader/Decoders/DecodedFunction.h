@@ -25,6 +25,9 @@ public:
     // -1 until the translation driver numbers the function.
     int32_t Id = -1;
     FunctionKind Kind = FunctionKind::Ordinary;
+    // Set by the translation driver for a function other than the entry that holds an EXIT or
+    // calls one that may run one: a call to it may end the invocation.
+    bool MayExit = false;
 
     // The blocks sorted by address; empty until `SetBlocks`.
     std::span<Block* const> Blocks() const { return BlockList; }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Kovrin.Graphics.Shader/Decoders/InstRecords.h"
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/Instructions/InstEmit.h"
@@ -28,6 +29,7 @@ constexpr int PositionXOffset = 0x070;
 constexpr int PositionYOffset = 0x074;
 constexpr int UserAttributeBase = 0x080;
 constexpr int UserAttributeEnd = 0x280;
+constexpr int FixedFunctionUserAttributeBase = 16;
 constexpr int TessCoordXOffset = 0x2F0;
 constexpr int TessCoordYOffset = 0x2F4;
 constexpr int InstanceIdOffset = 0x2F8;
@@ -36,14 +38,21 @@ constexpr int VertexIdOffset = 0x2FC;
 Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 
 // The user attribute that a register address names: Load(kind, UserDefined, [vertex,] location,
-// component) with a = address - 0x80, location = a >> 4, component = (a >> 2) & 3.
+// component) with a = address - 0x80, location = a >> 4, component = (a >> 2) & 3. Word i of a
+// multi-word access lies 4 * i bytes on, as with an immediate address; `offset` is the address
+// less 0x80, read once before any word is written, so that a load into the address register
+// leaves the later words' addresses alone.
 struct RegisterAddress {
     Operand* Location;
     Operand* Component;
 };
 
-RegisterAddress UserAttributeAt(InstEmit::Context& context, uint32_t srcA) {
-    Operand* offset = E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
+Operand* RegisterAddressOffset(InstEmit::Context& context, uint32_t srcA) {
+    return E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
+}
+
+RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uint32_t word) {
+    if (word != 0) offset = E::IAdd(context, offset, Const(static_cast<int32_t>(4 * word)));
     Operand* location = E::ShiftRightU32(context, offset, Const(4));
     Operand* component = E::BitwiseAnd(context, E::ShiftRightU32(context, offset, Const(2)), Const(3));
     return {location, component};
@@ -88,6 +97,7 @@ void InstEmit::Ald(Context& context) {
         vertex = E::BitwiseAnd(context, vertex, Const(mask));
     }
 
+    Operand* registerOffset = nullptr;  // the register address less 0x80, read before the first word
     for (uint32_t i = 0; i <= op.Size(); i++) {
         const uint32_t rd = op.Dest() + i;
         if (rd == 255) break;
@@ -123,7 +133,8 @@ void InstEmit::Ald(Context& context) {
                                      op.O() ? "only vertex, tessellation and geometry programs read outputs back through a register."
                                             : "a compute program has no attributes to read.");
             }
-            const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+            if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
             if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
                 // A control program reads back its own invocation's outputs, as through the map.
@@ -144,6 +155,7 @@ void InstEmit::Ast(Context& context) {
     const bool hasImmediate = op.P() || op.Imm11() != 0 || op.SrcA() == 255;
     const Translation::AttributeUsage& usage = context.Program->AttributeUsage;
 
+    Operand* registerOffset = nullptr;  // the register address less 0x80
     for (uint32_t i = 0; i <= op.Size(); i++) {
         const uint32_t rs = op.Dest() + i;
         if (rs > 255) break;
@@ -160,7 +172,8 @@ void InstEmit::Ast(Context& context) {
                 ThrowOutsideItsStage(context, "AST",
                                      "only vertex, tessellation and geometry programs store outputs through a register.");
             }
-            const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+            if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
             if (definitions.Stage == ShaderStage::TessellationControl) {
                 Operand* invocation = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
                 E::Store(context, StorageKind::Output, IoVariable::UserDefined, invocation, address.Location,
@@ -192,7 +205,7 @@ void InstEmit::Ipa(Context& context) {
     const bool perspective = definitions.Stage == ShaderStage::Fragment;
 
     if (op.Idx()) {
-        const RegisterAddress address = UserAttributeAt(context, op.SrcA());
+        const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0);
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
         if (perspective) {
             Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
@@ -260,18 +273,24 @@ int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& tra
     return attr;
 }
 
+// The fixed-function attributes have no host variables: fixed-function attribute i (fog 0, the
+// four colours 1-4, texture coordinates 5-14) travels in user attribute 16 + i, above the 16 user
+// attributes that an indexed access reaches. Both sides of a stage boundary find it from the index
+// alone, which is all they share; a program that uses that user attribute itself cannot hold both
+// and is refused.
 int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
                                        int baseAttr, int baseIndex, bool isOutput) {
-    const int index = baseIndex + ((attr - baseAttr) >> 4);
-    const int userAttribute = translatorContext.Program.AttributeUsage.GetFreeUserAttribute(isOutput, index);
-    if (userAttribute >= 0 && userAttribute < 16) {
-        return UserAttributeBase + userAttribute * 16 + (attr & 0xF);
+    const int userAttribute = FixedFunctionUserAttributeBase + baseIndex + ((attr - baseAttr) >> 4);
+    const Translation::AttributeUsage& usage = translatorContext.Program.AttributeUsage;
+    const uint32_t own = isOutput ? usage.UsedOutputAttributes : usage.UsedInputAttributes;
+    if ((own >> userAttribute & 1) != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(attr));
+        throw InvalidOperationException("The fixed-function attribute at offset 0x" + std::string(text) +
+                                        " travels in user attribute " + std::to_string(userAttribute) +
+                                        ", which the program " + (isOutput ? "writes" : "reads") + " itself.");
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(attr));
-    translatorContext.GpuAccessor.Log(std::string("No enough user attributes for fixed attribute offset 0x") + text +
-                                      ".");
-    return attr;
+    return UserAttributeBase + userAttribute * 16 + (attr & 0xF);
 }
 
 bool InstEmit::TryFixedFuncToUserAttributeIpa(Context& context, int attr, Operand*& selectedAttr) {

@@ -47,6 +47,31 @@ bool IsConstantFalse(const Operand* operand) {
     return operand->Type == OperandType::Constant && operand->Value == 0;
 }
 
+// Ends the invocation where the current function stands. The entry function runs the stage's
+// epilogue and returns. A subroutine sets the exit flag (unless `flagSet`: a callee set it) and
+// returns; every call to a function that may exit tests the flag and ends the invocation in turn,
+// so the entry's epilogue runs at its call with the registers as the exiting subroutine left them
+// (a subroutine gives back every register it writes, on every return).
+void EndInvocation(InstEmit::Context& context, bool flagSet) {
+    if (!context.IsNonMainFunction) {
+        if (context.PrepareForReturn()) context.AppendBare(Instruction::Return);
+        return;
+    }
+    if (!flagSet) {
+        E::Store(context, IntermediateRepresentation::StorageKind::LocalMemory, context.ExitFlagMemoryKey,
+                 OperandHelper::MakeConstant(1));
+    }
+    context.AppendBare(Instruction::Return);
+}
+
+// `EndInvocation` when `condition` holds.
+void EndInvocationIf(InstEmit::Context& context, Operand* condition, bool flagSet) {
+    Operand* skip = OperandHelper::MakeLabel();
+    E::BranchIfFalse(context, skip, condition);
+    EndInvocation(context, flagSet);
+    context.MarkLabel(skip);
+}
+
 }  // namespace
 
 void InstEmit::Bra(Context& context) {
@@ -116,6 +141,11 @@ void InstEmit::Cal(Context& context) {
     switch (function->Kind) {
         case FunctionKind::Ordinary:
             context.Append(Operation::New(Instruction::Call, nullptr, {OperandHelper::MakeConstant(function->Id)}));
+            if (function->MayExit) {
+                Operand* flag = E::Load(context, IntermediateRepresentation::StorageKind::LocalMemory,
+                                        context.ExitFlagMemoryKey);
+                EndInvocationIf(context, E::ICompareNotEqual(context, flag, OperandHelper::MakeConstant(0)), true);
+            }
             break;
         case FunctionKind::FSIBegin: context.AppendBare(Instruction::FSIBegin); break;
         case FunctionKind::FSIEnd: context.AppendBare(Instruction::FSIEnd); break;
@@ -124,18 +154,14 @@ void InstEmit::Cal(Context& context) {
 }
 
 void InstEmit::Exit(Context& context) {
-    if (context.IsNonMainFunction) return;
     const Decoders::InstExit op = context.GetOp<Decoders::InstExit>();
     if (op.Condition() == ConditionAlways) {
-        if (context.PrepareForReturn()) context.AppendBare(Instruction::Return);
+        EndInvocation(context, false);
         return;
     }
     Operand* condition = GetCondition(context, op.Condition(), 0);
     if (IsConstantFalse(condition)) return;
-    Operand* skip = OperandHelper::MakeLabel();
-    E::BranchIfFalse(context, skip, condition);
-    if (context.PrepareForReturn()) context.AppendBare(Instruction::Return);
-    context.MarkLabel(skip);
+    EndInvocationIf(context, condition, false);
 }
 
 void InstEmit::Kil(Context& context) {

@@ -91,6 +91,10 @@ void EmitterContext::EnterBlock(uint64_t address) {
 }
 
 void EmitterContext::EmitStart() {
+    // The prologue's stores set up the invocation once: in a subroutine they would undo what the
+    // program did before the call (a point size written, vertices counted).
+    if (IsNonMainFunction) return;
+    if (ExitFlagMemoryKey >= 0) E::Store(*this, StorageKind::LocalMemory, ExitFlagMemoryKey, Const(0));
     if (HasFlag(TranslatorContext->Options.Flags, TranslationFlags::VertexA)) return;
     if (Definitions().Stage == ShaderStage::Vertex) {
         Operand* pointSize = E::Load(*this, StorageKind::ConstantBuffer, 0, Const(8));

@@ -52,6 +52,9 @@ public:
     Kovrin::Common::OrderedMap<uint64_t, BlockLabel*> BlockLabels;
     bool VertexAsCompute = false;
     bool IsNonMainFunction = false;
+    // The local memory word (a key of the resource manager) in which a subroutine's EXIT tells its
+    // callers that the invocation ends; -1 when no subroutine may exit. The entry clears it first.
+    int ExitFlagMemoryKey = -1;
     // The decoded program of the translation (shared, not copied: nothing here changes it).
     Decoders::DecodedProgram* Program = nullptr;
     Decoders::InstOp CurrentOp;
@@ -89,8 +92,8 @@ public:
     // that leaves for the mismatch target.
     void EnterBlock(uint64_t address);
 
-    // The prologue of every function (point size of a vertex stage; the thread checks and inputs of
-    // a stage run as compute).
+    // The prologue of the entry function (the exit flag; the point size of a vertex stage; the
+    // thread checks and inputs of a stage run as compute); other functions have none.
     void EmitStart();
 
     // The epilogue at a guest exit of the entry function. False when it already ended the invocation

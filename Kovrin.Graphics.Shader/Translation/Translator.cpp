@@ -71,6 +71,32 @@ void InitializeOutputComponent(EmitterContext& context, int location, int c, boo
                                                        OperandHelper::MakeFloatConstant(c == 3 ? 1.0f : 0.0f));
 }
 
+// Marks every numbered function other than the entry that holds an EXIT, then, through the callers'
+// links, every one that calls a marked one; linear in the program's ops and calls. True when any
+// function is marked.
+bool MarkFunctionsThatMayExit(DecodedProgram& program) {
+    std::vector<DecodedFunction*> marked;
+    for (size_t id = 1; id < program.FunctionsWithId.size(); id++) {
+        DecodedFunction* function = program.FunctionsWithId[id];
+        const bool exits = std::any_of(function->Blocks().begin(), function->Blocks().end(), [](const Block* block) {
+            return std::any_of(block->Ops.begin(), block->Ops.end(),
+                               [](const InstOp& op) { return op.Name == Decoders::InstName::Exit; });
+        });
+        if (exits) {
+            function->MayExit = true;
+            marked.push_back(function);
+        }
+    }
+    for (size_t next = 0; next < marked.size(); next++) {
+        for (DecodedFunction* caller : marked[next]->Callers) {
+            if (caller->MayExit || caller->Id <= 0) continue;  // marked already, the entry, or not emitted
+            caller->MayExit = true;
+            marked.push_back(caller);
+        }
+    }
+    return !marked.empty();
+}
+
 }  // namespace
 
 std::unique_ptr<TranslatorContext> Translator::DecodeShader(uint64_t address, IGpuAccessor& gpuAccessor,
@@ -128,11 +154,16 @@ std::vector<std::vector<Operation*>> Translator::EmitShader(TranslatorContext& t
         program.FunctionsWithId.push_back(function);
     }
 
+    const int exitFlag = MarkFunctionsThatMayExit(program)
+                             ? resourceManager.AddMemoryDefinition("local_exit_flag", AggregateType::U32, 1)
+                             : -1;
+
     std::vector<std::vector<Operation*>> code;
     code.reserve(program.FunctionsWithId.size());
     for (size_t id = 0; id < program.FunctionsWithId.size(); id++) {
         DecodedFunction* function = program.FunctionsWithId.at(id);
         EmitterContext context(translatorContext, resourceManager, program, vertexAsCompute, id != 0);
+        context.ExitFlagMemoryKey = exitFlag;
         context.EmitStart();
         if (id == 0 && initializeOutputs) {
             EmitOutputsInitialization(context, program.AttributeUsage, translatorContext.GpuAccessor,

@@ -234,30 +234,42 @@ TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAnd
 
 // A geometry program over triangles, run as compute over what a vertex stage run as compute
 // wrote: for each input vertex it emits the vertex's position, a point size and output 0 = the
-// first three components of the vertex's output 0 and the primitive id, then ends the strip.
-std::vector<uint64_t> GeometryProgram() {
-    std::vector<uint64_t> ops = {Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(8, Bits(2.0f)),
-                                 Ald(12, 0x60)};
+// first three components of the vertex's output 0 and the primitive id, then ends the strip. With
+// `call`, it calls a subroutine that does nothing after each vertex, which must not restart the
+// count of the vertices emitted.
+std::vector<uint8_t> GeometryProgram(const HeaderFields& header, bool call) {
+    GuestAssembler a;
+    GuestAssembler::Label nothing = a.NewLabel();
+    for (uint64_t op : {Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(8, Bits(2.0f)), Ald(12, 0x60)}) a.Emit(op);
     for (int v = 0; v < 3; v++) {
         for (uint64_t op : {Ald(0, 0x70, 4, 20 + v), Ald(4, 0x80, 3, 20 + v), MovR(7, 12), Ast(0, 0x70, 4),
                             Ast(8, 0x6C), Ast(4, 0x80, 4), Out(1)}) {
-            ops.push_back(op);
+            a.Emit(op);
         }
+        if (call) a.Cal(nothing);
     }
-    ops.push_back(Out(2));
-    ops.push_back(Exit());
-    return ops;
+    a.Emit(Out(2));
+    a.Emit(Exit());
+    if (call) {
+        a.Bind(nothing);
+        a.Emit(Nop());
+        a.Emit(Ret());
+    }
+    std::vector<uint8_t> bytes = Header(header);
+    const std::vector<uint8_t> code = a.Bytes();
+    bytes.insert(bytes.end(), code.begin(), code.end());
+    return bytes;
 }
 
-TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers) {
-    FW_REQUIRE_VULKAN();
+// Translates and runs the geometry program (`call`: with its calls) and compares its output buffers.
+void CheckGeometryProgram(bool call) {
     HeaderFields header = StageHeader(ShaderStage::Geometry);
     header.OutputTopology = 7;  // triangle strip
     header.MaxOutputVertices = 4;
     GpuGraphicsState state{};
     state.Topology = InputTopology::Triangles;
     std::string failure;
-    const ShaderProgram program = TranslateAsCompute(Program(GeometryProgram(), Header(header)), failure, state);
+    const ShaderProgram program = TranslateAsCompute(GeometryProgram(header, call), failure, state);
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
 
@@ -304,6 +316,14 @@ TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers
     EXPECT_EQ(job.Memory[0].Words, std::vector<uint32_t>(reinterpret_cast<const uint32_t*>(vertexWords.data()),
                                                          reinterpret_cast<const uint32_t*>(vertexWords.data()) +
                                                              vertexWords.size()));
+}
+
+TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers) {
+    FW_REQUIRE_VULKAN();
+    for (const bool call : {false, true}) {
+        SCOPED_TRACE(call ? "with calls" : "without calls");
+        CheckGeometryProgram(call);
+    }
 }
 
 }  // namespace

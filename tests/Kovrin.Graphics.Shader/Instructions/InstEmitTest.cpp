@@ -90,13 +90,13 @@ TEST_F(AttributeEmitters, GeometryVertexIndexIsMaskedAndRangeChecked) {
 }
 
 TEST_F(AttributeEmitters, StoresThroughTheMapAndFixedFunctionAttributes) {
-    // Two words of user attribute 0, then the fog coordinate, which takes the first free user
-    // attribute's third component.
+    // Two words of user attribute 0, then the fog coordinate, which travels in the third component
+    // of user attribute 16, whatever the program's own attributes are.
     const std::string ir = Emit(ShaderStage::Vertex, {Ast(4, 0x80, 2), Ast(255, 0x2E8), Exit()});
     EXPECT_EQ(ir,
               "Store{storage=Output} 37, 0, 0, R4\n"
               "Store{storage=Output} 37, 0, 1, R5\n"
-              "Store{storage=Output} 37, 0, 2, 0\n"
+              "Store{storage=Output} 37, 16, 2, 0\n"
               "Return\n");
 }
 

@@ -286,12 +286,68 @@ inline ComputeCase SubroutineCalledDirectlyAndNested() {
             }};
 }
 
+// EXIT in subroutines ends the invocation where it stands: an outer subroutine exits under P0
+// (x < 16); otherwise it calls an inner one that exits under P1 (x < 32). The main program stores
+// R9 before the call, and again after it only for the threads that come back.
+inline ComputeCase PredicatedExitsInSubroutines() {
+    GuestAssembler a;
+    GuestAssembler::Label outer = a.NewLabel(), inner = a.NewLabel();
+    Prologue(a);
+    a.Emit(Mov32i(9, 1));
+    a.Emit(IsetpU32(0, 0, 16, Lt));
+    a.Emit(IsetpU32(1, 0, 32, Lt));
+    a.Emit(Stg(9, 5, 0, B32));
+    a.Cal(outer);
+    a.Emit(Stg(9, 5, 0x100, B32));
+    a.Emit(Exit());
+    a.Bind(outer);
+    a.Emit(Iadd32i(9, 9, 2));
+    a.Emit(Exit(Guard(0)));
+    a.Cal(inner);
+    a.Emit(Iadd32i(9, 9, 8));
+    a.Emit(Ret());
+    a.Bind(inner);
+    a.Emit(Iadd32i(9, 9, 4));
+    a.Emit(Exit(Guard(1)));
+    a.Emit(Ret());
+    return {"exits-in-subroutines", a.Bytes(), 2 * kThreads, [](const std::vector<uint32_t>&) {
+                std::vector<uint32_t> out(2 * kThreads);
+                for (uint32_t x = 0; x < kThreads; x++) {
+                    out[x] = 1;
+                    out[kThreads + x] = x < 32 ? kUnwritten : 15;
+                }
+                return out;
+            }};
+}
+
+// A subroutine that EXITs without a return: the store before the call happens, the one after it
+// never does.
+inline ComputeCase ExitWithoutReturn() {
+    GuestAssembler a;
+    GuestAssembler::Label sub = a.NewLabel();
+    Prologue(a);
+    a.Emit(Stg(6, 5, 0x100, B32));
+    a.Cal(sub);
+    a.Emit(Stg(6, 5, 0, B32));
+    a.Emit(Exit());
+    a.Bind(sub);
+    a.Emit(Iadd32i(6, 6, 1));
+    a.Emit(Exit());
+    return {"exit-in-subroutine", a.Bytes(), 2 * kThreads, [](const std::vector<uint32_t>& source) {
+                std::vector<uint32_t> out(2 * kThreads, kUnwritten);
+                for (uint32_t x = 0; x < kThreads; x++) out[kThreads + x] = source[x];
+                return out;
+            }};
+}
+
 inline std::vector<ComputeCase> ComputeCallCases() {
     return {TwoCallsAfterExit(),
             NestedCallsBetweenBranchAndTail(),
             CallsThatWriteNoRegisters(),
             CallChainThroughAnUntouchingCaller(),
-            SubroutineCalledDirectlyAndNested()};
+            SubroutineCalledDirectlyAndNested(),
+            PredicatedExitsInSubroutines(),
+            ExitWithoutReturn()};
 }
 
 // A vertex program that reads attribute 0, has a subroutine double its x and y and add them into

@@ -30,9 +30,21 @@ protected:
         if (header.empty()) Options.Flags |= Translation::TranslationFlags::Compute;
     }
 
+    // The code of `a` after `header` (none for compute), as the accessor's code.
+    void SetCode(const GuestAssembler& a, const std::vector<uint8_t>& header) {
+        Host.Code = header;
+        const std::vector<uint8_t> code = a.Bytes();
+        Host.Code.insert(Host.Code.end(), code.begin(), code.end());
+        if (header.empty()) Options.Flags |= Translation::TranslationFlags::Compute;
+    }
+
     // The flat IR of every emitted function, one dump per function.
     std::vector<std::string> EmitText(const std::vector<uint64_t>& ops, const std::vector<uint8_t>& header = {}) {
         SetCode(ops, header);
+        return EmitCode();
+    }
+    // The same for the accessor's code as it stands.
+    std::vector<std::string> EmitCode() {
         Kovrin::Common::Arena arena;
         Kovrin::Common::ArenaScope scope(arena);
         auto context = Translation::Translator::DecodeShader(0, Host, Options);

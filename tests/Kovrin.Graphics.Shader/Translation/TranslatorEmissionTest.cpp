@@ -201,7 +201,62 @@ TEST_F(Emission, MovesAndSpecialRegisters) {
               "Return\n");
 }
 
-TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoEpilogue) {
+// EXIT in a called function sets the exit flag (local memory 0 of this program) and returns; each
+// call of a function that may exit tests the flag after the call and, when it is set, ends the
+// invocation in turn: the entry with its epilogue (here a fragment program's colour), a subroutine
+// by returning. The entry clears the flag first.
+TEST_F(Emission, ExitInACalledFunctionEndsTheInvocationThroughEveryCaller) {
+    GuestAssembler a;
+    auto outer = a.NewLabel(), inner = a.NewLabel();
+    a.Cal(outer);
+    a.Emit(Exit());
+    a.Bind(outer);
+    a.Cal(inner);
+    a.Emit(Ret());
+    a.Bind(inner);
+    a.Emit(Exit(Guard(0)));
+    a.Emit(Ret());
+    HeaderFields fs{ShaderStage::Fragment};
+    fs.OmapTargets = 0x1;
+    SetCode(a, Header(fs));
+    const std::vector<std::string> functions = EmitCode();
+    ASSERT_EQ(functions.size(), 3u);
+    EXPECT_EQ(functions[0],
+              "Store{storage=LocalMemory} 0, 0\n"
+              "MarkLabel L0\n"
+              "Call 1\n"
+              "%0 = Load{storage=LocalMemory} 0\n"
+              "%1 = CompareNotEqual %0, 0\n"
+              "BranchIfFalse L1, %1\n"
+              "Store{storage=Output} 10, 0, 0, R0\n"
+              "Return\n"
+              "MarkLabel L1\n"
+              "MarkLabel L2\n"
+              "Store{storage=Output} 10, 0, 0, R0\n"
+              "Return\n");
+    EXPECT_EQ(functions[1],
+              "MarkLabel L0\n"
+              "Call 2\n"
+              "%0 = Load{storage=LocalMemory} 0\n"
+              "%1 = CompareNotEqual %0, 0\n"
+              "BranchIfFalse L1, %1\n"
+              "Return\n"
+              "MarkLabel L1\n"
+              "MarkLabel L2\n"
+              "Return\n");
+    EXPECT_EQ(functions[2],
+              "MarkLabel L0\n"
+              "BranchIfFalse L1, P0\n"
+              "Store{storage=LocalMemory} 0, 1\n"
+              "Return\n"
+              "MarkLabel L1\n"
+              "Return\n");
+}
+
+// A called function gets its own list, without the stage's epilogue and, in a vertex program,
+// without the entry's prologue: a point size stored there would undo one the program wrote before
+// the call.
+TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoPrologueOrEpilogue) {
     GuestAssembler a;
     auto callee = a.NewLabel();
     a.Cal(callee);
@@ -209,16 +264,19 @@ TEST_F(Emission, CalledFunctionsGetTheirOwnListAndNoEpilogue) {
     a.Bind(callee);
     a.Emit(Mov32i(0, 7));
     a.Emit(Ret());
-    Host.Code = a.Bytes();
-    Options.Flags = TranslationFlags::Compute;
-    Kovrin::Common::Arena arena;
-    Kovrin::Common::ArenaScope scope(arena);
-    auto context = Translation::Translator::DecodeShader(0, Host, Options);
-    Translation::ResourceManager resources(context->Definitions.Stage, Host, context->GetResourceReservations());
-    auto code = Translation::Translator::EmitShader(*context, resources, context->Program, false, true);
-    ASSERT_EQ(code.size(), 2u);
-    EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(code[0]), "MarkLabel L0\nCall 1\nMarkLabel L1\nReturn\n");
-    EXPECT_EQ(IntermediateRepresentation::IrDump::Operations(code[1]), "MarkLabel L0\nR0 = Copy 7\nReturn\n");
+    SetCode(a, {});
+    std::vector<std::string> functions = EmitCode();
+    ASSERT_EQ(functions.size(), 2u);
+    EXPECT_EQ(functions[0], "MarkLabel L0\nCall 1\nMarkLabel L1\nReturn\n");
+    EXPECT_EQ(functions[1], "MarkLabel L0\nR0 = Copy 7\nReturn\n");
+
+    Options.Flags = TranslationFlags::None;
+    SetCode(a, Header({}));
+    functions = EmitCode();
+    ASSERT_EQ(functions.size(), 2u);
+    EXPECT_TRUE(functions[0].starts_with("%0 = Load{storage=ConstantBuffer} 0, 8\nStore{storage=Output} 22, %0\n"))
+        << functions[0];
+    EXPECT_EQ(functions[1], "MarkLabel L0\nR0 = Copy 7\nReturn\n");
 }
 
 }  // namespace
