@@ -27,40 +27,94 @@ void ComputeJob::SetDescriptor(int slot, int wordOffset, const GuestBuffer& buff
     words[wordOffset + 2] = static_cast<std::uint32_t>(buffer.Words.size() * 4);
 }
 
-bool ComputeJob::BindReportBuffers(const std::string& report, std::string& error) {
-    error.clear();
-    const nlohmann::json root = nlohmann::json::parse(report, nullptr, false);
-    if (!root.is_object()) {
-        error = "the report is no JSON object";
-        return false;
+namespace {
+
+// The parsed text of a resource report and the readers of its entries; each reader fills `Error`
+// when it fails.
+struct ReportReader {
+    nlohmann::json Root;
+    std::string& Error;
+
+    ReportReader(const std::string& report, std::string& error)
+        : Root(nlohmann::json::parse(report, nullptr, false)), Error(error) {
+        Error.clear();
+        if (!Root.is_object()) Error = "the report is no JSON object";
     }
-    // Member `name` of `entry` as an integer in [low, high].
-    auto member = [&](const nlohmann::json& entry, const char* name, std::int64_t low, std::int64_t high,
-                      std::int64_t& value) {
-        const auto found = entry.find(name);
+
+    // Array member `name` of the report.
+    const nlohmann::json* Entries(const char* name) {
+        const auto found = Root.find(name);
+        if (found == Root.end() || !found->is_array()) {
+            Error = std::string("the report has no array \"") + name + "\"";
+            return nullptr;
+        }
+        return &*found;
+    }
+
+    // Member `name` of `entry` (of report array `array`) as an integer in [low, high].
+    bool Member(const char* array, const nlohmann::json& entry, const char* name, std::int64_t low, std::int64_t high,
+                std::int64_t& value) {
+        const auto found = entry.is_object() ? entry.find(name) : entry.end();
         if (found == entry.end() || !found->is_number_integer() || *found < low || *found > high) {
-            error = std::string("a buffer entry of the report has no \"") + name + "\" from " + std::to_string(low) +
-                    " to " + std::to_string(high);
+            Error = std::string("a \"") + array + "\" entry of the report has no \"" + name + "\" from " +
+                    std::to_string(low) + " to " + std::to_string(high);
             return false;
         }
         value = found->get<std::int64_t>();
         return true;
-    };
-    auto entries = [&](const char* name) -> const nlohmann::json* {
-        const auto found = root.find(name);
-        if (found == root.end() || !found->is_array()) {
-            error = std::string("the report has no array \"") + name + "\"";
-            return nullptr;
+    }
+};
+
+}  // namespace
+
+bool ReadReportTextures(const std::string& report, bool images, std::vector<TextureDescriptor>& descriptors,
+                        std::string& error) {
+    ReportReader reader(report, error);
+    if (!error.empty()) return false;
+    const char* name = images ? "images" : "textures";
+    const nlohmann::json* entries = reader.Entries(name);
+    if (entries == nullptr) return false;
+    std::vector<TextureDescriptor> read;
+    for (const nlohmann::json& entry : *entries) {
+        std::int64_t binding = 0, type = 0, cbufSlot = 0, handle = 0, array = 0, flags = 0;
+        if (!reader.Member(name, entry, "binding", 0, INT32_MAX, binding) ||
+            !reader.Member(name, entry, "type", 0, UINT32_MAX, type) ||
+            !reader.Member(name, entry, "cbuf_slot", INT32_MIN, INT32_MAX, cbufSlot) ||
+            !reader.Member(name, entry, "handle", INT32_MIN, INT32_MAX, handle) ||
+            !reader.Member(name, entry, "array", 1, INT32_MAX, array) ||
+            !reader.Member(name, entry, "flags", 0, UINT32_MAX, flags)) {
+            return false;
         }
-        return &*found;
-    };
-    const nlohmann::json* cbufs = entries("cbufs");
-    const nlohmann::json* sbufs = entries("sbufs");
+        const auto separate = entry.find("separate");
+        if (separate == entry.end() || !separate->is_boolean()) {
+            error = std::string("a \"") + name + "\" entry of the report has no boolean \"separate\"";
+            return false;
+        }
+        TextureDescriptor descriptor;
+        descriptor.Binding = static_cast<std::int32_t>(binding);
+        descriptor.Type = static_cast<SamplerType>(type);
+        descriptor.CbufSlot = static_cast<std::int32_t>(cbufSlot);
+        descriptor.HandleIndex = static_cast<std::int32_t>(handle);
+        descriptor.ArrayLength = static_cast<std::int32_t>(array);
+        descriptor.Separate = separate->get<bool>();
+        descriptor.Flags = static_cast<TextureUsageFlags>(flags);
+        read.push_back(descriptor);
+    }
+    descriptors = std::move(read);
+    return true;
+}
+
+bool ComputeJob::BindReportBuffers(const std::string& report, std::string& error) {
+    ReportReader reader(report, error);
+    if (!error.empty()) return false;
+    const nlohmann::json* cbufs = reader.Entries("cbufs");
+    const nlohmann::json* sbufs = reader.Entries("sbufs");
     if (cbufs == nullptr || sbufs == nullptr) return false;
     std::vector<BufferDescriptor> constantBuffers, storageBuffers;
     for (const nlohmann::json& entry : *cbufs) {
         std::int64_t binding = 0, slot = 0;
-        if (!entry.is_object() || !member(entry, "binding", 0, INT32_MAX, binding) || !member(entry, "slot", 0, 17, slot)) {
+        if (!entry.is_object() || !reader.Member("cbufs", entry, "binding", 0, INT32_MAX, binding) ||
+            !reader.Member("cbufs", entry, "slot", 0, 17, slot)) {
             if (error.empty()) error = "a \"cbufs\" entry of the report is no object";
             return false;
         }
@@ -68,9 +122,12 @@ bool ComputeJob::BindReportBuffers(const std::string& report, std::string& error
     }
     for (const nlohmann::json& entry : *sbufs) {
         std::int64_t binding = 0, slot = 0, cbSlot = 0, cbOffset = 0, flags = 0;
-        if (!entry.is_object() || !member(entry, "binding", 0, INT32_MAX, binding) || !member(entry, "slot", 0, 15, slot) ||
-            !member(entry, "cb_slot", 0, 17, cbSlot) || !member(entry, "cb_offset", 0, 0xFFFF, cbOffset) ||
-            !member(entry, "flags", 0, UINT32_MAX, flags)) {
+        auto member = [&](const char* name, std::int64_t low, std::int64_t high, std::int64_t& value) {
+            return reader.Member("sbufs", entry, name, low, high, value);
+        };
+        if (!entry.is_object() || !member("binding", 0, INT32_MAX, binding) || !member("slot", 0, 15, slot) ||
+            !member("cb_slot", 0, 17, cbSlot) || !member("cb_offset", 0, 0xFFFF, cbOffset) ||
+            !member("flags", 0, UINT32_MAX, flags)) {
             if (error.empty()) error = "an \"sbufs\" entry of the report is no object";
             return false;
         }

@@ -114,6 +114,14 @@ struct TextureBinding {
 // samplers and storage images.
 DescriptorKind KindOf(const TextureDescriptor& descriptor, bool image);
 
+// The textures (`images` false: the report's "textures") or images ("images") of `report`, the
+// text of a resource report that the translator program writes beside a module, as descriptors:
+// set 0 (which the report leaves out), "binding", "type", "cbuf_slot", "handle", "array",
+// "separate" and "flags"; the format stays Unknown (a test binds textures of its own formats).
+// False with `error` filled when the text is no such report.
+bool ReadReportTextures(const std::string& report, bool images, std::vector<TextureDescriptor>& descriptors,
+                        std::string& error);
+
 // The support buffer with every render scale at 1.
 std::vector<std::uint32_t> NeutralSupportBuffer();
 
