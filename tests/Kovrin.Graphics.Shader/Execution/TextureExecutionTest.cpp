@@ -259,16 +259,6 @@ Words Select(const Words& texel, int mask) {
 // The coordinate of the centre of texel `i` of `size`, normalised.
 uint32_t Centre(uint32_t i, uint32_t size) { return Bits((static_cast<float>(i) + 0.5f) / static_cast<float>(size)); }
 uint32_t Level(uint32_t size, uint32_t level) { return std::max<uint32_t>(1, size >> level); }
-// Signed offsets packed `bits` apart, `width` bits each.
-uint32_t Packed(std::initializer_list<int> offsets, int bits, int width) {
-    uint32_t word = 0;
-    int shift = 0;
-    for (int offset : offsets) {
-        word |= (static_cast<uint32_t>(offset) & ((1u << width) - 1)) << shift;
-        shift += bits;
-    }
-    return word;
-}
 
 // Half-precision bits of a float that half precision holds exactly (zero or normal).
 uint16_t Half(float value) {

@@ -365,16 +365,6 @@ std::vector<uint64_t> SampleProgram(uint64_t sample) {
 float FloatOf(uint32_t bits) { return std::bit_cast<float>(bits); }
 // A texel coordinate of the centre of texel `i` of `size`, normalised, as bits.
 uint32_t Centre(uint32_t i, uint32_t size) { return FloatBits((static_cast<float>(i) + 0.5f) / static_cast<float>(size)); }
-// Signed offsets packed `bits` apart, `width` bits each.
-uint32_t Packed(std::initializer_list<int> offsets, int bits, int width) {
-    uint32_t word = 0;
-    int shift = 0;
-    for (int offset : offsets) {
-        word |= (static_cast<uint32_t>(offset) & ((1u << width) - 1)) << shift;
-        shift += bits;
-    }
-    return word;
-}
 
 struct SampleCase {
     const char* Name;
