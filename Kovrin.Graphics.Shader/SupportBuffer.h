@@ -18,13 +18,14 @@ struct SupportBuffer {
     static constexpr int RenderScaleOffset = 192;        // "render_scale", FP32 array of 73
     static constexpr int TfeOffsetOffset = 1360;         // "tfe_offset", Vector4 of S32
     static constexpr int TfeVertexCountOffset = 1376;    // "tfe_vertex_count", S32
+    static constexpr int PointSizeOffset = 1392;         // "point_size", FP32
     // The second "render_scale" element.
     static constexpr int RenderScaleSecondElementOffset = 208;
 
     static constexpr int FragmentIsBgraCount = 8;
     static constexpr int RenderScaleMaxCount = 73;
 
-    // The fields above in order, then "point_size" (FP32) at 1392.
+    // The fields above in order.
     static StructuredIr::StructureType GetStructureType();
 };
 

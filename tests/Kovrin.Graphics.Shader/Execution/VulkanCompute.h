@@ -1,7 +1,8 @@
 #pragma once
 
-// Runs a translated compute module on a Vulkan device (Mesa's CPU driver in the tests) over a small
-// model of the guest's memory, so that tests compare the buffers with what the guest code means.
+// Runs a translated compute module, or draws a translated vertex and fragment module pair, on a
+// Vulkan device (Mesa's CPU driver in the tests) over a small model of the guest's memory, so that
+// tests compare the buffers and targets with what the guest code means.
 //
 // The guest reaches buffer memory through 64-bit addresses that it reads from a constant buffer:
 // a storage buffer descriptor is three words at an even word offset of a constant buffer (low and
@@ -104,7 +105,7 @@ struct TextureBinding {
     int Set = 0;
     int Binding = 0;
     DescriptorKind Kind = DescriptorKind::CombinedImageSampler;
-    // Indexes into `ComputeJob::Textures`, one per array element; a Sampler binding takes each
+    // Indexes into `GuestResources::Textures`, one per array element; a Sampler binding takes each
     // texture's sampler settings.
     std::vector<int> Elements;
 };
@@ -114,31 +115,22 @@ struct TextureBinding {
 // samplers and storage images.
 DescriptorKind KindOf(const TextureDescriptor& descriptor, bool image);
 
-// The textures (`images` false: the report's "textures") or images ("images") of `report`, the
-// text of a resource report that the translator program writes beside a module, as descriptors:
-// set 0 (which the report leaves out), "binding", "type", "cbuf_slot", "handle", "array",
-// "separate" and "flags"; the format stays Unknown (a test binds textures of its own formats).
-// False with `error` filled when the text is no such report.
-bool ReadReportTextures(const std::string& report, bool images, std::vector<TextureDescriptor>& descriptors,
-                        std::string& error);
-
-// The support buffer with every render scale at 1.
+// The support buffer with every render scale and the point size at 1.
 std::vector<std::uint32_t> NeutralSupportBuffer();
 
-struct ComputeJob {
-    // The SPIR-V module; its entry point is "main".
-    std::vector<std::uint8_t> Module;
-    // The module's resource report: constant buffers (`Slot` is the guest slot) and storage buffers
-    // (`CbSlot` and `CbOffset`, the byte offset of the buffer's address, name the descriptor).
+// The guest memory and resources that a module reads through descriptors, and where each is
+// bound: what a dispatch and a draw share.
+struct GuestResources {
+    // The module's constant buffers (`Slot` is the guest slot) and storage buffers (`CbSlot` and
+    // `CbOffset`, the byte offset of the buffer's address, name the descriptor).
     std::vector<BufferDescriptor> ConstantBuffers;
     std::vector<BufferDescriptor> StorageBuffers;
     // The guest's constant buffers by slot; unlisted words read as 0.
     std::map<int, std::vector<std::uint32_t>> ConstantBufferWords;
-    // The guest's buffer memory; after `Run` it holds what the dispatch left in it.
+    // The guest's buffer memory; after a run it holds what the run left in it.
     std::vector<GuestBuffer> Memory;
-    std::array<std::uint32_t, 3> Groups{1, 1, 1};
-    // Textures and where they are bound; after `Run` storage images and storage texel buffers hold
-    // what the dispatch left in them.
+    // Textures and where they are bound; after a run storage images and storage texel buffers hold
+    // what the run left in them.
     std::vector<GuestTexture> Textures;
     std::vector<TextureBinding> TextureBindings;
     // Bound at set 0, binding 0 unless a reported buffer has that place.
@@ -153,12 +145,87 @@ struct ComputeJob {
     // buffer `slot`, growing the constant buffer as needed.
     void SetDescriptor(int slot, int wordOffset, const GuestBuffer& buffer);
 
-    // Takes the constant and storage buffers from `report`, the text of a resource report that the
+    // Adds the constant and storage buffers of `report`, the text of a resource report that the
     // translator program writes beside a module: each "cbufs" entry binds the guest constant buffer
     // "slot" at "binding", each "sbufs" entry binds the guest buffer whose address is at byte
     // "cb_offset" of constant buffer "cb_slot" at "binding" (set 0, which the report leaves out).
-    // False with `error` filled when the text is no such report.
+    // The reports of the stages of one draw all bind into set 0: a binding that an earlier report
+    // gave the same buffer is kept once, one it gave another resource fails. False with `error`
+    // filled when the text is no such report or a binding is taken; nothing is added then.
     bool BindReportBuffers(const std::string& report, std::string& error);
+
+    // The "textures" (`image` false) or "images" entries of `report` as descriptors of set 0.
+    static bool ReadReportTextures(const std::string& report, bool image, std::vector<TextureDescriptor>& descriptors,
+                                   std::string& error);
+    // Binds every "textures" entry of `report` to the texture that `textures` gives for its
+    // "handle", and every "images" entry to the one `images` gives (indexes into `Textures`). False
+    // with `error` filled when a handle has no texture or an entry is an array (bind those with
+    // `BindTextures`); nothing is bound then.
+    bool BindReportTextures(const std::string& report, const std::map<int, int>& textures,
+                            const std::map<int, int>& images, std::string& error);
+};
+
+struct ComputeJob : GuestResources {
+    // The SPIR-V module; its entry point is "main".
+    std::vector<std::uint8_t> Module;
+    std::array<std::uint32_t, 3> Groups{1, 1, 1};
+};
+
+// The type of the four 32-bit components of a vertex attribute or a colour target.
+enum class ComponentType { Float, Sint, Uint };
+
+// A vertex attribute: four components per vertex (float bits or integers), fed as R32G32B32A32 of
+// `Type` to the input at `Location`, the guest's user attribute number.
+struct VertexAttribute {
+    int Location = 0;
+    ComponentType Type = ComponentType::Float;
+    std::vector<std::array<std::uint32_t, 4>> Values;
+};
+
+// A colour target of R32G32B32A32 of `Type` at `Location`, the guest's render target number.
+struct ColorTarget {
+    int Location = 0;
+    ComponentType Type = ComponentType::Float;
+    // The words every texel holds before the draw.
+    std::array<std::uint32_t, 4> Clear{};
+    // After a draw: the texels row by row from the top (y = 0), `Width` per row.
+    std::vector<std::array<std::uint32_t, 4>> Texels;
+};
+
+enum class Primitives { PointList, TriangleList };
+
+// A draw of a translated vertex and fragment module pair into 32-bit colour targets and an optional
+// depth target. The viewport covers the targets (depth 0 to 1); nothing is culled, and triangles
+// wound counter-clockwise in framebuffer coordinates (y down) face the front. Colours are written
+// without blending.
+struct DrawJob : GuestResources {
+    // The SPIR-V modules; their entry points are "main".
+    std::vector<std::uint8_t> VertexModule;
+    std::vector<std::uint8_t> FragmentModule;
+    Primitives Topology = Primitives::PointList;
+    // Vertices per instance (the attributes need that many values) and instances.
+    std::uint32_t VertexCount = 0;
+    std::uint32_t InstanceCount = 1;
+    std::uint32_t Width = 4, Height = 4;
+    std::vector<VertexAttribute> Attributes;
+    std::vector<ColorTarget> Targets;
+    // The colour components the fragment program writes: bit 4t + c for component c of render
+    // target t, as the report's "frag_out_map" gives it. Components it leaves out keep their clear
+    // value.
+    std::uint32_t FragmentOutputMap = 0xFFFFFFFFu;
+    // A D32 float depth target cleared to `DepthClear`: a fragment passes when its depth is less
+    // than the stored one, and then writes it. After the draw `Depths` holds it, row by row.
+    bool Depth = false;
+    float DepthClear = 1.0f;
+    std::vector<float> Depths;
+
+    // The position (x, y, 0, 1 as float bits) of the centre of pixel (x, y) of the targets.
+    std::array<std::uint32_t, 4> PixelCentre(std::uint32_t x, std::uint32_t y) const;
+
+    // Binds the buffers of both modules' reports (`BindReportBuffers`) and takes the fragment
+    // report's "frag_out_map" as `FragmentOutputMap`. False with `error` filled when either is no
+    // report or their bindings collide.
+    bool BindReports(const std::string& vertexReport, const std::string& fragmentReport, std::string& error);
 };
 
 class VulkanCompute {
@@ -187,15 +254,23 @@ public:
     // cannot be made as described or a Vulkan call fails.
     bool Run(ComputeJob& job, std::string& error);
 
+    // Binds the job's buffers and textures for both stages, clears the targets, draws
+    // `job.VertexCount` vertices of `job.InstanceCount` instances once, and reads the targets back
+    // into `job.Targets` and `job.Depths`, and the storage buffers and images as `Run` does.
+    // Gives false with `error` filled as `Run` does, and when an attribute holds too few values,
+    // two targets share a location or the device cannot draw.
+    bool Draw(DrawJob& job, std::string& error);
+
     // Runs `module` over `groupsX` workgroups with `storageBuffers` (binding to words) bound as the
     // storage buffers of set 0, for modules that read no descriptors; the buffers come back.
     bool RunBindings(const std::vector<std::uint8_t>& module, std::uint32_t groupsX,
                      std::map<int, std::vector<std::uint32_t>>& storageBuffers, std::string& error);
 
+    struct Device;
+
 private:
     VulkanCompute();
 
-    struct Device;
     std::unique_ptr<Device> _device;
     std::string _unavailable;
     std::string _deviceName;

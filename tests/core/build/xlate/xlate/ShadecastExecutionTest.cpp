@@ -5,8 +5,7 @@
 // address at byte 0x110 of constant buffer 0 and writes one word per invocation (64 of them); the
 // words must be what the guest code means.
 
-#include "ChildProcess.h"
-#include "TempFolder.h"
+#include "ShadecastJobs.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/GuestShuffle.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
@@ -20,9 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +31,6 @@ using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing;
 using Id = InstEmitterId;
 
-const std::string kShadecast = FW_BIN_DIR "/shadecast";
-
 constexpr uint32_t kInvocations = 64;  // the job's local size
 constexpr uint32_t kAddressByte = 0x110;
 constexpr uint64_t kBufferAddress = 0x3'0000'0200ull;
@@ -43,11 +38,6 @@ constexpr uint32_t kPT = 7;
 constexpr int kSpecialThreadIdX = 33;
 // Registers of the prologue: the invocation's number x, its word's address, the buffer's address.
 constexpr uint32_t kX = 0, kWordAddress = 4, kBase = 2;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // --- Instruction words ---
 
@@ -77,37 +67,17 @@ std::vector<uint64_t> Prologue() {
 
 // --- Translation and run ---
 
-struct Translated {
-    std::vector<uint8_t> Module;
-    std::string Report;
-};
-
 class ShadecastExecution : public ::testing::Test {
 protected:
-    // Translates `ops` (EXIT appended) as the compute job `key` with the extra job `members`, once
-    // in batch mode and once in serve mode; both must succeed and write the same files.
+    // Translates `code` as the compute job `key` with the extra job `members`, once in batch mode
+    // and once in serve mode (`TranslateJobs`).
+    Translated Translate(const std::string& key, const std::vector<uint8_t>& code, const std::string& members = "") {
+        return TranslateJobs(Folder, {{key, code, R"(, "stage": "cs", "local": [64, 1, 1])" + members}})[key];
+    }
+    // The same for `ops` with an EXIT appended.
     Translated Translate(const std::string& key, std::vector<uint64_t> ops, const std::string& members = "") {
         ops.push_back(Exit());
-        const std::vector<uint8_t> code = Program(ops);
-        Folder.Write(key + ".bin", std::string(code.begin(), code.end()));
-        const std::string job = R"({"key": ")" + key + R"(", "code": ")" + key + R"(.bin", "stage": "cs", "local": [64, 1, 1])" +
-                                members + "}";
-        Folder.Write(key + ".json", "[" + job + "]");
-        const ChildOptions options{{}, {"ZNSH_STACK"}, Folder.Path.string()};
-        const RunResult batch = RunProgram(kShadecast, {key + ".json", "batch"}, "", options);
-        EXPECT_EQ(batch.ExitCode, 0) << key << ": " << batch.Err;
-        EXPECT_EQ(batch.Out, "翻译 1 成功，0 失败\n") << key;
-        const RunResult served = RunProgram(kShadecast, {"--serve"}, R"({"job": )" + job + R"(, "out": "served"})" "\n", options);
-        EXPECT_EQ(served.Out, "ok " + key + "\n") << key << ": " << served.Err;
-        Translated t;
-        const std::string module = ReadFile(Folder.Path / "batch" / (key + ".spv"));
-        t.Module.assign(module.begin(), module.end());
-        t.Report = ReadFile(Folder.Path / "batch" / (key + ".res.json"));
-        EXPECT_EQ(ReadFile(Folder.Path / "served" / (key + ".spv")), module) << key;
-        EXPECT_EQ(ReadFile(Folder.Path / "served" / (key + ".res.json")), t.Report) << key;
-        std::string messages;
-        EXPECT_TRUE(Tools.Validate(t.Module, messages)) << key << ": " << messages;
-        return t;
+        return Translate(key, Program(ops), members);
     }
 
     // Runs `t` over a buffer of `words` words filled with a marker, its buffers bound from the
@@ -123,20 +93,15 @@ protected:
                               const std::map<int, GuestTexture>& textures = {}) {
         ComputeJob job;
         job.Module = t.Module;
+        std::map<int, int> byHandle;
+        for (const auto& [handle, texture] : textures) {
+            byHandle[handle] = static_cast<int>(job.Textures.size());
+            job.Textures.push_back(texture);
+        }
         std::string error;
-        std::vector<TextureDescriptor> reported;
-        if (!job.BindReportBuffers(t.Report, error) || !ReadReportTextures(t.Report, false, reported, error)) {
+        if (!job.BindReportBuffers(t.Report, error) || !job.BindReportTextures(t.Report, byHandle, {}, error)) {
             ADD_FAILURE() << error << "\n" << t.Report;
             return {};
-        }
-        for (const TextureDescriptor& descriptor : reported) {
-            const auto found = textures.find(descriptor.HandleIndex);
-            if (found == textures.end()) {
-                ADD_FAILURE() << "the report names handle " << descriptor.HandleIndex << "\n" << t.Report;
-                return {};
-            }
-            job.BindTexture(descriptor, false, static_cast<int>(job.Textures.size()));
-            job.Textures.push_back(found->second);
         }
         job.Memory = {{kBufferAddress, std::move(words)}};
         job.SetDescriptor(0, kAddressByte / 4, job.Memory[0]);

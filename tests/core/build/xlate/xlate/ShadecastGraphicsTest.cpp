@@ -1,0 +1,359 @@
+// Guest vertex and fragment program pairs translated by the real shadecast program, in batch and
+// serve mode, and drawn on the CPU Vulkan driver into 32-bit colour targets (and depth) with their
+// buffers and output map bound from the resource reports as a host reads them. Points sit at pixel
+// centres; triangles stay inside the viewport. Every target must hold what the guest code means.
+
+#include "ShadecastJobs.h"
+#include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TvshXlateTests {
+namespace {
+
+using namespace Kovrin::Graphics::Shader;
+using namespace Kovrin::Graphics::Shader::Testing;
+using Id = InstEmitterId;
+using Texel = std::array<uint32_t, 4>;
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+float FloatOf(uint32_t bits) { return std::bit_cast<float>(bits); }
+
+constexpr uint32_t kClear = 0xFFFF0000u;  // a NaN no program writes
+constexpr Texel kCleared{kClear, kClear, kClear, kClear};
+constexpr int kPT = 7;
+
+// --- Guest code ---
+
+// A graphics stage's code: its program header, then what `build` emits.
+std::vector<uint8_t> Code(const HeaderFields& header, const std::function<void(GuestAssembler&)>& build) {
+    GuestAssembler a;
+    build(a);
+    std::vector<uint8_t> bytes = Header(header);
+    const std::vector<uint8_t> code = a.Bytes();
+    bytes.insert(bytes.end(), code.begin(), code.end());
+    return bytes;
+}
+std::vector<uint8_t> Code(const HeaderFields& header, const std::vector<uint64_t>& ops) {
+    return Code(header, [&](GuestAssembler& a) {
+        for (uint64_t op : ops) a.Emit(op);
+    });
+}
+
+// The start of every vertex program: attribute 0 into R0-R3 and out as the position.
+void EmitPosition(GuestAssembler& a) {
+    a.Emit(Ald(0, 0x80, 4));
+    a.Emit(Ast(0, 0x70, 4));
+}
+std::vector<uint8_t> Vertex(const std::vector<uint64_t>& ops) {
+    return Code(StageHeader(ShaderStage::Vertex), [&](GuestAssembler& a) {
+        EmitPosition(a);
+        for (uint64_t op : ops) a.Emit(op);
+        a.Emit(Exit());
+    });
+}
+
+// A fragment header writing the components of `omap`, with `imap0` the input map of user
+// attributes 0-3 (a byte each; 0x55 flat, 0xAA perspective, 0xFF linear in every component).
+HeaderFields FragmentHeader(uint32_t omap, uint32_t imap0 = 0) {
+    HeaderFields h = StageHeader(ShaderStage::Fragment, omap);
+    h.Imap0 = imap0;
+    return h;
+}
+
+// IPA of the four words at `offset` into R`dest`-R`dest + 3`.
+void EmitIpa4(std::vector<uint64_t>& ops, int dest, int offset) {
+    for (int c = 0; c < 4; c++) ops.push_back(Ipa(dest + c, offset + 4 * c));
+}
+std::vector<uint8_t> Fragment(const HeaderFields& header, std::vector<uint64_t> ops) {
+    ops.push_back(Exit());
+    return Code(header, ops);
+}
+
+// --- Draw set-up ---
+
+// Attribute a's value at vertex i: distinct, exact floats.
+Texel AttributeValue(int a, uint32_t i) {
+    Texel t;
+    for (uint32_t c = 0; c < 4; c++) t[c] = Bits(static_cast<float>(100 * a + 10 * i + c) + 0.5f);
+    return t;
+}
+
+// Points at `pixels`, each vertex i also carrying `AttributeValue(a, i)` in every attribute a from
+// 1 to `attributes` - 1.
+void Points(DrawJob& job, const std::vector<std::array<uint32_t, 2>>& pixels, int attributes = 4) {
+    job.Topology = Primitives::PointList;
+    job.VertexCount = static_cast<uint32_t>(pixels.size());
+    job.Attributes = {{0, ComponentType::Float, {}}};
+    for (const auto& pixel : pixels) job.Attributes[0].Values.push_back(job.PixelCentre(pixel[0], pixel[1]));
+    for (int a = 1; a < attributes; a++) {
+        VertexAttribute attribute{a, ComponentType::Float, {}};
+        for (uint32_t i = 0; i < job.VertexCount; i++) attribute.Values.push_back(AttributeValue(a, i));
+        job.Attributes.push_back(attribute);
+    }
+}
+
+// Two triangles whose corners are the viewport's: every pixel is covered once. Attribute 1 holds
+// each corner's position.
+void Quad(DrawJob& job) {
+    job.Topology = Primitives::TriangleList;
+    job.VertexCount = 6;
+    const float corners[][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    job.Attributes = {{0, ComponentType::Float, {}}, {1, ComponentType::Float, {}}};
+    for (const auto& corner : corners) {
+        const Texel position{Bits(corner[0]), Bits(corner[1]), Bits(0.5f), Bits(1.0f)};
+        job.Attributes[0].Values.push_back(position);
+        job.Attributes[1].Values.push_back(position);
+    }
+}
+
+// Float colour targets at `locations`, cleared to kCleared.
+void FloatTargets(DrawJob& job, const std::vector<int>& locations) {
+    for (int location : locations) job.Targets.push_back({location, ComponentType::Float, kCleared, {}});
+}
+
+// The index of the point drawn at pixel (x, y), if any.
+std::optional<uint32_t> PointAt(const std::vector<std::array<uint32_t, 2>>& pixels, uint32_t x, uint32_t y) {
+    for (uint32_t i = 0; i < pixels.size(); i++) {
+        if (pixels[i][0] == x && pixels[i][1] == y) return i;
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::array<uint32_t, 2>> kPoints = {{0, 0}, {3, 1}, {1, 2}, {2, 3}};
+
+// One pair: the two programs and their job members, the draw's set-up, and the texel that target
+// `t` (an index into the job's targets) must hold at pixel (x, y).
+struct PairCase {
+    std::string Key;
+    std::vector<uint8_t> VertexCode;
+    std::vector<uint8_t> FragmentCode;
+    std::string VertexMembers;
+    std::string FragmentMembers;
+    std::function<void(DrawJob&)> Prepare;
+    std::function<Texel(size_t t, uint32_t x, uint32_t y)> Expected;
+    // The depth that pixel (x, y) must hold, for a job with a depth target.
+    std::function<float(uint32_t x, uint32_t y)> ExpectedDepth;
+    // How far an interpolated float may lie from the expected one; 0: the bits must match.
+    float Tolerance = 0.0f;
+};
+
+// A fragment program that copies user attribute 1 (flat) into target 0.
+std::vector<uint8_t> FlatAttributeOneToTarget0() {
+    std::vector<uint64_t> ops;
+    EmitIpa4(ops, 0, 0x90);
+    return Fragment(FragmentHeader(0xF, 0x55 << 8), ops);
+}
+
+// Target 0 at the points holds `value(i)` for point i, the clear value elsewhere.
+std::function<Texel(size_t, uint32_t, uint32_t)> AtPoints(std::function<Texel(uint32_t)> value) {
+    return [value](size_t, uint32_t x, uint32_t y) {
+        const auto point = PointAt(kPoints, x, y);
+        return point ? value(*point) : kCleared;
+    };
+}
+
+// --- The cases ---
+
+// The stages' inputs and outputs.
+std::vector<PairCase> StageCases() {
+    std::vector<PairCase> cases;
+    // A generic attribute through a user output, read flat.
+    cases.push_back({"io-attribute", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}), FlatAttributeOneToTarget0(), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         FloatTargets(job, {0});
+                     },
+                     AtPoints([](uint32_t i) { return AttributeValue(1, i); })});
+    // Interpolation across two triangles: an attribute that is the position itself reads, at each
+    // pixel, that pixel's centre, perspective-correct (all w are 1) and linear alike; the fragment
+    // position is the centre in pixels.
+    for (const auto& [name, imap] : {std::pair{"perspective", 0xAAu}, std::pair{"linear", 0xFFu}}) {
+        std::vector<uint64_t> ops = {Ipa(0, 0x90), Ipa(1, 0x94), Ipa(2, 0x70), Ipa(3, 0x74)};
+        cases.push_back({std::string("io-interpolation-") + name, Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+                         Fragment(FragmentHeader(0xF, imap << 8), ops), "", "",
+                         [](DrawJob& job) {
+                             Quad(job);
+                             FloatTargets(job, {0});
+                         },
+                         [](size_t, uint32_t x, uint32_t y) {
+                             DrawJob geometry;
+                             const Texel centre = geometry.PixelCentre(x, y);
+                             return Texel{centre[0], centre[1], Bits(x + 0.5f), Bits(y + 0.5f)};
+                         },
+                         {},
+                         1e-5f});
+    }
+    // Vertex and instance ids and a signed integer attribute, to an unsigned integer target; the
+    // second instance draws over the first.
+    cases.push_back({"io-ids", Vertex({Ald(4, 0x2FC), Ald(5, 0x2F8), Ald(6, 0x90), Mov32i(7, 0), Ast(4, 0x90, 4)}),
+                     FlatAttributeOneToTarget0(), R"(, "attr": {"1": "sint"})", R"(, "fout": {"0": "uint"})",
+                     [](DrawJob& job) {
+                         Points(job, kPoints, 1);
+                         VertexAttribute integers{1, ComponentType::Sint, {}};
+                         for (uint32_t i = 0; i < job.VertexCount; i++) integers.Values.push_back({0u - 7 * i, 0, 0, 0});
+                         job.Attributes.push_back(integers);
+                         job.InstanceCount = 2;
+                         job.Targets = {{0, ComponentType::Uint, {9, 9, 9, 9}, {}}};
+                     },
+                     [](size_t, uint32_t x, uint32_t y) {
+                         const auto point = PointAt(kPoints, x, y);
+                         return point ? Texel{*point, 1, 0u - 7 * *point, 0} : Texel{9, 9, 9, 9};
+                     }});
+    // A constant buffer read in both stages (slot 3, one binding in both reports).
+    {
+        std::vector<uint64_t> fragment;
+        EmitIpa4(fragment, 0, 0x90);
+        for (int c = 0; c < 4; c++) fragment.push_back(MovC(4 + c, 3, 8 + c));
+        cases.push_back({"io-constant-buffers",
+                         Vertex({MovC(4, 3, 4), MovC(5, 3, 5), MovC(6, 3, 6), MovC(7, 3, 7), Ast(4, 0x90, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), fragment), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints, 1);
+                             FloatTargets(job, {0, 1});
+                             job.ConstantBufferWords[3] = std::vector<uint32_t>(12);
+                             for (uint32_t w = 4; w < 12; w++) job.ConstantBufferWords[3][w] = Bits(w * 1.5f);
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             if (!PointAt(kPoints, x, y)) return kCleared;
+                             const uint32_t first = t == 0 ? 4 : 8;
+                             return Texel{Bits(first * 1.5f), Bits((first + 1) * 1.5f), Bits((first + 2) * 1.5f),
+                                          Bits((first + 3) * 1.5f)};
+                         }});
+    }
+    // Render targets 0 and 2 (their registers packed: R0-R3, R4-R7), and target 1 untouched; the
+    // depth written from the register after the colours' and the one after it (R9).
+    {
+        HeaderFields header = FragmentHeader(0xF0F);
+        header.OmapDepth = true;
+        std::vector<uint64_t> ops;
+        for (int r = 0; r < 8; r++) ops.push_back(Mov32i(r, Bits(0.125f * (r + 1))));
+        ops.push_back(Mov32i(9, Bits(0.25f)));
+        cases.push_back({"io-gapped-targets-and-depth", Vertex({}), Fragment(header, ops), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints, 1);
+                             FloatTargets(job, {0, 1, 2});
+                             job.Depth = true;
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             if (!PointAt(kPoints, x, y) || t == 1) return kCleared;
+                             const float first = t == 0 ? 0.125f : 0.625f;
+                             return Texel{Bits(first), Bits(first + 0.125f), Bits(first + 0.25f), Bits(first + 0.375f)};
+                         },
+                         [](uint32_t x, uint32_t y) { return PointAt(kPoints, x, y) ? 0.25f : 1.0f; }});
+    }
+    return cases;
+}
+
+std::vector<std::vector<PairCase>> AllCases() {
+    return {StageCases()};
+}
+
+class ShadecastGraphics : public ::testing::Test {
+protected:
+    // Every pair of every table, translated once for the whole suite.
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder();
+        std::vector<GuestJob> jobs;
+        for (const std::vector<PairCase>& table : AllCases()) {
+            for (const PairCase& c : table) {
+                jobs.push_back({c.Key + "-vs", c.VertexCode, R"(, "stage": "vs", "debug": false)" + c.VertexMembers});
+                jobs.push_back({c.Key + "-fs", c.FragmentCode, R"(, "stage": "fs", "debug": false)" + c.FragmentMembers});
+            }
+        }
+        translated_ = new std::map<std::string, Translated>(TranslateJobs(*folder_, jobs));
+    }
+    static void TearDownTestSuite() {
+        delete translated_;
+        delete folder_;
+    }
+
+    // Draws each pair of `cases` bound from its reports and compares every target and the depth.
+    static void DrawAll(const std::vector<PairCase>& cases) {
+        for (const PairCase& c : cases) {
+            SCOPED_TRACE(c.Key);
+            const auto vertex = translated_->find(c.Key + "-vs");
+            const auto fragment = translated_->find(c.Key + "-fs");
+            if (vertex == translated_->end() || fragment == translated_->end()) {
+                ADD_FAILURE() << "not translated";
+                continue;
+            }
+            DrawJob job;
+            job.VertexModule = vertex->second.Module;
+            job.FragmentModule = fragment->second.Module;
+            std::string error;
+            if (!job.BindReports(vertex->second.Report, fragment->second.Report, error)) {
+                ADD_FAILURE() << error;
+                continue;
+            }
+            c.Prepare(job);
+            if (!VulkanCompute::Shared().Draw(job, error)) {
+                ADD_FAILURE() << error;
+                continue;
+            }
+            for (size_t t = 0; t < job.Targets.size(); t++) {
+                int wrong = 0;
+                for (uint32_t y = 0; y < job.Height; y++) {
+                    for (uint32_t x = 0; x < job.Width; x++) {
+                        const Texel expected = c.Expected(t, x, y);
+                        const Texel& texel = job.Targets[t].Texels[y * job.Width + x];
+                        if (Matches(texel, expected, c.Tolerance) || wrong++ >= 4) continue;  // the first few
+                        ADD_FAILURE() << "target " << job.Targets[t].Location << " at (" << x << ", " << y << ") holds "
+                                      << Show(texel) << " instead of " << Show(expected);
+                    }
+                }
+            }
+            if (!c.ExpectedDepth) continue;
+            for (uint32_t y = 0; y < job.Height; y++) {
+                for (uint32_t x = 0; x < job.Width; x++) {
+                    EXPECT_EQ(job.Depths[y * job.Width + x], c.ExpectedDepth(x, y)) << "depth at " << x << ", " << y;
+                }
+            }
+        }
+    }
+
+    static bool Matches(const Texel& texel, const Texel& expected, float tolerance) {
+        if (tolerance == 0.0f) return texel == expected;
+        for (size_t c = 0; c < 4; c++) {
+            if (!(std::fabs(FloatOf(texel[c]) - FloatOf(expected[c])) <= tolerance)) return false;
+        }
+        return true;
+    }
+
+    static std::string Show(const Texel& texel) {
+        std::string text = "(";
+        for (size_t c = 0; c < 4; c++) {
+            char word[48];
+            std::snprintf(word, sizeof word, "%s0x%08X = %g", c == 0 ? "" : ", ", texel[c],
+                          static_cast<double>(FloatOf(texel[c])));
+            text += word;
+        }
+        return text + ")";
+    }
+
+    void SetUp() override {
+        if (!VulkanCompute::Shared().Available()) GTEST_SKIP() << VulkanCompute::Shared().Unavailable();
+    }
+
+    static TempFolder* folder_;
+    static std::map<std::string, Translated>* translated_;
+};
+
+TempFolder* ShadecastGraphics::folder_ = nullptr;
+std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
+
+TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageCases()); }
+
+}  // namespace
+}  // namespace TvshXlateTests
