@@ -176,7 +176,9 @@ TEST(TexturePass, VariableOffsetsMoveByTexelsOfTheSampledLevel) {
               c.Flags | TextureFlags::Offset | (c.Derivatives ? TextureFlags::Derivatives : TextureFlags::None));
         const std::string text = t.Run();
         EXPECT_EQ(Count(text, "Lod{"), c.Query != nullptr ? 1 : 0) << text;
-        if (c.Query != nullptr) EXPECT_EQ(Count(text, c.Query), 1) << text;
+        if (c.Query != nullptr) {
+            EXPECT_EQ(Count(text, c.Query), 1) << text;
+        }
         EXPECT_EQ(Count(text, "LogarithmB2.FP32"), c.Derivatives ? 1 : 0) << text;
         EXPECT_EQ(Count(text, "TextureQuerySize{index=3"), c.Nearest ? 1 : 0) << text;
         EXPECT_EQ(Count(text, "Clamp.FP32"), c.Nearest ? 1 : 0) << text;
