@@ -2,6 +2,7 @@
 
 #include "Kovrin.Common/EmbeddedResources.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
+#include "Kovrin.Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSpecials.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 #include "Kovrin.Graphics.Shader/Exceptions.h"
@@ -40,8 +41,9 @@ std::string ArraySuffix(int length) { return length > 0 ? "[" + std::to_string(l
 
 // Instruction forms of the program's trees that need text of their own in the header.
 enum UsedForm : int {
-    // Relative and xor shuffles print as calls of the KHR subgroup functions.
-    UsedShuffleXor = 1,
+    // Xor shuffles and shuffles whose lane differs from lane to lane print as calls of the KHR
+    // subgroup functions, and so do relative shuffles.
+    UsedShuffle = 1,
     UsedShuffleUpOrDown = 2,
     // Float "not equal" compares ordered (false when either side is NaN, as the SPIR-V form and
     // constant folding give it), which GLSL's != is not: it prints as a call of a helper.
@@ -70,7 +72,10 @@ int UsedForms(const StructuredIr::StructuredProgramInfo& info) {
             pending.push_back(assignment->Source());
         } else if (const auto* operation = StructuredIr::As<StructuredIr::AstOperation>(node)) {
             switch (operation->Inst & Instruction::Mask) {
-                case Instruction::ShuffleXor: used |= UsedShuffleXor; break;
+                case Instruction::ShuffleXor: used |= UsedShuffle; break;
+                case Instruction::Shuffle:
+                    if (Instructions::InstGenShuffle::IsPerLane(operation)) used |= UsedShuffle;
+                    break;
                 case Instruction::ShuffleUp:
                 case Instruction::ShuffleDown: used |= UsedShuffleUpOrDown; break;
                 default: break;
@@ -89,8 +94,9 @@ int UsedForms(const StructuredIr::StructuredProgramInfo& info) {
 // the mask: with it, glslang gives the shader's gl_out block a viewport mask member without the
 // capability that member needs, and its module fails validation.
 //
-// The relative and xor shuffles print as KHR subgroup calls whatever the host: their extensions
-// are added when the program uses them (the xor one only where the ballot forms left it out).
+// The relative, xor and per-lane shuffles print as KHR subgroup calls whatever the host: their
+// extensions are added when the program uses them (the shuffle one only where the ballot forms
+// left it out).
 void AppendExtensions(CodeGenContext& context, bool writesViewportMask, int relativeShuffles) {
     const auto& host = context.HostCapabilities;
     const ShaderStage stage = context.Definitions.Stage;
@@ -300,7 +306,7 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     using IntermediateRepresentation::StorageKind;
     const int used = UsedForms(info);
     AppendExtensions(context, info.IoDefinitions.Contains({StorageKind::Output, IoVariable::ViewportMask, 0, 0}),
-                     used & (UsedShuffleXor | UsedShuffleUpOrDown));
+                     used & (UsedShuffle | UsedShuffleUpOrDown));
     context.AppendLine("#pragma optionNV(fastmath off)");
     context.AppendLine();
     context.AppendLine("const int undef = 0;");

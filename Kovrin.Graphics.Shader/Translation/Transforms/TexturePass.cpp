@@ -195,22 +195,81 @@ std::vector<IntermediateRepresentation::Operand*> TexturePass::InsertTextureBase
     return sizes;
 }
 
-std::vector<IntermediateRepresentation::Operand*> TexturePass::InsertTextureLod(
-    INode* node, const TextureOperation* texOp, const std::vector<Operand*>& levelSources, Operand* level,
-    Operand* handle, int count, ShaderStage stage) {
-    if (level == nullptr && stage == ShaderStage::Fragment) {
-        level = OperandHelper::MakeLocal();
-        InsertBefore(node, NewTexture(Instruction::Lod, texOp, texOp->Flags, 0, {level}, levelSources));
-    } else if (level == nullptr) {
-        level = OperandHelper::MakeConstant(0);
+IntermediateRepresentation::Operand* TexturePass::InsertDerivativesLod(INode* node, const TextureOperation* texOp,
+                                                                        const std::vector<Operand*>& derivatives,
+                                                                        Operand* handle, int count) {
+    const std::vector<Operand*> sizes = InsertTextureBaseSize(node, texOp, handle, count);
+    std::vector<Operand*> texels;
+    for (Operand* size : sizes) texels.push_back(GenerateI2f(node, size));
+    auto fp32 = [node](Instruction inst, std::initializer_list<Operand*> sources) {
+        Operand* result = OperandHelper::MakeLocal();
+        InsertBefore(node, Operation::New(inst | Instruction::FP32, result, sources));
+        return result;
+    };
+    // The squared length of each derivative in texels of level 0; the longer one sets the level.
+    std::vector<Operand*> squares;
+    for (int axis = 0; axis < 2; axis++) {
+        Operand* sum = nullptr;
+        for (int i = 0; i < count; i++) {
+            Operand* texelsMoved = fp32(Instruction::Multiply,
+                                        {derivatives[static_cast<size_t>(axis * count + i)], texels[static_cast<size_t>(i)]});
+            Operand* square = fp32(Instruction::Multiply, {texelsMoved, texelsMoved});
+            sum = sum == nullptr ? square : fp32(Instruction::Add, {sum, square});
+        }
+        squares.push_back(sum);
+    }
+    Operand* longest = fp32(Instruction::Maximum, {squares[0], squares[1]});
+    return fp32(Instruction::Multiply, {fp32(Instruction::LogarithmB2, {longest}), OperandHelper::MakeFloatConstant(0.5f)});
+}
+
+IntermediateRepresentation::Operand* TexturePass::InsertNearestLevel(INode* node, const TextureOperation* texOp,
+                                                                      Operand* lod, Operand* handle) {
+    Operand* levels = OperandHelper::MakeLocal();
+    std::vector<Operand*> sources;
+    if (handle != nullptr) sources.push_back(handle);
+    sources.push_back(OperandHelper::MakeConstant(0));
+    InsertBefore(node, NewTexture(Instruction::TextureQuerySize, texOp, texOp->Flags, 3, {levels}, sources));
+    Operand* last = OperandHelper::MakeLocal();
+    InsertBefore(node, Operation::New(Instruction::Add, last, {levels, OperandHelper::MakeConstant(-1)}));
+    Operand* clamped = OperandHelper::MakeLocal();
+    InsertBefore(node, Operation::New(Instruction::Clamp | Instruction::FP32, clamped,
+                                      {lod, OperandHelper::MakeFloatConstant(0.0f), GenerateI2f(node, last)}));
+    // The nearest level, a half rounded down: ceil(lod - 0.5).
+    Operand* lowered = OperandHelper::MakeLocal();
+    InsertBefore(node, Operation::New(Instruction::Add | Instruction::FP32, lowered,
+                                      {clamped, OperandHelper::MakeFloatConstant(-0.5f)}));
+    Operand* nearest = OperandHelper::MakeLocal();
+    InsertBefore(node, Operation::New(Instruction::Ceiling | Instruction::FP32, nearest, {lowered}));
+    return GenerateF2i(node, nearest);
+}
+
+std::vector<IntermediateRepresentation::Operand*> TexturePass::InsertTextureLod(INode* node, const TextureOperation* texOp,
+                                                                               const SampledLevel& sampled,
+                                                                               Operand* handle, int count,
+                                                                               ShaderStage stage) {
+    Operand* lod = sampled.Named;
+    if (lod == nullptr && !sampled.Derivatives.empty()) {
+        lod = InsertDerivativesLod(node, texOp, sampled.Derivatives, handle, count);
+    } else if (lod == nullptr && stage == ShaderStage::Fragment) {
+        // The query gives the level of detail within the texture's levels (x) and before any
+        // clamping (y); a bias moves the latter.
+        lod = OperandHelper::MakeLocal();
+        InsertBefore(node, NewTexture(Instruction::Lod, texOp, texOp->Flags, sampled.Bias != nullptr ? 1 : 0, {lod},
+                                      sampled.LevelSources));
+        if (sampled.Bias != nullptr) {
+            Operand* biased = OperandHelper::MakeLocal();
+            InsertBefore(node, Operation::New(Instruction::Add | Instruction::FP32, biased, {lod, sampled.Bias}));
+            lod = biased;
+        }
     }
     std::vector<Operand*> sizes;
+    Operand* level = lod != nullptr ? InsertNearestLevel(node, texOp, lod, handle) : nullptr;
     for (int i = 0; i < count; i++) {
         Operand* size = OperandHelper::MakeLocal();
-        Operand* integerLevel = GenerateF2i(node, level);
         std::vector<Operand*> sources;
         if (handle != nullptr) sources.push_back(handle);
-        sources.push_back(integerLevel);
+        // Level 0 always exists: its number needs no rounding or clamping.
+        sources.push_back(level != nullptr ? level : GenerateF2i(node, OperandHelper::MakeConstant(0)));
         InsertBefore(node, NewTexture(Instruction::TextureQuerySize, texOp, texOp->Flags, i, {size}, sources));
         sizes.push_back(size);
     }
@@ -242,7 +301,6 @@ IntermediateRepresentation::INode* TexturePass::InsertConstOffsets(INode* node, 
         return node;  // a layout this pass does not know: left to the back end
     }
     const auto sources = texOp->Sources();
-    std::vector<Operand*> levelSources(sources.begin(), sources.begin() + h + c);
     std::vector<Operand*> offsets(sources.begin() + firstGroup, sources.begin() + firstGroup + o);
     std::vector<Operand*> kept(sources.begin(), sources.begin() + firstGroup);
     kept.insert(kept.end(), sources.begin() + firstGroup + o, sources.end());
@@ -255,14 +313,23 @@ IntermediateRepresentation::INode* TexturePass::InsertConstOffsets(INode* node, 
 
     const std::vector<Operand*> dests(texOp->Dests().begin(), texOp->Dests().end());
     Operand* handle = h == 1 ? sources[0] : nullptr;
-    // The level a sample names: its explicit level, or outside fragment shaders its bias, which the
-    // back end samples at there. The offsets move by texels of that level.
-    Operand* namedLevel = nullptr;
+    // What picks the level the sample reads, whose texels the offsets move by: an explicit level,
+    // or outside fragment shaders the bias, which the back end samples at there; the given
+    // derivatives; in a fragment shader the pixel's own derivatives and the bias.
+    SampledLevel sampled;
+    sampled.LevelSources.assign(sources.begin(), sources.begin() + h + c);
+    Operand* bias = Has(flags, TextureFlags::LodBias) && texOp->SourcesCount() > firstGroup + o
+                        ? sources[firstGroup + o]
+                        : nullptr;
     if (!isMultisample && Has(flags, TextureFlags::LodLevel)) {
-        namedLevel = sources[firstGroup - 1];
-    } else if (stage != ShaderStage::Fragment && Has(flags, TextureFlags::LodBias) &&
-               !Has(flags, TextureFlags::Derivatives) && texOp->SourcesCount() > firstGroup + o) {
-        namedLevel = sources[firstGroup + o];
+        sampled.Named = sources[firstGroup - 1];
+    } else if (Has(flags, TextureFlags::Derivatives)) {
+        const int first = firstGroup - 2 * c - (isMultisample || Has(flags, TextureFlags::LodLevel) ? 1 : 0);
+        sampled.Derivatives.assign(sources.begin() + first, sources.begin() + first + 2 * c);
+    } else if (stage != ShaderStage::Fragment) {
+        sampled.Named = bias;
+    } else {
+        sampled.Bias = bias;
     }
     const TextureFlags newFlags = flags & ~(TextureFlags::Offset | TextureFlags::Offsets);
     INode* result;
@@ -280,8 +347,9 @@ IntermediateRepresentation::INode* TexturePass::InsertConstOffsets(INode* node, 
         }
     };
 
-    if (isGather && hasOffsets && !hasOffset && !isShadow) {
-        // Step 6: one gather per returned component, each taking the base texel of its offset set.
+    if (isGather && hasOffsets && !hasOffset) {
+        // Step 6: one gather per returned component, each taking the base texel of its offset set
+        // (a depth-compare gather too: each compares its own texel).
         const std::vector<Operand*> sizes = InsertTextureBaseSize(node, texOp, handle, c);
         INode* position = node;
         size_t nextDest = 0;
@@ -307,8 +375,7 @@ IntermediateRepresentation::INode* TexturePass::InsertConstOffsets(INode* node, 
             }
         } else {
             const std::vector<Operand*> sizes = isGather ? InsertTextureBaseSize(node, texOp, handle, c)
-                                                         : InsertTextureLod(node, texOp, levelSources, namedLevel,
-                                                                            handle, c, stage);
+                                                         : InsertTextureLod(node, texOp, sampled, handle, c, stage);
             foldInto(node, kept, 0, sizes);
         }
         result = InsertBefore(node, NewTexture(Instruction::TextureSample, texOp, newFlags, texOp->Index, dests, kept));

@@ -46,11 +46,26 @@ private:
     // `count` sizes of level 0 of the sampled texture, queried before `node`.
     static std::vector<Operand*> InsertTextureBaseSize(INode* node, const TextureOperation* texOp, Operand* handle,
                                                        int count);
-    // `count` sizes of the level the sample will use: `level` when the sample names it, else the
-    // level a fragment shader's sample computes, else level 0.
-    static std::vector<Operand*> InsertTextureLod(INode* node, const TextureOperation* texOp,
-                                                  const std::vector<Operand*>& levelSources, Operand* level,
+    // What picks the level a sample reads: a level it names (explicit, or a bias outside fragment
+    // shaders), else its derivatives (2 x coordinate count sources: x, then y), else in a fragment
+    // shader the level of detail of `LevelSources` (handle and coordinates) moved by `Bias`; with
+    // none of these, level 0.
+    struct SampledLevel {
+        Operand* Named = nullptr;
+        std::vector<Operand*> Derivatives;
+        std::vector<Operand*> LevelSources;
+        Operand* Bias = nullptr;
+    };
+    // `count` sizes of the level the sample will read.
+    static std::vector<Operand*> InsertTextureLod(INode* node, const TextureOperation* texOp, const SampledLevel& sampled,
                                                   Operand* handle, int count, ShaderStage stage);
+    // The level of detail that `derivatives` give on level 0 of the texture: log2 of the longer
+    // derivative measured in texels.
+    static Operand* InsertDerivativesLod(INode* node, const TextureOperation* texOp,
+                                         const std::vector<Operand*>& derivatives, Operand* handle, int count);
+    // The level a sampler that takes the nearest level reads at level of detail `lod`, within the
+    // texture's levels (an integer).
+    static Operand* InsertNearestLevel(INode* node, const TextureOperation* texOp, Operand* lod, Operand* handle);
     static Operand* GenerateI2f(INode* node, Operand* value);
     static Operand* GenerateF2i(INode* node, Operand* value);
 };

@@ -2,9 +2,9 @@
 
 // Guest compute programs of machine code over one guest buffer of 32-bit words, for the tests
 // that run instructions: the program loads its operands from the buffer, applies instructions
-// and stores the results after them; it is translated whole, checked by spirv-val and run on the
-// CPU Vulkan driver, and the buffer comes back for the test to compare with what the
-// instructions mean.
+// and stores the results after them; it is translated whole (to SPIR-V, or to GLSL that
+// glslangValidator compiles), checked by spirv-val and run on the CPU Vulkan driver, and the
+// buffer comes back for the test to compare with what the instructions mean.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
+#include "tests/Kovrin.Graphics.Shader/CodeGen/Glsl/GlslTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
@@ -62,12 +63,13 @@ public:
         return word;
     }
 
-    // Translates, validates and runs the program (EXIT appended); `Words` then holds the buffer
-    // after the run.
-    ::testing::AssertionResult Run() {
-        Ops.push_back(Exit());
-        Host.Code = Program(Ops);
-        Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
+    // Translates the program (EXIT appended) for `language`, validates it (GLSL compiled by
+    // glslangValidator) and runs it; `Words` then holds the buffer after the run.
+    ::testing::AssertionResult Run(Translation::TargetLanguage language = Translation::TargetLanguage::Spirv) {
+        std::vector<uint64_t> ops = Ops;
+        ops.push_back(Exit());
+        Host.Code = Program(ops);
+        Translation::TranslationOptions options{language, Translation::HostApi::Vulkan,
                                                 Translation::TranslationFlags::Compute};
         ShaderProgram program;
         {
@@ -78,6 +80,11 @@ public:
         SpvTest::SpirvTools tools;
         std::string messages;
         if (!tools.Ready()) return ::testing::AssertionFailure() << "no spirv-val";
+        if (language == Translation::TargetLanguage::Glsl) {
+            Glslang glslang;
+            program.ModuleBytes = glslang.Compile(program.Code, ShaderStage::Compute, messages);
+            if (program.ModuleBytes.empty()) return ::testing::AssertionFailure() << messages << "\n" << program.Code;
+        }
         if (!tools.Validate(program.ModuleBytes, messages)) {
             std::string text;
             return ::testing::AssertionFailure() << messages << "\n" << tools.Disassemble(program.ModuleBytes, text);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -258,16 +259,6 @@ Words Select(const Words& texel, int mask) {
 // The coordinate of the centre of texel `i` of `size`, normalised.
 uint32_t Centre(uint32_t i, uint32_t size) { return Bits((static_cast<float>(i) + 0.5f) / static_cast<float>(size)); }
 uint32_t Level(uint32_t size, uint32_t level) { return std::max<uint32_t>(1, size >> level); }
-// Signed offsets packed `bits` apart, `width` bits each.
-uint32_t Packed(std::initializer_list<int> offsets, int bits, int width) {
-    uint32_t word = 0;
-    int shift = 0;
-    for (int offset : offsets) {
-        word |= (static_cast<uint32_t>(offset) & ((1u << width) - 1)) << shift;
-        shift += bits;
-    }
-    return word;
-}
 
 // Half-precision bits of a float that half precision holds exactly (zero or normal).
 uint16_t Half(float value) {
@@ -487,6 +478,22 @@ TEST(TextureExecution, SamplesAtTexelCentresReadThatTexel) {
     auto offsetTexelAtLevel = [&](uint32_t t) {
         return Texel(leveled, t / 16 % 2, 0, 1 + t % 2 + t % 3 - 1, 1 + t / 2 % 2 + t / 3 % 3 - 1);
     };
+    // Thread t samples around texel (t mod 2, t / 2 mod 2), offset by -1 to 1 and clamped to the
+    // level's edge, with derivatives of 2^L texels of level 0 along x and y, L = t / 16 mod 4: level
+    // L, the last (2) for L = 3 (one level per 16 invocations, as above).
+    auto derivativeLevel = [](uint32_t t) { return std::min<uint32_t>(t / 16 % 4, 2); };
+    auto derivativeOffsets = [&](uint32_t t) {
+        const uint32_t size = Level(8, derivativeLevel(t));
+        const float texels = static_cast<float>(1u << t / 16 % 4) / 8.0f;
+        return Words{Centre(t % 2, size), Centre(t / 2 % 2, size),
+                     Packed({int(t % 3) - 1, int(t / 3 % 3) - 1}, 4, 4) << 16, 0, Bits(texels), 0, 0, Bits(texels)};
+    };
+    auto derivativeTexel = [&](uint32_t t) {
+        const int last = static_cast<int>(Level(8, derivativeLevel(t))) - 1;
+        const int x = std::clamp(static_cast<int>(t % 2) + static_cast<int>(t % 3) - 1, 0, last);
+        const int y = std::clamp(static_cast<int>(t / 2 % 2) + static_cast<int>(t / 3 % 3) - 1, 0, last);
+        return Texel(leveled, derivativeLevel(t), 0, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    };
     // Thread t samples texel (t mod 2, t / 2 mod 2) of face t / 4 mod 6, at level t mod 2.
     auto cubeTexel = [&](uint32_t t, uint32_t level) {
         const uint32_t face = t / 4 % 6;
@@ -553,6 +560,12 @@ TEST(TextureExecution, SamplesAtTexelCentresReadThatTexel) {
          {},
          offsetAtLevel,
          offsetTexelAtLevel},
+        {"offsets from a register move the sample at the level the derivatives pick",
+         {Txd({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, true)},
+         {{1, leveled}},
+         {},
+         derivativeOffsets,
+         derivativeTexel},
         {"an integer texture gives its bits", {Tex({.Dest = R, .SrcA = 4, .Dim = D2}, 1)}, {{1, integers}}, {},
          centres, [&](uint32_t t) { return Texel(integers, 0, 0, t % 8, t / 8); }},
         {"two textures in one program",
@@ -726,6 +739,8 @@ GuestTexture DepthTexels(GuestTexture texture) {
     }
     return texture;
 }
+// Offset `k` (of eight) of invocation `t`, from -1 to 1.
+int GatherOffset(uint32_t t, int k) { return static_cast<int>((t + 7 * static_cast<uint32_t>(k)) % 3) - 1; }
 // The reference of invocation `t`, from 0 to 1.
 float Reference(uint32_t t) { return static_cast<float>(t * 5 % 9) / 8.0f; }
 // What a comparison of `reference` with the depth whose bits are `depth` gives.
@@ -851,6 +866,24 @@ TEST(TextureExecution, DepthComparesGiveTheComparisonInEveryComponent) {
          },
          [&](uint32_t t) {
              return gathered(flat, 0, 1 + t % 5 + t % 3 - 1, 1 + t / 5 % 5 + t / 3 % 3 - 1, Reference(t));
+         }},
+        {"a gather with an offset per texel in B0 and B1 and the reference in B2",
+         {Tld4({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D2}, 2, 0, true)},
+         {{1, flat}},
+         {},
+         [](uint32_t t) {
+             return Words{Corner(1 + t % 5, 8), Corner(1 + t / 5 % 5, 8), 0, 0,
+                          Packed({GatherOffset(t, 0), GatherOffset(t, 1), GatherOffset(t, 2), GatherOffset(t, 3)}, 8, 6),
+                          Packed({GatherOffset(t, 4), GatherOffset(t, 5), GatherOffset(t, 6), GatherOffset(t, 7)}, 8, 6),
+                          Bits(Reference(t))};
+         },
+         [&](uint32_t t) {
+             Words results;
+             for (int k = 0; k < 4; k++) {
+                 const uint32_t x = 1 + t % 5 + GatherOffset(t, 2 * k), y = 1 + t / 5 % 5 + GatherOffset(t, 2 * k + 1);
+                 results.push_back(Compared(Reference(t), Word32(flat, 0, 0, x, y, 0, 0)));
+             }
+             return results;
          }},
         {"compact gather: u, v from A, the reference from B",
          {Tld4s(Id::Tld4s, R, R + 4, 4, 8, 0, true, false)},

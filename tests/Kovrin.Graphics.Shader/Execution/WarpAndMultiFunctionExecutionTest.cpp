@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/Kovrin.Graphics.Shader/Execution/GuestBufferProgram.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/GuestShuffle.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
 namespace {
@@ -83,8 +84,8 @@ public:
     uint32_t Each(uint32_t first, uint32_t x) const { return Words[first + x]; }
 
     // Runs the program; the invocations must see the lanes the expected words are computed for.
-    ::testing::AssertionResult RunWarps() {
-        ::testing::AssertionResult ran = Run();
+    ::testing::AssertionResult RunWarps(Translation::TargetLanguage language = Translation::TargetLanguage::Spirv) {
+        ::testing::AssertionResult ran = Run(language);
         if (!ran) return ran;
         for (uint32_t x = 0; x < kInvocations; x++) {
             if (Each(lanes_, x) != x % WarpWidth()) {
@@ -180,42 +181,6 @@ TEST(WarpExecution, VotesAndBallotsOverTheWarp) {
 
 // --- Shuffles ---
 
-enum ShuffleMode : uint32_t { Idx = 0, Up = 1, Down = 2, Bfly = 3 };
-
-// The guest's shuffle of `values` (one per lane of a 32-lane warp) for lane `lane`: the source
-// lane from the index, delta or lane mask `b`, within the segment and clamp of `c` (segment mask
-// in bits 8-12, clamp in bits 0-4). Gives the value and whether the source lane was in range.
-std::pair<uint32_t, bool> Shuffle(ShuffleMode mode, const std::function<uint32_t(uint32_t)>& values, uint32_t lane,
-                                  uint32_t b, uint32_t c) {
-    const uint32_t segmentMask = (c >> 8) & 0x1F;
-    const uint32_t minLane = lane & segmentMask;
-    const uint32_t maxLane = minLane | (c & 0x1F & ~segmentMask);
-    int32_t source = 0;
-    bool valid = false;
-    switch (mode) {
-        case Idx:
-            source = static_cast<int32_t>(minLane | (b & 0x1F & ~segmentMask));
-            valid = source <= static_cast<int32_t>(maxLane);
-            break;
-        case Up:
-            source = static_cast<int32_t>(lane) - static_cast<int32_t>(b & 0x1F);
-            valid = source >= static_cast<int32_t>(minLane);
-            break;
-        case Down:
-            source = static_cast<int32_t>(lane + (b & 0x1F));
-            valid = source <= static_cast<int32_t>(maxLane);
-            break;
-        case Bfly:
-            source = static_cast<int32_t>(lane ^ (b & 0x1F));
-            valid = source <= static_cast<int32_t>(maxLane);
-            break;
-    }
-    return {valid ? values(static_cast<uint32_t>(source)) : values(lane), valid};
-}
-
-// The mask operand of a shuffle over segments of `width` lanes (a power of two) clamped at `clamp`.
-uint32_t SegmentMask(uint32_t width, uint32_t clamp) { return (32 - width) << 8 | clamp; }
-
 struct ShuffleCase {
     const char* Name;
     ShuffleMode Mode;
@@ -225,8 +190,8 @@ struct ShuffleCase {
     bool CFromRegister;
 };
 
-// Runs `cases` (values ValueOf(x)) and compares each invocation's result and predicate with the
-// guest's shuffle over its warp.
+// Runs `cases` (values ValueOf(x)) through SPIR-V and through GLSL, and compares each
+// invocation's result and predicate with the guest's shuffle over its warp.
 void CheckShuffles(const std::vector<ShuffleCase>& cases) {
     WarpProgram p;
     std::vector<std::pair<uint32_t, uint32_t>> slots;
@@ -245,17 +210,21 @@ void CheckShuffles(const std::vector<ShuffleCase>& cases) {
         p.Op(PredicateValue(13, 1));
         slots.emplace_back(p.StoreEach(11), p.StoreEach(13));
     }
-    ASSERT_TRUE(p.RunWarps());
-    const uint32_t width = WarpProgram::WarpWidth();
-    for (size_t i = 0; i < cases.size(); i++) {
-        const ShuffleCase& c = cases[i];
-        for (uint32_t x = 0; x < kInvocations; x++) {
-            const uint32_t first = x - x % width;
-            const uint32_t b = c.BFromX ? 5 * x : c.B;
-            const auto [value, valid] =
-                Shuffle(c.Mode, [&](uint32_t lane) { return ValueOf(first + lane); }, x % width, b, c.C);
-            EXPECT_EQ(p.Each(slots[i].first, x), value) << c.Name << ", invocation " << x;
-            EXPECT_EQ(p.Each(slots[i].second, x), valid ? 1u : 0u) << c.Name << ", invocation " << x;
+    for (const auto language : {Translation::TargetLanguage::Spirv, Translation::TargetLanguage::Glsl}) {
+        SCOPED_TRACE(language == Translation::TargetLanguage::Spirv ? "SPIR-V" : "GLSL");
+        WarpProgram run = p;
+        ASSERT_TRUE(run.RunWarps(language));
+        const uint32_t width = WarpProgram::WarpWidth();
+        for (size_t i = 0; i < cases.size(); i++) {
+            const ShuffleCase& c = cases[i];
+            for (uint32_t x = 0; x < kInvocations; x++) {
+                const uint32_t first = x - x % width;
+                const uint32_t b = c.BFromX ? 5 * x : c.B;
+                const auto [value, valid] =
+                    Shuffle(c.Mode, [&](uint32_t lane) { return ValueOf(first + lane); }, x % width, b, c.C);
+                EXPECT_EQ(run.Each(slots[i].first, x), value) << c.Name << ", invocation " << x;
+                EXPECT_EQ(run.Each(slots[i].second, x), valid ? 1u : 0u) << c.Name << ", invocation " << x;
+            }
         }
     }
 }

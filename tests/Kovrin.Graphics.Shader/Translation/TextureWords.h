@@ -3,6 +3,8 @@
 // Guest words of the texture, compact texture and surface instructions (fields as the instruction
 // records name them), for the emission tests and the flag sweep.
 
+#include <initializer_list>
+
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -54,6 +56,17 @@ inline uint64_t Tld4s(InstEmitterId form, int dest, int dest2, int srcA, int src
                       int tid = 1) {
     return Word(form, At(0, dest) | At(8, srcA) | At(20, srcB) | At(28, dest2) | At(36, tid) | At(50, dc) |
                           At(51, aoffi) | At(52, comp));
+}
+
+// A register of texture offsets: signed offsets packed `bits` apart, `width` bits each, from bit 0.
+inline uint32_t Packed(std::initializer_list<int> offsets, int bits, int width) {
+    uint32_t word = 0;
+    int shift = 0;
+    for (int offset : offsets) {
+        word |= (static_cast<uint32_t>(offset) & ((1u << width) - 1)) << shift;
+        shift += bits;
+    }
+    return word;
 }
 
 struct SurfaceFields {

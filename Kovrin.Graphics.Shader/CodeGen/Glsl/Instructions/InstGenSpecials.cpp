@@ -91,8 +91,16 @@ std::string InstGenPacking::GetMask(int index) {
 std::string InstGenShuffle::Shuffle(CodeGenContext& context, const AstOperation* operation) {
     const std::string value = InstGen::GetSourceExpr(context, operation, 0, AggregateType::FP32);
     const std::string lane = InstGen::GetSourceExpr(context, operation, 1, AggregateType::U32);
-    const char* function = context.HostCapabilities.SupportsShaderBallot ? "readInvocationARB(" : "subgroupShuffle(";
+    // readInvocationARB needs the same lane in every lane; subgroupShuffle takes any.
+    const char* function = context.HostCapabilities.SupportsShaderBallot && !IsPerLane(operation)
+                               ? "readInvocationARB("
+                               : "subgroupShuffle(";
     return function + value + ", " + lane + ")";
+}
+
+bool InstGenShuffle::IsPerLane(const AstOperation* operation) {
+    const AstOperand* lane = operation->SourcesCount() > 1 ? StructuredIr::As<AstOperand>(operation->GetSource(1)) : nullptr;
+    return lane == nullptr || lane->Type != OperandType::Constant;
 }
 
 std::string InstGenVector::VectorExtract(CodeGenContext& context, const AstOperation* operation) {

@@ -42,7 +42,11 @@ struct InstGenPacking {
 };
 
 struct InstGenShuffle {
+    // A broadcast where the lane (source 1) is a constant, the same in every lane; else a shuffle
+    // (subgroupShuffle, whose extension the declarations enable when `IsPerLane` holds).
     static std::string Shuffle(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+    // Whether the source lane of a Shuffle operation may differ from lane to lane.
+    static bool IsPerLane(const StructuredIr::AstOperation* operation);
 };
 
 struct InstGenVector {

@@ -280,7 +280,9 @@ TEST_F(GlslExpressionTest, SubgroupAndPackingForms) {
     AstOperation* ballot = Op(Instruction::Ballot, {b});
     ballot->Index = 1;
     EXPECT_EQ(Text(ballot), "unpackUint2x32(ballotARB(temp_0)).y");
-    EXPECT_EQ(Text(Op(Instruction::Shuffle, {f, u, Const(31)})), "readInvocationARB(temp_1, temp_2)");
+    // The ballot form reads one lane for all: it serves only a constant lane.
+    EXPECT_EQ(Text(Op(Instruction::Shuffle, {f, Const(5), Const(31)})), "readInvocationARB(temp_1, 5u)");
+    EXPECT_EQ(Text(Op(Instruction::Shuffle, {f, u, Const(31)})), "subgroupShuffle(temp_1, temp_2)");
     EXPECT_EQ(Text(Op(Instruction::PackHalf2x16, {f, f})), "packHalf2x16(vec2(temp_1, temp_1))");
     AstOperation* unpack = Op(Instruction::UnpackHalf2x16, {u});
     unpack->Index = 1;

@@ -137,6 +137,56 @@ TEST(TexturePass, VariableOffsetsAreFoldedIntoTheCoordinates) {
     }
 }
 
+// A variable offset moves by texels of the level the sample reads, picked from what the sample
+// has: the pixel's level of detail (x of the query) or, with a bias, the unclamped one (y) plus the
+// bias; the given derivatives in any stage. That level is the nearest one within the texture's
+// levels (a level count query, a clamp and a rounding); outside fragment shaders a sample without
+// level, bias or derivatives reads level 0, which needs none of them.
+TEST(TexturePass, VariableOffsetsMoveByTexelsOfTheSampledLevel) {
+    struct Case {
+        const char* Name;
+        ShaderStage Stage;
+        TextureFlags Flags;
+        const char* Query;  // the level-of-detail query, or null for none
+        bool Derivatives;   // log2 of the derivatives' length
+        bool Nearest;       // the level is clamped and rounded
+    };
+    const Case cases[] = {
+        {"implicit level", ShaderStage::Fragment, TextureFlags::None, "Lod{type", false, true},
+        {"bias", ShaderStage::Fragment, TextureFlags::LodBias, "Lod{index=1", false, true},
+        {"derivatives in a fragment shader", ShaderStage::Fragment, TextureFlags::Derivatives, nullptr, true, true},
+        {"derivatives in a vertex shader", ShaderStage::Vertex, TextureFlags::Derivatives, nullptr, true, true},
+        {"bias in a vertex shader", ShaderStage::Vertex, TextureFlags::LodBias, nullptr, false, true},
+        {"nothing in a vertex shader", ShaderStage::Vertex, TextureFlags::None, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextureTransform t(c.Stage);
+        Operand* offset = t.B.Local();
+        t.B.Op(IR::Instruction::Load, offset, {t.B.Const(0), t.B.Const(0), t.B.Const(0)})->StorageKind =
+            IR::StorageKind::StorageBuffer;
+        std::vector<Operand*> sources{t.B.Const(0x3F000000), t.B.Const(0x3F000000)};
+        if (c.Derivatives) {
+            for (int i = 0; i < 4; i++) sources.push_back(t.B.Const(0x3E000000));
+        }
+        sources.push_back(offset);
+        sources.push_back(t.B.Const(1));
+        if ((c.Flags & TextureFlags::LodBias) != TextureFlags::None) sources.push_back(t.B.Const(0x3F800000));
+        t.Add(IR::Instruction::TextureSample, {t.B.Local()}, sources,
+              c.Flags | TextureFlags::Offset | (c.Derivatives ? TextureFlags::Derivatives : TextureFlags::None));
+        const std::string text = t.Run();
+        EXPECT_EQ(Count(text, "Lod{"), c.Query != nullptr ? 1 : 0) << text;
+        if (c.Query != nullptr) {
+            EXPECT_EQ(Count(text, c.Query), 1) << text;
+        }
+        EXPECT_EQ(Count(text, "LogarithmB2.FP32"), c.Derivatives ? 1 : 0) << text;
+        EXPECT_EQ(Count(text, "TextureQuerySize{index=3"), c.Nearest ? 1 : 0) << text;
+        EXPECT_EQ(Count(text, "Clamp.FP32"), c.Nearest ? 1 : 0) << text;
+        EXPECT_EQ(Count(text, "Ceiling.FP32"), c.Nearest ? 1 : 0) << text;
+        EXPECT_EQ(Count(text, "TextureSample"), 1) << text;
+    }
+}
+
 // Integer coordinates take variable offsets by an integer addition, without size queries.
 TEST(TexturePass, IntegerCoordinatesAddTheirOffsets) {
     TextureTransform t(ShaderStage::Geometry);
@@ -170,6 +220,24 @@ TEST(TexturePass, GathersWithFourOffsetSetsAreSplit) {
     EXPECT_EQ(Count(text, "index=8"), 2) << text;
     EXPECT_EQ(Count(text, "TextureQuerySize"), 2) << text;
     EXPECT_EQ(Count(text, "flags=0x2,"), 2) << text;
+}
+
+// A depth-compare gather with four offset sets is split the same way: each gather compares the
+// texel of its own offset set (no gathered component follows the offsets).
+TEST(TexturePass, DepthCompareGathersWithFourOffsetSetsAreSplit) {
+    TextureTransform t(ShaderStage::Compute);
+    Operand* offset = t.B.Local();
+    t.B.Op(IR::Instruction::Load, offset, {t.B.Const(0), t.B.Const(0), t.B.Const(0)})->StorageKind =
+        IR::StorageKind::StorageBuffer;
+    std::vector<Operand*> sources{t.B.Const(0x3F000000), t.B.Const(0x3F000000), t.B.Const(0x3F000000)};
+    for (int i = 0; i < 8; i++) sources.push_back(i == 3 ? offset : t.B.Const(i));
+    std::vector<Operand*> dests{t.B.Local(), t.B.Local(), t.B.Local(), t.B.Local()};
+    t.Add(IR::Instruction::TextureSample, dests, sources, TextureFlags::Gather | TextureFlags::Offsets,
+          SamplerType::Texture2D | SamplerType::Shadow, 0b1111);
+    const std::string text = t.Run();
+    EXPECT_EQ(Count(text, "TextureSample"), 4) << text;
+    EXPECT_EQ(Count(text, "index=8, type=0x403"), 4) << text;
+    EXPECT_EQ(Count(text, "Divide.FP32"), 8) << text;
 }
 
 }  // namespace

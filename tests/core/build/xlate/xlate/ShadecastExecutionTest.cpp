@@ -7,8 +7,10 @@
 
 #include "ShadecastJobs.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
+#include "tests/Kovrin.Graphics.Shader/Execution/GuestShuffle.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/TextureWords.h"
 #include "tests/Spv.Generator/SpirvTools.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,14 +84,26 @@ protected:
     // report; gives back the buffer after the dispatch (empty with a failure recorded when the run
     // could not be made).
     std::vector<uint32_t> Run(const Translated& t, size_t words) {
+        return Run(t, std::vector<uint32_t>(words, 0xDEADBEEFu));
+    }
+
+    // Runs `t` over a buffer that holds `words`, its buffers and the textures the report names
+    // (`textures` by handle) bound where the report says.
+    std::vector<uint32_t> Run(const Translated& t, std::vector<uint32_t> words,
+                              const std::map<int, GuestTexture>& textures = {}) {
         ComputeJob job;
         job.Module = t.Module;
+        std::map<int, int> byHandle;
+        for (const auto& [handle, texture] : textures) {
+            byHandle[handle] = static_cast<int>(job.Textures.size());
+            job.Textures.push_back(texture);
+        }
         std::string error;
-        if (!job.BindReportBuffers(t.Report, error)) {
+        if (!job.BindReportBuffers(t.Report, error) || !job.BindReportTextures(t.Report, byHandle, {}, error)) {
             ADD_FAILURE() << error << "\n" << t.Report;
             return {};
         }
-        job.Memory = {{kBufferAddress, std::vector<uint32_t>(words, 0xDEADBEEFu)}};
+        job.Memory = {{kBufferAddress, std::move(words)}};
         job.SetDescriptor(0, kAddressByte / 4, job.Memory[0]);
         if (!VulkanCompute::Shared().Run(job, error)) {
             ADD_FAILURE() << error << "\n" << t.Report;
@@ -243,6 +258,184 @@ TEST_F(ShadecastExecution, MinimumMaximumBySourcePredicate) {
         expected[2 * x + 1] = static_cast<uint32_t>(bits >> 32);
     }
     EXPECT_EQ(Run(doubles, 2 * kInvocations), expected);
+}
+
+// --- Warp shuffles whose source lane differs from lane to lane ---
+
+// SHFL of x's value 3x + 100 in each mode, over segments of up to eight lanes: the index from a
+// register (5x), and deltas and lane masks that name another lane for each lane. Each case
+// stores its result at word 64 (2 case) + x and its valid flag at word 64 (2 case + 1) + x.
+TEST_F(ShadecastExecution, ShufflesReadTheLaneEachLaneNames) {
+    FW_REQUIRE_VULKAN();
+    ASSERT_TRUE(Tools.Ready());
+    const int subgroup = VulkanCompute::Shared().SubgroupSize();
+    const uint32_t width = std::min(subgroup, 32);
+    if (width < 4) GTEST_SKIP() << "the device's subgroups hold " << subgroup << " invocations";
+    const uint32_t segment = std::min<uint32_t>(width, 8);
+    struct Case {
+        ShuffleMode Mode;
+        uint32_t B;  // an immediate delta or lane mask; the index of Idx is R6 = 5x
+        uint32_t C;
+    };
+    const Case cases[] = {{Idx, 0, SegmentMask(segment, 31)},
+                          {Up, 1, SegmentMask(segment, 0)},
+                          {Down, 3, SegmentMask(segment, 31)},
+                          {Bfly, 2, SegmentMask(segment, 31)}};
+    std::vector<uint64_t> ops = Prologue();
+    for (uint64_t op : {IscaddR(5, kX, kX, 1), Word(Id::Iadd32i, Rd(5) | Ra(5) | Imm32(100)), IscaddR(6, kX, kX, 2),
+                        Mov32i(9, 1), Mov32i(10, 0)}) {
+        ops.push_back(op);
+    }
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        const uint64_t b = c.Mode == Idx ? Rb(6) : At(20, c.B) | Bit(28);
+        ops.push_back(IsetpI(1, kPT, kX, 1000, 1, kPT));  // P1 set, so that a shuffle leaving it shows
+        ops.push_back(Word(Id::Shfl, Rd(11) | Ra(5) | At(30, c.Mode) | At(48, 1) | b | At(34, c.C) | Bit(29)));
+        ops.push_back(Word(Id::SelR, Rd(12) | Ra(9) | Rb(10) | At(39, 1)));
+        ops.push_back(Stg32(11, kWordAddress, static_cast<int32_t>(2 * i * kInvocations * 4)));
+        ops.push_back(Stg32(12, kWordAddress, static_cast<int32_t>((2 * i + 1) * kInvocations * 4)));
+    }
+    const Translated t = Translate("shuffles", ops, R"(, "subgroup": )" + std::to_string(subgroup));
+    const std::vector<uint32_t> words = Run(t, 2 * std::size(cases) * kInvocations);
+    ASSERT_EQ(words.size(), 2 * std::size(cases) * kInvocations);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        for (uint32_t x = 0; x < kInvocations; x++) {
+            const uint32_t first = x - x % width;
+            const auto [value, valid] = Shuffle(c.Mode, [&](uint32_t lane) { return 3 * (first + lane) + 100; },
+                                                x % width, c.Mode == Idx ? 5 * x : c.B, c.C);
+            EXPECT_EQ(words[2 * i * kInvocations + x], value) << "mode " << c.Mode << ", invocation " << x;
+            EXPECT_EQ(words[(2 * i + 1) * kInvocations + x], valid ? 1u : 0u) << "mode " << c.Mode << ", invocation " << x;
+        }
+    }
+}
+
+// --- Samples whose offsets come from registers ---
+
+// Invocation x finds 16 words at word 16x of the buffer: eight operands, loaded into R8-R15, then
+// the four result registers R20-R23 (preset to a marker), stored after the sample.
+constexpr uint32_t kStride = 16, kOperands = 8, kResults = 20, kUnwritten = 0x7E57AB1Eu;
+constexpr int kHandle = 8;  // slot 0 of the job's "tex"
+
+std::vector<uint64_t> SampleProgram(uint64_t sample) {
+    std::vector<uint64_t> ops = {S2r(kX, kSpecialThreadIdX), MovC(kBase, 0, kAddressByte / 4),
+                                 MovC(kBase + 1, 0, kAddressByte / 4 + 1), IscaddR(6, kX, kBase, 6), MovR(7, kBase + 1),
+                                 Ldg(kOperands, 6, 0, B128, true), Ldg(kOperands + 4, 6, 16, B128, true)};
+    for (uint32_t r = 0; r < 4; r++) ops.push_back(Mov32i(kResults + r, kUnwritten));
+    ops.push_back(sample);
+    ops.push_back(Stg(kResults, 6, 32, B128, true));
+    return ops;
+}
+
+float FloatOf(uint32_t bits) { return std::bit_cast<float>(bits); }
+// A texel coordinate of the centre of texel `i` of `size`, normalised, as bits.
+uint32_t Centre(uint32_t i, uint32_t size) { return FloatBits((static_cast<float>(i) + 0.5f) / static_cast<float>(size)); }
+
+struct SampleCase {
+    const char* Name;
+    uint64_t Sample;
+    std::string Tex;  // the job's "tex" type word of slot 0
+    GuestTexture Texture;
+    std::function<std::vector<uint32_t>(uint32_t x)> Operands;
+    std::function<std::vector<uint32_t>(uint32_t x)> Results;
+};
+
+// TXD picks its level from the given derivatives, and a variable offset moves by texels of that
+// level; TLD4.DC with an offset per texel compares four texels each at its own offset.
+TEST_F(ShadecastExecution, VariableOffsetsMoveByTexelsOfTheSampledLevel) {
+    FW_REQUIRE_VULKAN();
+    ASSERT_TRUE(Tools.Ready());
+    // 8x8 texels, three levels, every component a float of its own.
+    GuestTexture leveled = GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32G32B32A32Float, 8, 8, 1, 1, 3);
+    leveled.Bytes.resize(leveled.TotalBytes());
+    for (size_t i = 0; i < leveled.Bytes.size() / 4; i++) {
+        const uint32_t bits = FloatBits(static_cast<float>(i) + 1.0f);
+        std::memcpy(&leveled.Bytes[4 * i], &bits, 4);
+    }
+    auto texel = [&](uint32_t level, uint32_t x, uint32_t y) {
+        std::vector<uint32_t> words(4);
+        std::memcpy(words.data(), &leveled.Bytes[leveled.TexelOffset(level, 0, x, y)], 16);
+        return words;
+    };
+    // 8x8 depths (k + 0.5) / 8, k from 0 to 7 mixed over the texels, compared "less or equal" with
+    // references that are multiples of 1/8 (no ties).
+    GuestTexture depths = GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32Float, 8, 8);
+    depths.DepthCompare = true;
+    depths.Bytes.resize(depths.TotalBytes());
+    for (size_t i = 0; i < depths.Bytes.size() / 4; i++) {
+        const uint32_t bits = FloatBits((static_cast<float>((i * 3 + i / 5) % 8) + 0.5f) / 8.0f);
+        std::memcpy(&depths.Bytes[4 * i], &bits, 4);
+    }
+    auto reference = [](uint32_t x) { return static_cast<float>(x * 5 % 9) / 8.0f; };
+    auto offset = [](uint32_t x, int k) { return static_cast<int>((x + 7 * static_cast<uint32_t>(k)) % 3) - 1; };
+
+    // TXD: derivatives of 2^L texels of level 0 along x and y, L = x / 16 mod 4, pick level L (the
+    // last, 2, for L = 3); the sample lies at texel (x mod 2, x / 2 mod 2) of that level, moved by
+    // -1 to 1 and clamped to its edge. (The CPU driver's size query takes one level for the
+    // invocations it runs together: every 16 invocations share one.)
+    auto level = [](uint32_t x) { return std::min<uint32_t>(x / 16 % 4, 2); };
+    auto txdOperands = [&](uint32_t x) {
+        const uint32_t size = 8 >> level(x);
+        const uint32_t texels = FloatBits(static_cast<float>(1u << x / 16 % 4) / 8.0f);
+        return std::vector<uint32_t>{Centre(x % 2, size), Centre(x / 2 % 2, size),
+                                     Packed({int(x % 3) - 1, int(x / 3 % 3) - 1}, 4, 4) << 16, 0, texels, 0, 0, texels};
+    };
+    auto txdResults = [&](uint32_t x) {
+        const int last = (8 >> level(x)) - 1;
+        const int u = std::clamp(static_cast<int>(x % 2) + static_cast<int>(x % 3) - 1, 0, last);
+        const int v = std::clamp(static_cast<int>(x / 2 % 2) + static_cast<int>(x / 3 % 3) - 1, 0, last);
+        return texel(level(x), static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    };
+    // TLD4.DC: the corner after texel (1 + x mod 5, 1 + x / 5 mod 5); texel k of the result is the
+    // comparison with texel (1 + x mod 5, 1 + x / 5 mod 5) moved by offset pair k.
+    auto gatherOperands = [&](uint32_t x) {
+        return std::vector<uint32_t>{FloatBits(static_cast<float>(2 + x % 5) / 8.0f),
+                                     FloatBits(static_cast<float>(2 + x / 5 % 5) / 8.0f), 0, 0,
+                                     Packed({offset(x, 0), offset(x, 1), offset(x, 2), offset(x, 3)}, 8, 6),
+                                     Packed({offset(x, 4), offset(x, 5), offset(x, 6), offset(x, 7)}, 8, 6),
+                                     FloatBits(reference(x)), 0};
+    };
+    auto gatherResults = [&](uint32_t x) {
+        std::vector<uint32_t> results;
+        for (int k = 0; k < 4; k++) {
+            const uint32_t u = 1 + x % 5 + offset(x, 2 * k), v = 1 + x / 5 % 5 + offset(x, 2 * k + 1);
+            uint32_t depth;
+            std::memcpy(&depth, &depths.Bytes[depths.TexelOffset(0, 0, u, v)], 4);
+            results.push_back(FloatBits(reference(x) <= FloatOf(depth) ? 1.0f : 0.0f));
+        }
+        return results;
+    };
+    const TexFields txd{.Dest = kResults, .SrcA = kOperands, .SrcB = kOperands + 4, .Dim = 2, .Tid = kHandle};
+    const SampleCase cases[] = {
+        {"TXD with an offset from a register", Txd(txd, true), "2d", leveled, txdOperands, txdResults},
+        {"TLD4.DC with an offset per texel from two registers", Tld4(txd, 2, 0, true), "2d", depths, gatherOperands,
+         gatherResults},
+    };
+    int index = 0;
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Translated t =
+            Translate("sample" + std::to_string(index++), SampleProgram(c.Sample), R"(, "tex": {"0": ")" + c.Tex + R"("})");
+        std::vector<uint32_t> words(kInvocations * kStride, 0);
+        for (uint32_t x = 0; x < kInvocations; x++) {
+            const std::vector<uint32_t> operands = c.Operands(x);
+            std::copy(operands.begin(), operands.end(), words.begin() + x * kStride);
+        }
+        const std::vector<uint32_t> after = Run(t, words, {{kHandle, c.Texture}});
+        ASSERT_EQ(after.size(), words.size());
+        int mismatches = 0;
+        for (uint32_t x = 0; x < kInvocations && mismatches < 8; x++) {
+            const std::vector<uint32_t> expected = c.Results(x);
+            for (uint32_t r = 0; r < 4; r++) {
+                const uint32_t actual = after[x * kStride + kOperands + r];
+                if (actual != expected[r]) {
+                    ADD_FAILURE() << "invocation " << x << ", R" << kResults + r << ": " << FloatOf(actual)
+                                  << " instead of " << FloatOf(expected[r]);
+                    mismatches++;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/TextureWords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -159,6 +162,8 @@ struct PairCase {
     std::function<float(uint32_t x, uint32_t y)> ExpectedDepth;
     // How far an interpolated float may lie from the expected one; 0: the bits must match.
     float Tolerance = 0.0f;
+    // The textures both reports name, by handle.
+    std::map<int, GuestTexture> Textures = {};
 };
 
 // A fragment program that copies user attribute 1 (flat) into target 0.
@@ -342,6 +347,164 @@ std::vector<PairCase> FrontColourCases() {
     return cases;
 }
 
+// --- Samples whose offsets come from registers ---
+
+// A texture of `size` x `size` texels with every level down to 1 x 1, each
+// texel (level + 1, x + 1, y + 1, 1000 + 100 level + 10 y + x) as floats, sampled nearest (also
+// between levels) and clamped to the edge.
+GuestTexture LevelledTexture(uint32_t size) {
+    uint32_t levels = 1;
+    while ((size >> (levels - 1)) > 1) levels++;
+    GuestTexture texture =
+        GuestTexture::Image(SamplerType::Texture2D, TextureFormat::R32G32B32A32Float, size, size, 1, 1, levels);
+    texture.Bytes.resize(texture.TotalBytes());
+    for (uint32_t level = 0; level < levels; level++) {
+        const uint32_t side = texture.LevelSize(level)[0];
+        for (uint32_t y = 0; y < side; y++) {
+            for (uint32_t x = 0; x < side; x++) {
+                const float texel[4] = {static_cast<float>(level + 1), static_cast<float>(x + 1),
+                                        static_cast<float>(y + 1), static_cast<float>(1000 + 100 * level + 10 * y + x)};
+                std::memcpy(&texture.Bytes[texture.TexelOffset(level, 0, x, y)], texel, sizeof texel);
+            }
+        }
+    }
+    return texture;
+}
+// Texel (x, y) of `level`, each coordinate clamped to the level's edge.
+Texel TexelAt(const GuestTexture& texture, uint32_t level, int x, int y) {
+    const int last = static_cast<int>(texture.LevelSize(level)[0]) - 1;
+    Texel texel;
+    std::memcpy(texel.data(),
+                &texture.Bytes[texture.TexelOffset(level, 0, static_cast<uint32_t>(std::clamp(x, 0, last)),
+                                                   static_cast<uint32_t>(std::clamp(y, 0, last)))],
+                sizeof texel);
+    return texel;
+}
+
+// The quad over the 4x4 targets with attribute 1 the texture coordinate (0, 0) at the top left to
+// (1, 1) at the bottom right: each pixel samples at its centre, ((x + 0.5) / 4, (y + 0.5) / 4), and
+// moves one pixel by a quarter of the texture along each axis.
+void TexturedQuad(DrawJob& job) {
+    Quad(job);
+    for (Texel& corner : job.Attributes[1].Values) {
+        corner = {Bits((FloatOf(corner[0]) + 1) / 2), Bits((FloatOf(corner[1]) + 1) / 2), 0, Bits(1.0f)};
+    }
+    FloatTargets(job, {0});
+}
+
+constexpr int kTextureHandle = 8;  // slot 0 of the job's "tex"
+constexpr int kOffsetSlot = 3;     // the constant buffer of the offsets, bias and derivatives
+const std::string kTextureMember = R"(, "tex": {"0": "2d"})";
+
+// Offsets (x, y) as 4-bit fields from bit `shift` on, the bias and the derivatives d/dx and d/dy
+// (in texture coordinates) in constant buffer 3: words 0, 1 and 2-5.
+std::vector<uint32_t> SampleWords(int x, int y, int shift, float bias, float derivative) {
+    return {((static_cast<uint32_t>(x) & 0xF) | (static_cast<uint32_t>(y) & 0xF) << 4) << shift, Bits(bias),
+            Bits(derivative), 0, 0, Bits(derivative)};
+}
+
+// TEX with a bias, TEX at the pixel's own level and TXD with its own derivatives, in a fragment
+// program, and TXD in a vertex program, each with an offset from a constant buffer: the offset
+// moves by texels of the level the sample reads (the nearest to its level of detail).
+std::vector<PairCase> OffsetSampleCases() {
+    std::vector<PairCase> cases;
+    const GuestTexture sixteen = LevelledTexture(16);
+    const GuestTexture twelve = LevelledTexture(12);
+    const GuestTexture twentyFour = LevelledTexture(24);
+    const uint32_t perspectiveOne = 0xAA << 8;
+    auto fragment = [&](std::vector<uint64_t> load, uint64_t sample) {
+        std::vector<uint64_t> ops = {Ipa(0, 0x90), Ipa(1, 0x94)};
+        ops.insert(ops.end(), load.begin(), load.end());
+        ops.push_back(sample);
+        return Fragment(FragmentHeader(0xF, perspectiveOne), ops);
+    };
+    const TexFields sampleFields{.Dest = 0, .SrcA = 0, .SrcB = 4, .Dim = 2, .Tid = kTextureHandle};
+    // 16x16 texels on 4x4 pixels: level of detail 2; a bias of 1 reads level 3 (2x2), where the
+    // pixel's texel is (x / 2, y / 2), and the offset (1, 0) moves it by one texel of that level.
+    cases.push_back({"texture-bias-offset", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+                     fragment({MovC(4, kOffsetSlot, 1), MovC(5, kOffsetSlot, 0)}, Tex(sampleFields, 2, false, true)),
+                     "", kTextureMember,
+                     [](DrawJob& job) {
+                         TexturedQuad(job);
+                         job.ConstantBufferWords[kOffsetSlot] = SampleWords(1, 0, 0, 1.0f, 0.0f);
+                     },
+                     [sixteen](size_t, uint32_t x, uint32_t y) {
+                         return TexelAt(sixteen, 3, static_cast<int>(x / 2) + 1, static_cast<int>(y / 2));
+                     },
+                     {}, 0.0f, {{kTextureHandle, sixteen}}});
+    // 24x24 texels on 4x4 pixels: level of detail log2(6) = 2.58; a bias of -1 gives 1.58, whose
+    // nearest level is 2 (6x6, not 1), where the pixel's texel is ((x + 0.5) 3/2, (y + 0.5) 3/2);
+    // the offset is (1, -1).
+    cases.push_back({"texture-negative-bias-offset", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+                     fragment({MovC(4, kOffsetSlot, 1), MovC(5, kOffsetSlot, 0)}, Tex(sampleFields, 2, false, true)),
+                     "", kTextureMember,
+                     [](DrawJob& job) {
+                         TexturedQuad(job);
+                         job.ConstantBufferWords[kOffsetSlot] = SampleWords(1, -1, 0, -1.0f, 0.0f);
+                     },
+                     [twentyFour](size_t, uint32_t x, uint32_t y) {
+                         return TexelAt(twentyFour, 2, static_cast<int>((x * 2 + 1) * 3 / 4) + 1,
+                                        static_cast<int>((y * 2 + 1) * 3 / 4) - 1);
+                     },
+                     {}, 0.0f, {{kTextureHandle, twentyFour}}});
+    // 16x16 texels with derivatives of half the texture per pixel (level of detail 3, level 3)
+    // where the pixel's own give level 2; the offset (0, 1) sits in bits 16-23 of the register after
+    // the coordinates.
+    cases.push_back({"texture-derivatives-offset", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+                     fragment({MovC(2, kOffsetSlot, 0), MovC(4, kOffsetSlot, 2), MovC(5, kOffsetSlot, 3),
+                               MovC(6, kOffsetSlot, 4), MovC(7, kOffsetSlot, 5)},
+                              Txd(sampleFields, true)),
+                     "", kTextureMember,
+                     [](DrawJob& job) {
+                         TexturedQuad(job);
+                         job.ConstantBufferWords[kOffsetSlot] = SampleWords(0, 1, 16, 0.0f, 0.5f);
+                     },
+                     [sixteen](size_t, uint32_t x, uint32_t y) {
+                         return TexelAt(sixteen, 3, static_cast<int>(x / 2), static_cast<int>(y / 2) + 1);
+                     },
+                     {}, 0.0f, {{kTextureHandle, sixteen}}});
+    // 12x12 texels on 4x4 pixels: level of detail log2(3) = 1.58, so the nearest level is 2 (3x3,
+    // not 1), where the pixel's texel is ((x + 0.5) 3/4, (y + 0.5) 3/4); the offset is (1, -1).
+    cases.push_back({"texture-implicit-level-offset", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+                     fragment({MovC(4, kOffsetSlot, 0)}, Tex(sampleFields, 0, false, true)), "", kTextureMember,
+                     [](DrawJob& job) {
+                         TexturedQuad(job);
+                         job.ConstantBufferWords[kOffsetSlot] = SampleWords(1, -1, 0, 0.0f, 0.0f);
+                     },
+                     [twelve](size_t, uint32_t x, uint32_t y) {
+                         return TexelAt(twelve, 2, static_cast<int>((x * 4 + 2) * 3 / 16) + 1,
+                                        static_cast<int>((y * 4 + 2) * 3 / 16) - 1);
+                     },
+                     {}, 0.0f, {{kTextureHandle, twelve}}});
+    // TXD in a vertex program: derivatives of a quarter of the texture pick level 2 (4x4); point i
+    // samples the centre of texel (1 + i mod 2, 1 + i / 2) there, moved by (1, -1), and passes the
+    // texel on in attribute 1.
+    {
+        const std::vector<uint64_t> ops = {Ald(4, 0x90, 2),         MovC(6, kOffsetSlot, 0), MovC(8, kOffsetSlot, 2),
+                                           MovC(9, kOffsetSlot, 3), MovC(10, kOffsetSlot, 4), MovC(11, kOffsetSlot, 5),
+                                           Txd({.Dest = 12, .SrcA = 4, .SrcB = 8, .Dim = 2, .Tid = kTextureHandle}, true),
+                                           Ast(12, 0x90, 4)};
+        cases.push_back({"vertex-texture-derivatives-offset", Vertex(ops), FlatAttributeOneToTarget0(), kTextureMember,
+                         "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints, 1);
+                             VertexAttribute coordinates{1, ComponentType::Float, {}};
+                             for (uint32_t i = 0; i < job.VertexCount; i++) {
+                                 coordinates.Values.push_back(
+                                     {Bits((1.5f + static_cast<float>(i % 2)) / 4), Bits((1.5f + static_cast<float>(i / 2)) / 4), 0, 0});
+                             }
+                             job.Attributes.push_back(coordinates);
+                             FloatTargets(job, {0});
+                             job.ConstantBufferWords[kOffsetSlot] = SampleWords(1, -1, 16, 0.0f, 0.25f);
+                         },
+                         AtPoints([sixteen](uint32_t i) {
+                             return TexelAt(sixteen, 2, 2 + static_cast<int>(i % 2), static_cast<int>(i / 2));
+                         }),
+                         {}, 0.0f, {{kTextureHandle, sixteen}}});
+    }
+    return cases;
+}
+
 // EXIT in a fragment program's subroutine ends the invocation there, writing the colours the
 // registers hold at that point. The main program sets colour A (0.1, 0.2, 0.3, 0.4), P0 when the
 // pixel's x is below 2, calls, then sets colour B (0.9, ...); the subroutine changes A's green to
@@ -429,7 +592,8 @@ std::vector<PairCase> PointSizeCases() {
 }
 
 std::vector<std::vector<PairCase>> AllCases() {
-    return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases()};
+    return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases(),
+            OffsetSampleCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
@@ -466,6 +630,16 @@ protected:
             job.FragmentModule = fragment->second.Module;
             std::string error;
             if (!job.BindReports(vertex->second.Report, fragment->second.Report, error)) {
+                ADD_FAILURE() << error;
+                continue;
+            }
+            std::map<int, int> textures;
+            for (const auto& [handle, texture] : c.Textures) {
+                textures[handle] = static_cast<int>(job.Textures.size());
+                job.Textures.push_back(texture);
+            }
+            if (!job.BindReportTextures(vertex->second.Report, textures, {}, error) ||
+                !job.BindReportTextures(fragment->second.Report, textures, {}, error)) {
                 ADD_FAILURE() << error;
                 continue;
             }
@@ -550,6 +724,8 @@ TEST_F(ShadecastGraphics, ProgramUsingTheColoursUserAttributeIsRefused) {
               "fail colour-clash InvalidOperationException: The fixed-function attribute at offset 0x280 travels in "
               "user attribute 17, which the program writes itself.\n");
 }
+
+TEST_F(ShadecastGraphics, VariableOffsetsMoveByTexelsOfTheSampledLevel) { DrawAll(OffsetSampleCases()); }
 
 }  // namespace
 }  // namespace TvshXlateTests
