@@ -313,8 +313,9 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
          "(missing)", "games library.ini logs", false, "A library move to "},
         {"done: copied, killed while the old items were removed", true, true,
          [](const Paths& p, std::string&) {
-             for (const char* item : {"games", "library.ini", "logs"})
+             for (const char* item : {"games", "logs"})
                  fs::copy(p.lib + "/" + item, p.to + "/" + item, fs::copy_options::recursive);
+             write_file(p.to + "/library.ini", "[tvrm]\nbuild = " + p.to + "/games/tvrm\n");  // re-pointed
              fs::remove_all(p.lib + "/games");
              write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
          },
@@ -345,7 +346,7 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
              players_folder(p.to);
              field(record, "to_id", id_of(p.to));
          },
-         "library-moving library.ini logs", "custom games gen logs", true, "A library move to "},
+         "library.ini logs", "custom games gen logs", false, "A library move to "},
         {"a record naming the player's folder, with its device and inode (copied)", true, false,
          [&](const Paths& p, std::string& record) {
              field(record, "to", p.other);
@@ -358,13 +359,13 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
              field(record, "to_id", id_of(p.other));
              record = std::regex_replace(record, std::regex("\"items\": \\["), "\"items\": [\"notes.txt\", ");
          },
-         "games library-moving library.ini logs", staged.c_str(), true, "A library move to "},
+         "games library.ini logs", staged.c_str(), false, "A library move to "},
         {"a record naming the player's folder, finished", false, true,
          [&](const Paths& p, std::string& record) {
              field(record, "to", p.other);
              field(record, "to_id", id_of(p.other));
          },
-         "games library-moving library.ini logs", staged.c_str(), true, "Your library moved to "},
+         "games library.ini logs", staged.c_str(), false, "An unfinished library move to "},
         {"a destination spelled with ..", true, false,
          [&](const Paths& p, std::string& record) { field(record, "to", p.to + "/../other"); },
          "games library-moving library.ini logs", staged.c_str(), true, "An unfinished library move left "},
@@ -468,6 +469,8 @@ TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
                         "{\"copy\": true , \"done\": true , \"made_to\": true, \"place\": true, \"from\": " +
                             json_quote(home) + ", \"to\": " + json_quote(other) + ", \"to_id\": \"\", \"token\": "
                             "\"0123456789abcdef0123456789abcdef\", \"items\": [\"games\"]}\n");
+             // The move recorded its new place before it marked its record done.
+             write_file(fs::path(other).parent_path().string() + "/default/library-location", other + "\n");
          },
          "Your library moved to "},
         {"the folder is fixed for the run", false,
