@@ -1116,24 +1116,28 @@ std::string settle_record(const std::string& dir) {
                (r.copy ? "The copy left in " + dir + " is older and is not used for saving; " : std::string()) +
                "the next start tries again.";
     }
+    // A migration's record lies in the old data folder, which holds the library unless its
+    // library-location names the folder the library is kept in.
+    const std::string kept = r.everything ? library_kept_elsewhere(dir) : std::string();
+    const std::string stays = kept.empty() ? dir : kept;
     std::vector<std::string> lost;
     if (!take_back(r, lost, problem))
         return "A library move to " + r.to + " was cut off, and taking it back did not finish (" + problem +
-               "). Your library is in " + dir + "; the next start tries again.";
+               "). Your library is in " + stays + "; the next start tries again.";
     record.drop();
     if (!lost.empty()) {
         std::string names;
         for (const std::string& p : lost)
             names += (names.empty() ? "" : ", ") + p;
         return "A library move to " + r.to + " was cut off, and what it had put in " + r.to +
-               " is gone: your library stays in " + dir + ", but " + names + (lost.size() == 1 ? " is" : " are") +
+               " is gone: your library stays in " + stays + ", but " + names + (lost.size() == 1 ? " is" : " are") +
                " missing.";
     }
     // A partial copy on a drive that is not plugged in stays there; nothing of the library is in it.
     const std::string left = r.copy && !exists_status(r.to)
                                  ? " If " + r.to + " comes back, the unfinished copy in " + r.staging() + " can be deleted."
                                  : std::string();
-    return "A library move to " + r.to + " was cut off; your library stays in " + dir + "." + left;
+    return "A library move to " + r.to + " was cut off; your library stays in " + stays + "." + left;
 }
 
 }  // namespace

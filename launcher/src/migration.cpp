@@ -92,16 +92,20 @@ void tidy_old_place(const std::string& from) {
     }
 }
 
+std::string library_kept_elsewhere(const std::string& data) {
+    const std::string named = read_pointer_line(data + "/library-location");
+    return !named.empty() && exists_dir(named) && canonical_text(named) != canonical_text(data) ? named : std::string();
+}
+
 bool leave_old_place(const std::string& from, const std::string& to, std::string& where, std::string& err) {
-    const std::string named = read_pointer_line(from + "/library-location");
-    if (!named.empty() && exists_dir(named) && canonical_text(named) != canonical_text(from)) {
-        where = named;
-        if (!write_record(to + "/library-location", named + "\n", err))
+    if (const std::string kept = library_kept_elsewhere(from); !kept.empty()) {
+        where = kept;
+        if (!write_record(to + "/library-location", kept + "\n", err))
             return false;
     } else {
         // Recorded there by an earlier attempt, whose tidying removed the old record.
-        const std::string carried = read_pointer_line(to + "/library-location");
-        where = !carried.empty() && exists_dir(carried) ? carried : to;
+        const std::string carried = library_kept_elsewhere(to);
+        where = carried.empty() ? to : carried;
     }
     tidy_old_place(from);
     return true;

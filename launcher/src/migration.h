@@ -43,6 +43,10 @@ void migrate_library(const Migration& plan, const std::string& picked, LibraryMo
 // sentence for the player that says where the library is.
 std::string finish_cut_off_migration();
 
+// The folder that the data folder `data`'s library-location names when it is another existing
+// folder (the library is kept there); empty otherwise.
+std::string library_kept_elsewhere(const std::string& data);
+
 // The last steps of a migration once the whole old folder `from` has moved into the data folder
 // `to`: when `from`'s library-location names another existing folder (the library was kept
 // there), `to`'s names it too; then the old folder is tidied. `where` receives the library's
