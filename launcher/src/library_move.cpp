@@ -168,9 +168,9 @@ void test_kill_at(const char* point) {
 
 // The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false, "done":
 // true |false, "made_to": ..., "place": ..., "everything": ..., "from": ..., "to": ..., "to_id":
-// ..., "token": ..., "items": [...]}. The copy and done flags always take five bytes at kCopyAt and kDoneAt, so the
-// mover changes them in place with one small write (a move that finds it cannot rename falls back
-// to copying; a move past its point of no return is done).
+// ..., "token": ..., "items": [...]}. The copy and done flags always take five bytes at kCopyAt
+// and kDoneAt, so the mover changes them in place with one small write (a move that finds it
+// cannot rename falls back to copying; a move past its point of no return is done).
 //
 // The items go first into the staging folder to/.fernwick-move-TOKEN, whose name holds the
 // record's random token: only a folder of that name is the move's own, and only what lies in it
@@ -192,12 +192,12 @@ struct MoveRecord {
     bool copy = false;
     bool done = false;
     bool made_to = false;
-    bool place = true;  // the move records the new place in library-location
+    bool place = true;        // the move records the new place in library-location
     bool everything = false;  // the whole older per-user data folder moves beside the launcher
-    std::string from;   // the library folder the items leave
-    std::string to;     // where they go
-    std::string to_id;  // "DEVICE:INODE" of `to` once it exists
-    std::string token;  // names the staging folder; empty in a record of an earlier version
+    std::string from;         // the library folder the items leave
+    std::string to;           // where they go
+    std::string to_id;        // "DEVICE:INODE" of `to` once it exists
+    std::string token;        // names the staging folder; empty in a record of an earlier version
     std::vector<std::string> items;
 
     std::string staging() const { return to + "/" + kStagingPrefix + token; }
@@ -240,7 +240,8 @@ std::string record_text(const MoveRecord& r) {
     std::string t = std::string("{\"copy\": ") + flag(r.copy) + ", \"done\": " + flag(r.done) +
                     ", \"made_to\": " + (r.made_to ? "true" : "false") + ", \"place\": " + (r.place ? "true" : "false") +
                     ", \"everything\": " + (r.everything ? "true" : "false") + ", \"from\": " + json_quote(r.from) +
-                    ", \"to\": " + json_quote(r.to) + ", \"to_id\": " + json_quote(r.to_id) + ", \"token\": " + json_quote(r.token) + ", \"items\": [";
+                    ", \"to\": " + json_quote(r.to) + ", \"to_id\": " + json_quote(r.to_id) +
+                    ", \"token\": " + json_quote(r.token) + ", \"items\": [";
     for (std::size_t i = 0; i < r.items.size(); ++i)
         t += (i ? ", " : "") + json_quote(r.items[i]);
     return t + "]}\n";
@@ -555,8 +556,9 @@ bool take_back(const MoveRecord& r, std::vector<std::string>& lost, std::string&
     }
     if (!problem.empty())
         return false;
+    // library-location may name the destination even when it is not there now (a disk unplugged).
     std::string err;
-    if (r.place && recorded_library() == r.to && !write_location(r.from, err)) {
+    if (r.place && recorded_place() == r.to && !write_location(r.from, err)) {
         note(err);
         return false;
     }
@@ -1104,7 +1106,8 @@ std::string settle_record(const std::string& dir) {
             return "An unfinished library move to " + r.to + " was found in " + dir +
                    ", but your library is not recorded there; nothing was touched, and your library stays in " +
                    recorded_library() + "." +
-                   (lacks.empty() ? std::string() : " " + lacks + " cannot be found there; look for them in " + r.to + ".");
+                   (lacks.empty() ? std::string()
+                                  : " " + lacks + " cannot be found there; look for them in " + r.to + ".");
         }
         std::string where;
         if (finish_move(r, record, where, problem)) {

@@ -6,13 +6,14 @@
 // there (another file system, or a rename the system refuses across mount points), re-points the
 // build folders recorded in library.ini, records the new place in the default data folder's
 // library-location, renames the entries up into the destination, checks that it holds them all
-// (a copy: the same files), deletes the old copies and tidies the old place. Every failure before the point of no return (the recording of the new place)
-// leaves the library where it was, and every refusal or failure is a headline and an explanation
-// in the LibraryMove record. A move that is cut off (killed, or the power goes) is taken back at
-// the next start from the record it keeps in the old folder (undo_interrupted_move), or finished
-// when it was past its point of no return. Nothing moves while a game runs from the library or a
-// Prepare or import holds a game's lock, and the move holds the move lock (move_guard.h)
-// exclusive, so that no other launcher writes into the library while it moves.
+// (a copy: the same files), deletes the old copies and tidies the old place. Every failure before
+// the point of no return (the recording of the new place) leaves the library where it was, and
+// every refusal or failure is a headline and an explanation in the LibraryMove record. A move
+// that is cut off (killed, or the power goes) is taken back at the next start from the record it
+// keeps in the old folder (undo_interrupted_move), or finished when it was past its point of no
+// return. Nothing moves while a game runs from the library or a Prepare or import holds a game's
+// lock, and the move holds the move lock (move_guard.h) exclusive, so that no other launcher
+// writes into the library while it moves.
 #pragma once
 
 #include <atomic>
@@ -82,8 +83,8 @@ std::string undo_interrupted_move(const std::string& home);
 std::string recorded_library();
 
 // The destination of a move out of `home` that is past its point of no return but did not finish
-// (its record is still in `home`, and the library is recorded there); empty when there is none. What remains in `home` is then an old
-// copy that must not be written to.
+// (its record is still in `home`, and the library is recorded there); empty when there is none.
+// What remains in `home` is then an old copy that must not be written to.
 std::string unfinished_move_into(const std::string& home);
 
 // Moves the library at `from` into `picked` with the record's flags, then sets `finished`. A move

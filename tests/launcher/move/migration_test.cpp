@@ -1,6 +1,7 @@
 // The move out of the older per-user data folder, end to end: a copy of the launcher beside a
 // prep folder (an extracted package) and an old library in HOME/.local/share/fernwick, answered
-// with --library-choice keep, here or a folder, or in the window, which asks.
+// with --library-choice keep, here or a folder, or in the window, which asks; and a migration cut
+// off at each of its steps, which the next start finishes or takes back.
 #include <gtest/gtest.h>
 
 #include <csignal>

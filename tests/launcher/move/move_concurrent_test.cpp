@@ -4,7 +4,9 @@
 // two launchers started at once after a move that was killed. Every command that reports success
 // has its result in the library that the next launcher uses; every other one is refused with an
 // error that names the move. A move killed at each of its last steps is finished or taken back by
-// the next start without leaving its record, a temporary file or an old copy behind.
+// the next start without leaving its record, a temporary file or an old copy behind. A save beside a
+// move with a read-only or missing default data folder is kept, and a window that read the library
+// before a command-line move moved it cannot move it again from where it was.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,6 +1,7 @@
 // Library moves that collide with other work, end to end with the real launcher: a move killed
 // between its renames or part way through its copy (the launcher's FW_TEST_MOVE_KILL_AFTER hook
-// kills it after the Nth item), and a move asked for while an import of the library runs.
+// kills it after the Nth item), also when its destination is gone afterwards, a record of a
+// finished move planted in the library, and a move asked for while an import of the library runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -84,6 +85,20 @@ public:
             saves[f] = slurp(lib + "/" + f);
         return saves;
     }
+    // A move of the library to a second disk (a tmpfs at tmp/disk that `disk` mounts) killed after
+    // it copied two items; its destination. Empty when no second disk can be made here.
+    std::string cut_off_copy(Mounts& disk) {
+        const std::string why = disk.tmpfs(tmp / "disk", "size=256m");
+        if (!why.empty()) {
+            std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+            return std::string();
+        }
+        const std::string to = tmp / "disk/library";
+        RunResult r = launcher({"--move-library", to}, {{"FW_TEST_MOVE_KILL_AFTER", "2"}});
+        EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        return to;
+    }
+
     // A move to another disk killed part way through its copy, whose destination is then gone:
     // the player deleted the half-made folder, or the disk is not there any more. The next start
     // drops the record and says where the library is (and, for a disk that may come back, where a
@@ -91,15 +106,12 @@ public:
     // the library moves again.
     void destination_gone(bool unplugged) {
         Mounts disk;
-        const std::string why = disk.tmpfs(tmp / "disk", "size=256m");
-        if (!why.empty())
-            GTEST_SKIP() << "no second file system can be made here (" << why << ")";
         const std::string before = states(status());
         const auto saves = saves_now();
         const auto entries = library_entries(lib);
-        const std::string to = tmp / "disk/library";
-        RunResult r = launcher({"--move-library", to}, {{"FW_TEST_MOVE_KILL_AFTER", "2"}});
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        const std::string to = cut_off_copy(disk);
+        if (to.empty())
+            GTEST_SKIP() << "no second file system can be made here";
         const std::vector<std::string> staged = library_entries(to);
         ASSERT_EQ(staged.size(), 1u);
         if (unplugged)
@@ -245,16 +257,12 @@ TEST_F(MoveInterrupted, AMoveWhileAnImportRunsIsRefusedAndTheImportCompletes) {
 // it was; the next move to the same folder removes the partial copy and puts the library into
 // that folder itself, not beside the leftover.
 TEST_F(MoveInterrupted, AKilledCopyToAnotherDiskIsRemovedByTheNextMove) {
-    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
-    if (!why.empty())
-        GTEST_SKIP() << "no second file system can be made here (" << why << ")";
     const std::string before = states(status());
     const auto saves = saves_now();
     const auto entries = library_entries(lib);
-    const std::string to = tmp / "disk/library";
-
-    RunResult r = launcher({"--move-library", to}, {{"FW_TEST_MOVE_KILL_AFTER", "2"}});
-    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    const std::string to = cut_off_copy(mounts);
+    if (to.empty())
+        GTEST_SKIP() << "no second file system can be made here";
     // The library is whole where it was, with the record of the unfinished move beside it.
     std::vector<std::string> marked = entries;
     marked.insert(std::upper_bound(marked.begin(), marked.end(), "library-moving"), "library-moving");

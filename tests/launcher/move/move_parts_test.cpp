@@ -267,6 +267,7 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
     };
     const std::string staged = std::string(".fernwick-move-") + kToken;
     const std::string staged_beside_games = staged + " games";
+    const std::string staged_beside_copy = staged + " games library.ini logs";
     const std::vector<Case> cases = {
         {"renamed halfway", false, false,
          [](const Paths& p, std::string&) {
@@ -320,6 +321,22 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
              write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
          },
          "(missing)", "games library.ini logs", false, "A library move to "},
+        {"done: copied, but a save in the copy differs", true, true,
+         [](const Paths& p, std::string&) {
+             for (const char* item : {"games", "logs"})
+                 fs::copy(p.lib + "/" + item, p.to + "/" + item, fs::copy_options::recursive);
+             write_file(p.to + "/library.ini", "[tvrm]\nbuild = " + p.to + "/games/tvrm\n");
+             write_file(p.to + "/games/tvrm/profile/a.sav", "b");
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+         },
+         "games library-moving library.ini logs", staged_beside_copy.c_str(), true,
+         "Your library moved to "},
+        {"recorded, not done, and the destination's drive is gone", true, false,
+         [](const Paths& p, std::string&) {
+             fs::remove_all(p.to);
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
         {"done, but the destination's drive is gone", true, true,
          [](const Paths& p, std::string&) {
              fs::remove_all(p.to);
@@ -441,6 +458,10 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
             EXPECT_EQ(slurp(p.lib + "/library.ini"), "[tvrm]\nbuild = " + p.lib + "/games/tvrm\n");
         }
         EXPECT_TRUE(fs::exists(tmp / "victim/x") || !fs::exists(tmp / "victim"));
+        if (!c.record_stays && fs::exists(p.lib + "/games")) {
+            const std::string location = slurp(tmp / "default/library-location");
+            EXPECT_TRUE(location.empty() || location == p.lib + "\n") << "library-location names " << location;
+        }
         EXPECT_FALSE(fs::exists(tmp / "default/library-move.lock") && slurp(tmp / "default/library-move.lock") != "")
             << "the move lock names no folder once the record is settled";
     }
@@ -507,6 +528,30 @@ TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
             EXPECT_NE(slurp(home + "/library.ini").find("build = " + root + "/chosen"), std::string::npos);
         }
         EXPECT_FALSE(fs::exists(other + "/library.ini"));
+    }
+}
+
+// A first start has no default data folder yet: a save makes it and holds the move lock, so that a
+// move started meanwhile waits for the save instead of leaving its library.ini behind. A run whose
+// folder is fixed makes nothing there.
+TEST(MoveGuard, ASaveHoldsTheLockWithoutADefaultDataFolderYet) {
+    for (bool follow : {true, false}) {
+        SCOPED_TRACE(follow ? "following the recorded library" : "a fixed data folder");
+        TempDir tmp;
+        const std::string def = tmp / "user/.local/share/fernwick";
+        set_base_home(def);
+        follow_recorded_library(follow);
+        {
+            const LibraryWriteGuard save(def);
+            EXPECT_TRUE(save.ok()) << save.error();
+            EXPECT_EQ(fs::is_directory(def), follow);
+            const MoveGuard move(MoveGuard::Exclusive, 0);
+            if (follow) {
+                EXPECT_EQ(move.state(), MoveGuard::Busy);
+            }
+        }
+        follow_recorded_library(false);
+        EXPECT_EQ(MoveGuard(MoveGuard::Exclusive, 0).state(), MoveGuard::Held) << "the save let go";
     }
 }
 
