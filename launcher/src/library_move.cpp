@@ -25,6 +25,7 @@
 #include "launcher/src/json.h"
 #include "launcher/src/lock_file_posix.h"
 #include "launcher/src/manifest.h"
+#include "launcher/src/migration.h"
 #include "launcher/src/move_guard.h"
 #include "launcher/src/relocate.h"
 #include "launcher/src/safe_write.h"
@@ -95,6 +96,48 @@ bool starts_below(const std::string& value, const std::string& dir) {
     return value.size() > dir.size() && value.compare(0, dir.size(), dir) == 0 && value[dir.size()] == '/';
 }
 
+// The text of a library.ini with every `build` value equal to `from` or below it moved below
+// `to`, each line ending with a newline; `changed` tells whether any value was.
+std::string repointed_ini(const std::string& text, const std::string& from, const std::string& to, bool& changed) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        start = nl == std::string::npos ? text.size() : nl + 1;
+        std::size_t eq = line.find('=');
+        std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
+        if (key == "build") {
+            std::size_t v = line.find_first_not_of(" \t", eq + 1);
+            std::string value = v == std::string::npos ? std::string() : line.substr(v);
+            if (value == from || starts_below(value, from)) {
+                line = "build = " + to + value.substr(from.size());
+                changed = true;
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Whether the library.ini `there` is `here` with its build folders re-pointed from `from` to `to`,
+// as a move writes it into the destination; otherwise `err` names it. Anything else than two
+// regular files is checked as a copy of `here`.
+bool same_moved_ini(const std::string& here, const std::string& there, const std::string& from, const std::string& to,
+                    std::string& err) {
+    std::string old_text, new_text;
+    if (read_regular_file(here, old_text) != ReadStatus::Ok || read_regular_file(there, new_text) != ReadStatus::Ok)
+        return same_tree(here, there, &err);
+    bool changed = false;
+    const std::string want = repointed_ini(old_text, from, to, changed);
+    if ((changed ? want : old_text) == new_text)
+        return true;
+    err = there + ": contents differ";
+    return false;
+}
+
 // Test hooks, set only by the tests: with FW_TEST_MOVE_KILL_AFTER=N in its environment the
 // launcher kills itself right after the Nth item a move renamed or copied into its staging folder;
 // with FW_TEST_MOVE_KILL_AT=POINT right at the named point of the move's last steps ("repointed":
@@ -124,10 +167,10 @@ void test_kill_at(const char* point) {
 }
 
 // The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false, "done":
-// true |false, "made_to": ..., "place": ..., "from": ..., "to": ..., "to_id": ..., "token": ...,
-// "items": [...]}. The copy and done flags always take five bytes at kCopyAt and kDoneAt, so the
-// mover changes them in place with one small write (a move that finds it cannot rename falls back
-// to copying; a move past its point of no return is done).
+// true |false, "made_to": ..., "place": ..., "everything": ..., "from": ..., "to": ..., "to_id":
+// ..., "token": ..., "items": [...]}. The copy and done flags always take five bytes at kCopyAt
+// and kDoneAt, so the mover changes them in place with one small write (a move that finds it
+// cannot rename falls back to copying; a move past its point of no return is done).
 //
 // The items go first into the staging folder to/.fernwick-move-TOKEN, whose name holds the
 // record's random token: only a folder of that name is the move's own, and only what lies in it
@@ -149,11 +192,12 @@ struct MoveRecord {
     bool copy = false;
     bool done = false;
     bool made_to = false;
-    bool place = true;  // the move records the new place in library-location
-    std::string from;   // the library folder the items leave
-    std::string to;     // where they go
-    std::string to_id;  // "DEVICE:INODE" of `to` once it exists
-    std::string token;  // names the staging folder; empty in a record of an earlier version
+    bool place = true;        // the move records the new place in library-location
+    bool everything = false;  // the whole older per-user data folder moves beside the launcher
+    std::string from;         // the library folder the items leave
+    std::string to;           // where they go
+    std::string to_id;        // "DEVICE:INODE" of `to` once it exists
+    std::string token;        // names the staging folder; empty in a record of an earlier version
     std::vector<std::string> items;
 
     std::string staging() const { return to + "/" + kStagingPrefix + token; }
@@ -195,8 +239,9 @@ const char* flag(bool v) { return v ? "true " : "false"; }
 std::string record_text(const MoveRecord& r) {
     std::string t = std::string("{\"copy\": ") + flag(r.copy) + ", \"done\": " + flag(r.done) +
                     ", \"made_to\": " + (r.made_to ? "true" : "false") + ", \"place\": " + (r.place ? "true" : "false") +
-                    ", \"from\": " + json_quote(r.from) + ", \"to\": " + json_quote(r.to) +
-                    ", \"to_id\": " + json_quote(r.to_id) + ", \"token\": " + json_quote(r.token) + ", \"items\": [";
+                    ", \"everything\": " + (r.everything ? "true" : "false") + ", \"from\": " + json_quote(r.from) +
+                    ", \"to\": " + json_quote(r.to) + ", \"to_id\": " + json_quote(r.to_id) +
+                    ", \"token\": " + json_quote(r.token) + ", \"items\": [";
     for (std::size_t i = 0; i < r.items.size(); ++i)
         t += (i ? ", " : "") + json_quote(r.items[i]);
     return t + "]}\n";
@@ -260,6 +305,7 @@ bool read_record(int fd, MoveRecord& r, std::string& why) {
     r.done = doc["done"].type == Json::Bool && doc["done"].b;
     r.made_to = doc["made_to"].type == Json::Bool && doc["made_to"].b;
     r.place = !(doc["place"].type == Json::Bool && !doc["place"].b);
+    r.everything = doc["everything"].type == Json::Bool && doc["everything"].b;
     r.from = doc["from"].s();
     r.to = doc["to"].s();
     r.to_id = doc["to_id"].s();
@@ -377,25 +423,63 @@ bool is_real_dir(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder library-location names, canonical, whether or not it is there now (a drive may be
+// unplugged); the default data folder when it names none.
+std::string recorded_place() {
+    const std::string pointer = library_location_file();
+    std::string named = read_pointer_line(pointer);
+    if (!named.empty() && named.front() != '/')
+        named = (fs::path(pointer).parent_path() / named).string();
+    return canonical_text(named.empty() ? default_launcher_home() : named);
+}
+
+// Whether the library is used in the record's destination once the move is finished: the move
+// recorded the new place (before it marked its record done), or the whole older per-user data
+// folder moves into this launcher's package data folder, which becomes the default data folder.
+bool arrives_there(const MoveRecord& r) {
+    if (r.everything)
+        return r.from == canonical_text(legacy_launcher_home()) && !portable_data_dir().empty() &&
+               r.to == canonical_text(portable_data_dir());
+    return r.place && recorded_place() == r.to;
+}
+
 // Finishes a move whose record is done: renames the items up from the staging folder into the
-// destination, records the new place (again), removes the old items of a copy that arrived, then
-// drops the record and the empty staging folder. Only items whose staging folder is there, or
-// that already stand in the destination while the staging folder does, are touched. False with
-// what stayed in `problem`.
-bool finish_move(const MoveRecord& r, RecordHold& record, std::string& problem) {
+// destination, then checks that the destination holds every item (for a copy, the same files as
+// the old place) and that none is left in the staging folder. Only then is the new place recorded
+// (again) and are the old copies removed; when the whole data folder moved, the place of a library
+// kept elsewhere is recorded in the new data folder and the old folder tidied. The empty staging
+// folder and the record go last. `where` receives the library's place. False with what stayed in
+// `problem`; nothing of the old place is removed then.
+bool finish_move(const MoveRecord& r, RecordHold& record, std::string& where, std::string& problem) {
     auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
     const std::string staging = r.staging();
-    if (!is_real_dir(staging)) {
-        note(r.to + " does not hold the move's folder " + staging + " (is its drive plugged in?)");
+    where = r.to;
+    if (!exists_status(r.to)) {
+        note(r.to + " is not there (is its drive plugged in?)");
         return false;
     }
-    for (const std::string& name : r.items) {
-        const std::string part = join(staging, name), there = join(r.to, name);
-        if (lexists(part) && !lexists(there) && ::rename(part.c_str(), there.c_str()) != 0)
-            note(there + ": " + std::strerror(errno));
+    if (is_real_dir(staging)) {
+        for (const std::string& name : r.items) {
+            const std::string part = join(staging, name), there = join(r.to, name);
+            if (lexists(part) && !lexists(there) && ::rename(part.c_str(), there.c_str()) != 0)
+                note(there + ": " + std::strerror(errno));
+        }
+        sync_dir(r.to);
     }
-    sync_dir(r.to);
     test_kill_at("placed");
+    if (!problem.empty())
+        return false;
+    for (const std::string& name : r.items) {
+        const std::string part = join(staging, name), there = join(r.to, name), here = join(r.from, name);
+        std::string err;
+        if (lexists(part))
+            note(part + " could not be put in place: " + there + " is in the way");
+        else if (!lexists(there))
+            note(there + ": missing");
+        else if (r.copy && lexists(here) &&
+                 !(name == "library.ini" ? same_moved_ini(here, there, r.from, r.to, err) : same_tree(here, there, &err)))
+            note(err);
+    }
     if (!problem.empty())
         return false;
     std::string err;
@@ -406,8 +490,6 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& problem) 
     if (r.copy) {
         bool first = true;
         for (const std::string& name : r.items) {
-            if (!lexists(join(r.to, name)))
-                continue;  // not in the destination: the old one stays
             remove_tree(join(r.from, name));
             if (lexists(join(r.from, name)))
                 note(join(r.from, name) + ": could not be removed");
@@ -419,9 +501,15 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& problem) 
     }
     if (!problem.empty())
         return false;
+    if (r.everything && !leave_old_place(r.from, r.to, where, err)) {
+        note(err);
+        return false;
+    }
+    ::rmdir(staging.c_str());
     record.drop();
     test_kill_at("dropped");
-    ::rmdir(staging.c_str());
+    if (r.everything && is_empty_dir(r.from))
+        ::rmdir(r.from.c_str());
     return true;
 }
 
@@ -429,8 +517,9 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& problem) 
 // place (renamed) or is removed (copied), the staging folder goes once nothing of the library is
 // left in it, library-location names the old place again when it named the new one, and the
 // destination goes when the move made it and it is empty. Nothing outside the staging folder is
-// touched in the destination. False with what stayed in `problem`.
-bool take_back(const MoveRecord& r, std::string& problem) {
+// touched in the destination. Without the staging folder nothing of the move is left to take back:
+// the items the old place lacks then are in `lost`. False with what stayed in `problem`.
+bool take_back(const MoveRecord& r, std::vector<std::string>& lost, std::string& problem) {
     auto note = [&problem](const std::string& what) { problem += (problem.empty() ? "" : "; ") + what; };
     const std::string staging = r.staging();
     if (is_real_dir(staging)) {
@@ -458,17 +547,18 @@ bool take_back(const MoveRecord& r, std::string& problem) {
         // library.ini); with an item still there it stays whole.
         if (problem.empty())
             remove_tree(staging);
-    } else if (exists_status(r.to)) {
-        // No staging folder: nothing can have left the old place, unless a renamed item went with a
-        // folder that is no longer the one the move made.
+    } else {
+        // A copy leaves the old place whole until it is done; what a rename took along went with
+        // the staging folder (the player deleted it, or a take-back was cut off after removing it).
         for (const std::string& name : r.items)
-            if (!r.copy && !lexists(join(r.from, name)))
-                note(join(r.from, name) + " is not there, and " + r.to + " does not hold the move's folder");
+            if (!lexists(join(r.from, name)))
+                lost.push_back(join(r.from, name));
     }
     if (!problem.empty())
         return false;
+    // library-location may name the destination even when it is not there now (a disk unplugged).
     std::string err;
-    if (r.place && recorded_library() == r.to && !write_location(r.from, err)) {
+    if (r.place && recorded_place() == r.to && !write_location(r.from, err)) {
         note(err);
         return false;
     }
@@ -593,27 +683,8 @@ bool rewrite_builds(const std::string& ini, const std::string& from, const std::
             *err = "cannot read " + ini;
         return false;
     }
-    std::string out;
     bool changed = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        start = nl == std::string::npos ? text.size() : nl + 1;
-        std::size_t eq = line.find('=');
-        std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
-            key.pop_back();
-        if (key == "build") {
-            std::size_t v = line.find_first_not_of(" \t", eq + 1);
-            std::string value = v == std::string::npos ? std::string() : line.substr(v);
-            if (value == from || starts_below(value, from)) {
-                line = "build = " + to + value.substr(from.size());
-                changed = true;
-            }
-        }
-        out += line + "\n";
-    }
+    const std::string out = repointed_ini(text, from, to, changed);
     if (!changed)
         return true;
     std::string why;
@@ -663,11 +734,8 @@ bool something_runs_from(const std::string& dir, std::string* who) {
 }
 
 std::string recorded_library() {
-    const std::string pointer = library_location_file();
-    std::string named = read_pointer_line(pointer);
-    if (!named.empty() && named.front() != '/')
-        named = (fs::path(pointer).parent_path() / named).string();
-    return canonical_text(named.empty() || !exists_dir(named) ? default_launcher_home() : named);
+    const std::string named = recorded_place();
+    return exists_dir(named) ? named : canonical_text(default_launcher_home());
 }
 
 std::string unfinished_move_into(const std::string& home) {
@@ -677,7 +745,7 @@ std::string unfinished_move_into(const std::string& home) {
         return std::string();
     MoveRecord r;
     std::string why;
-    const bool done = read_record(fd, r, why) && !r.token.empty() && r.done;
+    const bool done = read_record(fd, r, why) && !r.token.empty() && r.done && arrives_there(r);
     ::close(fd);
     return done ? r.to : std::string();
 }
@@ -732,14 +800,6 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     auto guard = std::make_unique<MoveGuard>(MoveGuard::Exclusive, 0);
     if (guard->state() == MoveGuard::Busy)
         guard = std::make_unique<MoveGuard>(MoveGuard::Exclusive, kMoveWaitMs);
-    // A lock file that cannot be made (the default data folder is missing or read-only) cannot be
-    // held by any writer either; the move goes on, and recording its new place fails there anyway
-    // unless it goes into the default data folder itself. One that is there but not the launcher's
-    // own (a hard link to another file, say) is left as it is, and without it nothing keeps the
-    // writers out: the move is refused.
-    if (guard->state() == MoveGuard::Failed && lexists(move_guard_file()))
-        return fail("The library could not be moved.",
-                    guard->error() + ". Nothing was moved; it is still in " + m.from + ".");
 
     std::vector<std::string> items;
     {
@@ -753,6 +813,13 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         if (ec && exists_status(from))
             return fail("Your library can't be read.", m.from + ": " + ec.message());
     }
+    // Without the lock nothing keeps the writers out: a lock file that cannot be made (a read-only
+    // default data folder) or is not the launcher's own (a hard link to another file, say) refuses
+    // the move. A writer that finds no lock file writes on, which is sound only while no move can
+    // run without one.
+    if (guard->state() == MoveGuard::Failed)
+        return fail("The library could not be moved.",
+                    guard->error() + ". Nothing was moved; it is still in " + m.from + ".");
 
     // Nothing may run from the library while its files move: a game writing its saves or its log
     // into the old place would lose them once the old place is deleted, and a Prepare or import
@@ -781,6 +848,13 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         return fail("An earlier move of your library did not finish.",
                     "Start Fernwick again to finish or take it back, then move the library. Nothing was moved; it is "
                     "still in " + m.from + ".");
+    // Another launcher may have moved the library since this one read it: what is left here is not
+    // the library any more.
+    if (!migration) {
+        if (const std::string now = library_moved_to(from); !now.empty())
+            return fail("Another Fernwick moved your library meanwhile.",
+                        "It is in " + now + " now, so nothing was moved. Start Fernwick again, then move it from there.");
+    }
 
     const bool made_to = !exists_status(to);
     {
@@ -801,11 +875,14 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         }
     }
 
-    const bool place = !m.everything && !m.no_record;
+    const bool place = !m.everything;
     if (items.empty()) {
-        std::string err;
+        std::string err, where;
         if (place && !write_location(m.to, err))
             return fail("The new place could not be recorded.", err);
+        if (migration && !leave_old_place(from, to, where, err))
+            return fail("The data folder could not record where your library is.",
+                        err + ". Your library is still in " + where + ".");
         if (from != def && is_empty_dir(from)) {
             std::error_code ec;
             fs::remove(from, ec);
@@ -820,7 +897,7 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     // From here until the record is marked done, the record in the old folder lets the next start
     // take back a move that was cut off, and afterwards finish it. The move lock names the old
     // folder meanwhile, so that the next start finds the record wherever library-location points.
-    MoveRecord rec{!same_drive, false, made_to, place, from, to, folder_id(to), new_token(), items};
+    MoveRecord rec{!same_drive, false, made_to, place, migration, from, to, folder_id(to), new_token(), items};
     const std::string staging = rec.staging();
     // Error texts name the place an item is going to, not the staging folder it passes through.
     auto shown = [&](std::string text) {
@@ -845,7 +922,8 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     // Takes back what was done so far; the failure is reported by the caller.
     auto undo = [&] {
         std::string problem;
-        keep_record = !take_back(rec, problem);
+        std::vector<std::string> lost;
+        keep_record = !take_back(rec, lost, problem);
     };
     {
         std::string err;
@@ -951,8 +1029,8 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     }
     rec.done = true;
 
-    std::string problem;
-    if (!finish_move(rec, record, problem)) {
+    std::string problem, where;
+    if (!finish_move(rec, record, where, problem)) {
         keep_record = true;
         return fail("The library moved, but putting it in place did not finish.",
                     problem + ". The next start of Fernwick finishes it.");
@@ -1013,26 +1091,57 @@ std::string settle_record(const std::string& dir) {
                ", but it was made in " + r.from + "; nothing was touched.";
     }
     std::string problem;
+    const bool arrives = arrives_there(r);
     // A move killed after it recorded the new place, before it marked its record done, had every
     // item in its staging folder already: it is finished too.
-    if (r.done || (r.place && recorded_library() == r.to && is_real_dir(r.staging()))) {
-        if (finish_move(r, record, problem)) {
+    if (r.done || (!r.everything && arrives && is_real_dir(r.staging()))) {
+        if (!arrives) {
+            // Marked done, yet the library is not recorded in the destination (a move records it
+            // there before it marks its record done): the record says nothing true about the
+            // library, which stays where it is recorded.
+            std::string lacks;
+            for (const std::string& name : r.items)
+                if (!lexists(join(dir, name)))
+                    lacks += (lacks.empty() ? "" : ", ") + join(dir, name);
+            record.drop();
+            return "An unfinished library move to " + r.to + " was found in " + dir +
+                   ", but your library is not recorded there; nothing was touched, and your library stays in " +
+                   recorded_library() + "." +
+                   (lacks.empty() ? std::string()
+                                  : " " + lacks + " cannot be found there; look for them in " + r.to + ".");
+        }
+        std::string where;
+        if (finish_move(r, record, where, problem)) {
             if (is_empty_dir(dir) && dir != canonical_text(default_launcher_home()))
                 ::rmdir(dir.c_str());
-            return "A library move to " + r.to + " was cut off; it is finished now and your library is in " + r.to + ".";
+            return "A library move to " + r.to + " was cut off; it is finished now and your library is in " + where + ".";
         }
         return "Your library moved to " + r.to + ", but finishing the move did not work (" + problem + "). " +
                (r.copy ? "The copy left in " + dir + " is older and is not used for saving; " : std::string()) +
                "the next start tries again.";
     }
-    // A destination that is not there (a disk not plugged in) is looked at again next time.
-    if (!exists_status(r.to) && r.copy)
-        return std::string();
-    if (!take_back(r, problem))
+    // A migration's record lies in the old data folder, which holds the library unless its
+    // library-location names the folder the library is kept in.
+    const std::string kept = r.everything ? library_kept_elsewhere(dir) : std::string();
+    const std::string stays = kept.empty() ? dir : kept;
+    std::vector<std::string> lost;
+    if (!take_back(r, lost, problem))
         return "A library move to " + r.to + " was cut off, and taking it back did not finish (" + problem +
-               "). Your library is in " + dir + "; the next start tries again.";
+               "). Your library is in " + stays + "; the next start tries again.";
     record.drop();
-    return "A library move to " + r.to + " was cut off; your library stays in " + dir + ".";
+    if (!lost.empty()) {
+        std::string names;
+        for (const std::string& p : lost)
+            names += (names.empty() ? "" : ", ") + p;
+        return "A library move to " + r.to + " was cut off, and what it had put in " + r.to +
+               " is gone: your library stays in " + stays + ", but " + names + (lost.size() == 1 ? " is" : " are") +
+               " missing.";
+    }
+    // A partial copy on a drive that is not plugged in stays there; nothing of the library is in it.
+    const std::string left = r.copy && !exists_status(r.to)
+                                 ? " If " + r.to + " comes back, the unfinished copy in " + r.staging() + " can be deleted."
+                                 : std::string();
+    return "A library move to " + r.to + " was cut off; your library stays in " + stays + "." + left;
 }
 
 }  // namespace
@@ -1055,9 +1164,11 @@ std::string undo_interrupted_move(const std::string& home_in) {
     }
     if (leaving.empty() && !lexists(join(home, kMoveRecord)))
         return std::string();
+    // No move ran when the look was taken: a holder now is a writer (or a move just begun).
     MoveGuard guard(MoveGuard::Exclusive, kMoveWaitMs);
     if (guard.state() == MoveGuard::Busy)
-        return running;
+        return "Another Fernwick is working in your library, so a library move that was cut off is finished or taken "
+               "back at a later start.";
     std::string note;
     auto add = [&note](const std::string& s) {
         if (!s.empty())

@@ -5,14 +5,15 @@
 // staging folder of its own in the destination (one file system) or copies and verifies them
 // there (another file system, or a rename the system refuses across mount points), re-points the
 // build folders recorded in library.ini, records the new place in the default data folder's
-// library-location, renames the entries up into the destination, deletes the old copies and
-// tidies the old place. Every failure before the point of no return (the recording of the new place)
-// leaves the library where it was, and every refusal or failure is a headline and an explanation
-// in the LibraryMove record. A move that is cut off (killed, or the power goes) is taken back at
-// the next start from the record it keeps in the old folder (undo_interrupted_move), or finished
-// when it was past its point of no return. Nothing moves while a game runs from the library or a
-// Prepare or import holds a game's lock, and the move holds the move lock (move_guard.h)
-// exclusive, so that no other launcher writes into the library while it moves.
+// library-location, renames the entries up into the destination, checks that it holds them all
+// (a copy: the same files), deletes the old copies and tidies the old place. Every failure before
+// the point of no return (the recording of the new place) leaves the library where it was, and
+// every refusal or failure is a headline and an explanation in the LibraryMove record. A move
+// that is cut off (killed, or the power goes) is taken back at the next start from the record it
+// keeps in the old folder (undo_interrupted_move), or finished when it was past its point of no
+// return. Nothing moves while a game runs from the library or a Prepare or import holds a game's
+// lock, and the move holds the move lock (move_guard.h) exclusive, so that no other launcher
+// writes into the library while it moves.
 #pragma once
 
 #include <atomic>
@@ -34,16 +35,15 @@ struct LibraryMove {
     std::string headline;                 // on failure: what went wrong
     std::string explain;                  // on failure: the detail
     bool backup_saves = true;             // caller: copy the saves to the Desktop first
-    bool no_record = false;               // caller: do not write library-location
     std::string backup;                   // the Desktop copy of the saves; empty when none was made
     bool own_game_runs = false;           // caller: a game started by this launcher is running
 };
 
 // The record a move keeps in the library folder it leaves while items are on their way: where
-// they go, whether the destination was made by the move, whether they are copied or renamed, the
-// token that names its staging folder, whether it is past its point of no return, and the items'
-// names. It is on the disk before the first item moves and goes once the move is finished; the
-// move holds a lock on it while it runs.
+// they go, whether the destination was made by the move, whether they are copied or renamed,
+// whether the whole data folder moves (the migration), the token that names its staging folder,
+// whether it is past its point of no return, and the items' names. It is on the disk before the
+// first item moves and goes once the move is finished; the move holds a lock on it while it runs.
 inline constexpr const char kMoveRecord[] = "library-moving";
 
 // The names that never move with the library, and those that stay behind during the migration
@@ -69,10 +69,13 @@ std::string library_target(const std::string& picked);
 // off before it was done is taken back: what its staging folder holds comes back (renamed) or is
 // removed (copied), library-location names the old place again, the destination goes again when
 // the move made it and it is empty. A move cut off after it was done is finished: the items are
-// put in place, the new place recorded, the old copies removed. Nothing outside the move's own
-// staging folder is removed or carried off; a record of an earlier version is left as it is.
-// Empty when there was nothing to do, else a sentence for the player. The caller resolves the
-// library folder again afterwards: it may have changed.
+// put in place, checked (a copy against the old place), the new place recorded, the old copies
+// removed; a migration's old folder is tidied then. A record whose staging folder is gone is
+// dropped (the old place holds what is left of the library), and so is one marked done whose
+// destination is not where the library is recorded. Nothing outside the move's own staging folder
+// is removed or carried off; a record of an earlier version is left as it is. Empty when there was
+// nothing to do, else a sentence for the player. The caller resolves the library folder again
+// afterwards: it may have changed.
 std::string undo_interrupted_move(const std::string& home);
 
 // The library folder that library-location names (an existing folder), else the default data
@@ -80,11 +83,13 @@ std::string undo_interrupted_move(const std::string& home);
 std::string recorded_library();
 
 // The destination of a move out of `home` that is past its point of no return but did not finish
-// (its record is still in `home`); empty when there is none. What remains in `home` is then an old
-// copy that must not be written to.
+// (its record is still in `home`, and the library is recorded there); empty when there is none.
+// What remains in `home` is then an old copy that must not be written to.
 std::string unfinished_move_into(const std::string& home);
 
-// Moves the library at `from` into `picked` with the record's flags, then sets `finished`.
+// Moves the library at `from` into `picked` with the record's flags, then sets `finished`. A move
+// that cannot hold the move lock, or whose library another launcher moved since this one read it
+// (library_moved_to), is refused with nothing moved.
 void move_library(const std::string& from, const std::string& picked, LibraryMove& m);
 // The same work without setting `finished`.
 void move_impl(const std::string& from, const std::string& picked, LibraryMove& m);

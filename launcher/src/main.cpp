@@ -89,12 +89,21 @@ void pass_window_choice_to_game(const Options& o) {
 // Steps 5-9: where the data folder is, and what to tell the player about it.
 void settle_data_folder(const Options& o, Startup& st) {
     st.fixed = !o.home.empty() || env_nonempty("FW_LAUNCHER_HOME");
-    if (!st.fixed)
+    // A migration that was cut off is finished or taken back before the plan looks at the old
+    // folder: the plan then sees the library where it is.
+    std::string cut_off;
+    if (!st.fixed) {
+        cut_off = finish_cut_off_migration();
+        if (!cut_off.empty())
+            std::fprintf(stderr, "launcher: %s\n", cut_off.c_str());
         st.mig = plan_migration();
+    }
     if (!settle_migration(o.library_choice, o.action, st.mig, st.ask, st.notice) && !st.fixed && !base_note().empty()) {
         st.notice = base_note();
         std::fprintf(stderr, "launcher: %s\n", st.notice.c_str());
     }
+    if (!cut_off.empty())
+        st.notice = cut_off + (st.notice.empty() ? "" : " " + st.notice);
 }
 
 // Step 12: saves that an earlier package-local installation left behind, adopted when an outside

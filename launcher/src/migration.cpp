@@ -92,47 +92,68 @@ void tidy_old_place(const std::string& from) {
     }
 }
 
+std::string library_kept_elsewhere(const std::string& data) {
+    const std::string named = read_pointer_line(data + "/library-location");
+    return !named.empty() && exists_dir(named) && canonical_text(named) != canonical_text(data) ? named : std::string();
+}
+
+bool leave_old_place(const std::string& from, const std::string& to, std::string& where, std::string& err) {
+    if (const std::string kept = library_kept_elsewhere(from); !kept.empty()) {
+        where = kept;
+        if (!write_record(to + "/library-location", kept + "\n", err))
+            return false;
+    } else {
+        // Recorded there by an earlier attempt, whose tidying removed the old record.
+        const std::string carried = library_kept_elsewhere(to);
+        where = carried.empty() ? to : carried;
+    }
+    tidy_old_place(from);
+    return true;
+}
+
 void migrate_library(const Migration& plan, const std::string& picked, LibraryMove& mv) {
     const bool to_data = picked.empty() || canonical_text(picked) == canonical_text(plan.to);
-    std::string err;
+    bool moved_all = false;
     if (to_data) {
+        // The whole old folder moves; the place of a library kept elsewhere is recorded in the new
+        // data folder and the old folder tidied before the move's record goes (leave_old_place), so
+        // that the next start finishes a migration that was cut off.
         mv.everything = true;
         move_impl(plan.from, plan.to, mv);
-        if (mv.ok) {
-            set_base_home(plan.to);
-            if (plan.library != plan.from && !write_location(plan.library, err)) {
-                mv.ok = false;
-                mv.headline = "The data folder could not record where your library is.";
-                mv.explain = err + ". Your library is still in " + plan.library + ".";
-                set_base_home(plan.from);
-            } else {
-                tidy_old_place(plan.from);
-            }
-        }
+        moved_all = mv.ok;
     } else {
-        mv.no_record = true;
+        // The library goes to the picked folder, its place recorded in the old folder (the default
+        // data folder until the migration ends) like that of any move; then the rest goes beside the
+        // launcher, and that place comes along into the new data folder. Cut off in between, the
+        // next start finds the library through the old folder and moves the rest without asking.
         move_impl(plan.from, picked, mv);
         if (mv.ok) {
             LibraryMove tools;
             tools.everything = true;
             tools.backup_saves = false;
             move_impl(plan.from, plan.to, tools);
-            if (tools.ok)
-                set_base_home(plan.to);
-            if (write_location(mv.to, err)) {
-                if (tools.ok)
-                    tidy_old_place(plan.from);
-            } else {
-                set_base_home(plan.from);
-                if (!write_location(mv.to, err)) {
-                    mv.ok = false;
-                    mv.headline = "Your library moved, but its new place could not be recorded.";
-                    mv.explain = "It is in " + mv.to + " now (" + err + "). Choose it with Move library on the About tab.";
-                }
-            }
+            moved_all = tools.ok;
         }
     }
+    if (moved_all)
+        set_base_home(plan.to);
     mv.finished.store(true);
+}
+
+std::string finish_cut_off_migration() {
+    if (portable_data_dir().empty() || !base_note().empty())
+        return std::string();
+    const std::string old = legacy_launcher_home();
+    std::error_code ec;
+    if (fs::symlink_status(old + "/" + kMoveRecord, ec).type() == fs::file_type::not_found || ec)
+        return std::string();
+    // The migration ran with the old folder as the default data folder: its move lock and its
+    // library-location are those of the old folder.
+    const std::string base = default_launcher_home();
+    set_base_home(old);
+    const std::string note = undo_interrupted_move(old);
+    set_base_home(base);
+    return note;
 }
 
 bool adopt_item(const std::string& src, const std::string& dst, std::string& err) {

@@ -37,6 +37,23 @@ bool keep_library_here(const Migration& plan, std::string& err);
 // folder (set_base_home) on its own thread; the watcher reads it only after `finished`.
 void migrate_library(const Migration& plan, const std::string& picked, LibraryMove& mv);
 
+// Start-up, before plan_migration, when the launcher runs from an extracted package: finishes or
+// takes back a migration that was cut off (its record is in the older per-user folder), with
+// that folder as the default data folder meanwhile. Empty when there was nothing to do, else a
+// sentence for the player that says where the library is.
+std::string finish_cut_off_migration();
+
+// The folder that the data folder `data`'s library-location names when it is another existing
+// folder (the library is kept there); empty otherwise.
+std::string library_kept_elsewhere(const std::string& data);
+
+// The last steps of a migration once the whole old folder `from` has moved into the data folder
+// `to`: when `from`'s library-location names another existing folder (the library was kept
+// there), `to`'s names it too; then the old folder is tidied. `where` receives the library's
+// place. False with the reason in `err` when the place could not be recorded; nothing is tidied
+// then.
+bool leave_old_place(const std::string& from, const std::string& to, std::string& where, std::string& err);
+
 // Removes what the launcher kept in the old folder (tmp, cache, import, library-location,
 // library-choice), then the folder itself when it is empty.
 void tidy_old_place(const std::string& from);

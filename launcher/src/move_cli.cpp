@@ -79,7 +79,12 @@ bool settle_migration(const std::string& choice, const std::string& action, cons
         wait_for_move(mv, "progress %.3f moving your library to %s\n", true,
                       [&] { migrate_library(mig, picked, mv); });
         if (mv.ok) {
-            std::fprintf(stderr, "launcher: your library moved from %s to %s\n", mig.from.c_str(), mv.to.c_str());
+            // A library kept elsewhere stays there: only the data folder around it moved.
+            if (mig.library != mig.from)
+                std::fprintf(stderr, "launcher: Fernwick's data moved from %s to %s; your library stays in %s\n",
+                             mig.from.c_str(), mv.to.c_str(), mig.library.c_str());
+            else
+                std::fprintf(stderr, "launcher: your library moved from %s to %s\n", mig.from.c_str(), mv.to.c_str());
             if (!mv.backup.empty())
                 std::fprintf(stderr, "launcher: a copy of your saves is on your Desktop: %s\n", mv.backup.c_str());
         } else {

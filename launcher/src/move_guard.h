@@ -10,9 +10,10 @@
 //
 // Every writer of the library (a library.ini save, an import, a Prepare) holds the lock shared
 // for as long as it writes; a move and the take-back or completion of a cut-off move hold it
-// exclusive. A writer waits for a running move at most kMoveWaitMs, then checks that the library
-// is still where it found it: when it is not, it refuses with nothing changed. The system drops
-// the lock when its holder ends in any way.
+// exclusive, and a move that cannot hold it does not run. A writer waits for a running move at
+// most kMoveWaitMs, then checks that the library is still where it found it: when it is not, it
+// refuses with nothing changed; a move checks the same. The system drops the lock when its holder
+// ends in any way.
 //
 // While a move holds the lock, the file names the library folder the move leaves (one line), so
 // that the next start finds that folder's record of the move even when library-location already
@@ -75,9 +76,15 @@ std::string move_stamp();
 // not fixed). main sets it once the data folder of the run is settled; false until then.
 void follow_recorded_library(bool follow);
 
+// Where the library this run follows is recorded now, when that is no longer `home` (another
+// launcher moved it since this run read it); empty otherwise, and always empty in a run whose data
+// folder is fixed.
+std::string library_moved_to(const std::string& home);
+
 // What every writer of the library holds while it writes: the lock shared, and the knowledge
-// that the library at `home` is still the one this run uses. When ok() is false nothing may be
-// written and error() is the sentence for the player, which names the move.
+// that the library at `home` is still the one this run uses. A run that follows the recorded
+// library makes the default data folder first when it is missing. When ok() is false nothing may
+// be written and error() is the sentence for the player, which names the move.
 class LibraryWriteGuard {
 public:
     explicit LibraryWriteGuard(const std::string& home);

@@ -108,22 +108,40 @@ std::string MoveGuard::leaving() const {
     return folder;
 }
 
-LibraryWriteGuard::LibraryWriteGuard(const std::string& home) : guard_(MoveGuard::Shared, kMoveWaitMs) {
+std::string library_moved_to(const std::string& home) {
+    if (!g_follow)
+        return std::string();
+    const std::string now = recorded_library();
+    return !now.empty() && now != canonical_text(home) ? now : std::string();
+}
+
+namespace {
+
+// A run that follows the recorded library makes the default data folder before it takes the lock
+// shared (a first start has none yet), so that a move, which needs the lock exclusive, waits for it.
+MoveGuard::Mode made_for(MoveGuard::Mode mode) {
+    if (g_follow) {
+        std::error_code ec;
+        fs::create_directories(default_launcher_home(), ec);
+    }
+    return mode;
+}
+
+}  // namespace
+
+LibraryWriteGuard::LibraryWriteGuard(const std::string& home) : guard_(made_for(MoveGuard::Shared), kMoveWaitMs) {
     if (guard_.state() == MoveGuard::Busy) {
         error_ = "A library move is running in another Fernwick, so nothing was changed. Try again when it has finished.";
         return;
     }
-    // A lock file that cannot be used (no default data folder, a read-only one) lets no move run
-    // either, since a move holds it exclusive: writing goes on.
+    // A lock file that cannot be used (a read-only default data folder) lets no move run either,
+    // since a move refuses to run without the lock: writing goes on.
     if (const std::string into = unfinished_move_into(home); !into.empty()) {
         error_ = "Your library moved to " + into + ", but that library move has not finished, so nothing was changed. "
                  "Start Fernwick again when " + into + " can be reached.";
         return;
     }
-    if (!g_follow)
-        return;
-    const std::string now = recorded_library();
-    if (!now.empty() && now != canonical_text(home))
+    if (const std::string now = library_moved_to(home); !now.empty())
         error_ = "Your library was moved to " + now +
                  " by a library move in another Fernwick, so nothing was changed. Try again.";
 }

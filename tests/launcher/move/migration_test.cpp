@@ -1,10 +1,13 @@
 // The move out of the older per-user data folder, end to end: a copy of the launcher beside a
 // prep folder (an extracted package) and an old library in HOME/.local/share/fernwick, answered
-// with --library-choice keep, here or a folder, or in the window, which asks.
+// with --library-choice keep, here or a folder, or in the window, which asks; and a migration cut
+// off at each of its steps, which the next start finishes or takes back.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -160,7 +163,8 @@ TEST_F(Migrate, ALibraryKeptElsewhereStaysThereWhileTheDataMovesWithoutAQuestion
     write_file(old + "/python/bin/python3", "stays\n");
     RunResult r = run({"--status"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "launcher: your library moved from " + old + " to " + data + "\n");
+    EXPECT_EQ(r.err, "launcher: Fernwick's data moved from " + old + " to " + data + "; your library stays in " +
+                         elsewhere + "\n");
     EXPECT_EQ(home_of(r), elsewhere);
     EXPECT_EQ(slurp(data + "/library-location"), elsewhere + "\n");
     EXPECT_EQ(slurp(data + "/python/bin/python3"), "stays\n");
@@ -183,6 +187,154 @@ TEST_F(Migrate, ToAnotherDiskTheMoveReportsItsProgress) {
     EXPECT_EQ(lines[lines.size() - 2], "launcher: your library moved from " + old + " to " + data);
     expect_library_at(data, {"python", "app", "tmp", "cache"});
     EXPECT_FALSE(fs::exists(old));
+}
+
+// Every place that what a start printed names as the library's ("your library is in X.",
+// "stays in X", "moved from A to X"), in order.
+std::vector<std::string> places_named(const std::string& err) {
+    std::vector<std::string> out;
+    static const std::regex kPlace(
+        "(?:your library is in |your library stays in |your library moved from \\S+ to )(/[^ ;\\n]*[^ ;.\\n])");
+    for (std::sregex_iterator it(err.begin(), err.end(), kPlace), end; it != end; ++it)
+        out.push_back((*it)[1].str());
+    return out;
+}
+
+// Whether `dir` holds anything a move leaves while it runs: its record or a staging folder.
+bool holds_move_leftovers(const std::string& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == "library-moving" || name.rfind(".fernwick-move-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A first start's migration killed after each item it renamed or copied and at each of its last
+// steps, beside the launcher and into a picked folder, on the same drive and onto another one;
+// then a plain start. The library that start uses is whole (every file, library.ini re-pointed),
+// nothing of it and nothing of the move is left in the other places, every place the start names
+// as the library's is the one in use, and a further start says nothing. A library taken back with
+// every item staged moves when the choice is given again.
+TEST_F(Migrate, ACutOffMigrationIsFinishedOrTakenBackByTheNextStart) {
+    const std::string disk = tmp / "disk";
+    const bool other_drive = mounts.tmpfs(disk, "size=512m").empty();
+    if (!other_drive)
+        std::fprintf(stderr, "no second file system can be made here: the same drive only\n");
+    // One copy of the launcher per file system; each package links it.
+    make_dir(tmp / "bin");
+    fs::copy_file(launcher_path(), tmp / "bin/fernwick-launcher");
+    if (other_drive) {
+        make_dir(disk + "/bin");
+        fs::copy_file(launcher_path(), disk + "/bin/fernwick-launcher");
+    }
+    struct Trial {
+        bool picked, cross;
+        std::string hook, point;
+    };
+    std::vector<Trial> trials;
+    for (bool picked : {false, true})
+        for (bool cross : {false, true}) {
+            if (cross && !other_drive)
+                continue;
+            // Beside the launcher six items move (games, gen, library.ini, logs, python, app); to a
+            // picked folder the library's four, then python and app beside the launcher.
+            for (int n = 1; n <= 6; ++n)
+                trials.push_back({picked, cross, "FW_TEST_MOVE_KILL_AFTER", std::to_string(n)});
+            for (const char* point : {"repointed", "recorded", "placed", "removing", "dropped"})
+                if (cross || std::string(point) != "removing")  // a rename removes no old items
+                    trials.push_back({picked, cross, "FW_TEST_MOVE_KILL_AT", point});
+        }
+
+    std::mutex mu;
+    int finished = 0, taken_back = 0;
+    auto trial = [&](std::size_t i) {
+        const Trial& t = trials[i];
+        SCOPED_TRACE(std::string(t.picked ? "to a picked folder" : "beside the launcher") +
+                     (t.cross ? ", another drive, " : ", the same drive, ") + t.hook + "=" + t.point);
+        const std::string base = tmp / ("t" + std::to_string(i));
+        const std::string far = (t.cross ? disk : tmp.path()) + "/t" + std::to_string(i);
+        const std::string user_i = base + "/user", old_i = user_i + "/.local/share/fernwick";
+        const std::string pkg_i = (t.cross && !t.picked ? far : base) + "/pkg", data_i = pkg_i + "/Fernwick-data";
+        const std::string picked = (t.cross ? far : base) + "/picked";
+        make_library(old_i);
+        write_file(old_i + "/app/fernwick-launcher", "an older launcher\n");
+        write_file(old_i + "/tmp/scratch", "");
+        write_file(old_i + "/cache/c", "");
+        const auto files = snapshot(old_i, {"python", "app", "tmp", "cache"});
+        make_dir(pkg_i + "/prep");
+        fs::create_hard_link((t.cross && !t.picked ? disk : tmp.path()) + "/bin/fernwick-launcher",
+                             pkg_i + "/fernwick-launcher");
+        EnvChanges e = env;
+        e["FW_DESKTOP_DIR"] = base + "/desk";
+        auto start = [&](const std::vector<std::string>& args, const EnvChanges& extra = {}) {
+            EnvChanges all = e;
+            for (const auto& [k, v] : extra)
+                all[k] = v;
+            return run_program(pkg_i + "/fernwick-launcher", args, user_i, all);
+        };
+        const std::string choice = t.picked ? picked : "here";
+        const std::string target = t.picked ? picked : data_i;
+        RunResult killed = start({"--library-choice", choice, "--status"}, {{t.hook, t.point}});
+        ASSERT_TRUE(killed.signal == SIGKILL) << killed.out << killed.err;
+
+        RunResult next = start({"--status"});
+        Json doc;
+        ASSERT_TRUE(json_parse(next.out, doc, nullptr)) << next.out << next.err;
+        const std::string home = doc["home"].s();
+        ASSERT_TRUE(home == old_i || home == target) << home << "\n" << next.err;
+        // Once its record is marked done a move is finished, never taken back.
+        if (t.point == "placed" || t.point == "removing" || t.point == "dropped") {
+            EXPECT_EQ(home, target) << next.err;
+        }
+        auto want = files;
+        want["library.ini"] = "# Fernwick launcher: your games\n# copy = ...\n\n[tvrm]\nbuild = " + home +
+                              "/games/tvrm\n\n[tvff]\nbuild = " + old_i + "-old/games/tvff\n";
+        EXPECT_EQ(snapshot(home, {"python", "app", "tmp", "cache", "library-location"}), want) << next.err;
+        EXPECT_EQ(slurp((home == old_i ? old_i : data_i) + "/python/bin/python3"), "stays\n") << next.err;
+        for (const std::string& place : {old_i, data_i, picked}) {
+            EXPECT_FALSE(holds_move_leftovers(place)) << place;
+            if (place != home) {
+                EXPECT_FALSE(fs::exists(place + "/games") || fs::exists(place + "/library.ini")) << place;
+            }
+        }
+        if (home != old_i) {
+            EXPECT_TRUE(!fs::exists(old_i) || fs::is_empty(old_i)) << "the old folder is tidied away";
+        }
+        if (home == picked) {
+            EXPECT_EQ(slurp(data_i + "/library-location"), picked + "\n");
+        }
+        for (const std::string& place : places_named(next.err))
+            EXPECT_EQ(place, home) << next.err;
+        RunResult quiet = start({"--status"});
+        EXPECT_EQ(quiet.err, "");
+        Json again;
+        ASSERT_TRUE(json_parse(quiet.out, again, nullptr)) << quiet.out;
+        EXPECT_EQ(again["home"].s(), home);
+
+        if (home == old_i && t.point == "repointed") {
+            // Taken back with every item staged: the player's answer still takes it there.
+            RunResult moved = start({"--library-choice", choice, "--status"});
+            ASSERT_EQ(moved.code, 0) << moved.err;
+            Json after;
+            ASSERT_TRUE(json_parse(moved.out, after, nullptr)) << moved.out;
+            EXPECT_EQ(after["home"].s(), target) << moved.err;
+            EXPECT_EQ(slurp(target + "/games/tvrm/profile/slots/slot2.sav"), "save two");
+        }
+        std::lock_guard<std::mutex> lock(mu);
+        (home == old_i ? taken_back : finished)++;
+    };
+    constexpr std::size_t kParallel = 4;
+    for (std::size_t first = 0; first < trials.size(); first += kParallel) {
+        std::vector<std::thread> running;
+        for (std::size_t i = first; i < std::min(trials.size(), first + kParallel); ++i)
+            running.emplace_back(trial, i);
+        for (std::thread& th : running)
+            th.join();
+    }
+    std::printf("%zu cut-off migrations: %d finished by the next start, %d taken back\n", trials.size(), finished,
+                taken_back);
 }
 
 }  // namespace

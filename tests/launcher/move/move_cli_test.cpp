@@ -45,6 +45,14 @@ public:
         EXPECT_TRUE(json_parse(r.out, doc, nullptr)) << r.out << r.err;
         return doc["home"].s();
     }
+    // The default data folder read-only but for its move lock (a writable file seen at the lock's
+    // name), so that a move holds the lock and then cannot record the new place. False when the
+    // mounts cannot be made here.
+    bool readonly_but_the_lock() {
+        write_file(def + "/library-move.lock", "");
+        write_file(tmp / "lock", "");
+        return active->readonly(def).empty() && active->bind(tmp / "lock", def + "/library-move.lock").empty();
+    }
     // A tmpfs for the destination; false (the test is then skipped) when none can be made here.
     bool other_disk(const std::string& dir, const std::string& opts = "size=256m") {
         const std::string why = active->tmpfs(dir, opts);
@@ -314,16 +322,19 @@ TEST_F(MoveCli, EveryRefusalLeavesTheLibraryWhereItWas) {
          },
          fixed("The library could not be moved."),
          exactly([](MoveCli& t, const std::string&) { return t.lib + "/zz-busy: Device or resource busy"; }), true},
+        {"a read-only default data folder: no move lock",
+         [](MoveCli& t) { return t.active->readonly(t.def).empty() ? t.tmp / "new" : std::string("skip"); },
+         fixed("The library could not be moved."),
+         exactly([](MoveCli& t, const std::string&) {
+             return t.def + "/library-move.lock: Read-only file system. Nothing was moved; it is still in " + t.lib + ".";
+         })},
         {"location not recorded",
-         [](MoveCli& t) {
-             return t.active->readonly(t.def).empty() ? t.tmp / "new" : std::string("skip");
-         },
+         [](MoveCli& t) { return t.readonly_but_the_lock() ? t.tmp / "new" : std::string("skip"); },
          fixed("The new place could not be recorded."),
          exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},
         {"location not recorded, other disk",
          [](MoveCli& t) {
-             return t.other_disk(t.tmp / "disk") && t.active->readonly(t.def).empty() ? t.tmp / "disk/lib"
-                                                                                     : std::string("skip");
+             return t.other_disk(t.tmp / "disk") && t.readonly_but_the_lock() ? t.tmp / "disk/lib" : std::string("skip");
          },
          fixed("The new place could not be recorded."),
          exactly([](MoveCli& t, const std::string&) { return "cannot write " + t.def + "/library-location.tmp"; }), true},

@@ -4,7 +4,9 @@
 // two launchers started at once after a move that was killed. Every command that reports success
 // has its result in the library that the next launcher uses; every other one is refused with an
 // error that names the move. A move killed at each of its last steps is finished or taken back by
-// the next start without leaving its record, a temporary file or an old copy behind.
+// the next start without leaving its record, a temporary file or an old copy behind. A save beside a
+// move with a read-only or missing default data folder is kept, and a window that read the library
+// before a command-line move moved it cannot move it again from where it was.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +18,7 @@
 
 #include "launcher/move/move_fixture.h"
 #include "launcher/prepare_fixture.h"
+#include "launcher/window_test_util.h"
 #include "launcher/src/manifest.h"
 
 namespace {
@@ -362,6 +365,137 @@ TEST_F(MoveConcurrent, AMoveKilledAtEachStepLeavesOneWholeLibrary) {
             EXPECT_EQ(quiet, "");
         }
     }
+}
+
+// With the default data folder read-only, a move cannot hold its lock: it is refused with nothing
+// moved, while a --set-build started at the same moment goes into the library. Once the folder
+// can be written again, the library moves with what was saved.
+TEST_F(MoveConcurrent, WithAReadOnlyDefaultDataFolderAMoveIsRefusedAndASaveIsKept) {
+    Lib l = make("ro", tmp / "dest");
+    {
+        Mounts ro;
+        const std::string why = ro.readonly(l.def);
+        if (!why.empty())
+            GTEST_SKIP() << "no read-only mount can be made here (" << why << ")";
+        RunResult mover, set;
+        std::thread tm([&] { mover = run(l, {"--move-library", l.dest}, {{"FW_TEST_MOVE_DELAY_MS", "40"}}); });
+        std::thread ts([&] { set = run(l, {"--set-build", "tvff", l.chosen}); });
+        tm.join();
+        ts.join();
+        EXPECT_EQ(mover.code, 1) << mover.out << mover.err;
+        Json doc;
+        ASSERT_TRUE(json_parse(mover.out, doc, nullptr)) << mover.out;
+        EXPECT_EQ(doc["headline"].s(), "The library could not be moved.");
+        EXPECT_EQ(doc["explain"].s(), l.def + "/library-move.lock: Read-only file system. Nothing was moved; it is still in " +
+                                          l.lib + ".");
+        EXPECT_EQ(set.code, 0) << set.err;
+        EXPECT_EQ(home_of(l), l.lib);
+        expect_one_library(l, l.lib);
+        EXPECT_EQ(ini_value(slurp(l.lib + "/library.ini"), "tvff", "build"), l.chosen);
+    }
+    RunResult moved = run(l, {"--move-library", l.dest});
+    ASSERT_EQ(moved.code, 0) << moved.out << moved.err;
+    EXPECT_EQ(home_of(l), l.dest);
+    expect_one_library(l, l.dest);
+    EXPECT_EQ(ini_value(slurp(l.dest + "/library.ini"), "tvff", "build"), l.chosen);
+}
+
+// A first start without a default data folder: a --set-build and a move of the (still empty)
+// library started together at varying offsets. The save makes the folder and holds the move lock,
+// so the move either waits for it and takes its library.ini along, or runs first and the save is
+// refused by name; every save that reports success is in the library the next launcher uses, and
+// the library moves again.
+TEST_F(MoveConcurrent, WithoutADefaultDataFolderASaveDuringAMoveIsKept) {
+    static const int kOffsets[] = {-150, -40, -10, 0, 10, 40, 150, 400};  // the save's start, from the move's, ms
+    std::mutex mu;
+    int ok = 0, refused = 0;
+    trials([&](int i) {
+        const int offset = kOffsets[std::size_t(i) % std::size(kOffsets)];
+        SCOPED_TRACE("trial " + std::to_string(i) + ", the save starts " + std::to_string(offset) + " ms after the move");
+        Lib l;
+        l.user = tmp / ("m" + std::to_string(i) + "/user");
+        l.def = l.user + "/.local/share/fernwick";
+        l.lib = l.def;
+        l.dest = tmp / ("m" + std::to_string(i) + "/dest");
+        l.chosen = tmp / ("m" + std::to_string(i) + "/chosen");
+        make_dir(l.user);
+        quiet_program(l.chosen, "tvff");
+        RunResult mover, set;
+        std::thread tm([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, -offset)));
+            mover = run(l, {"--move-library", l.dest}, {{"FW_TEST_MOVE_DELAY_MS", "40"}});
+        });
+        std::thread ts([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, offset)));
+            set = run(l, {"--set-build", "tvff", l.chosen});
+        });
+        tm.join();
+        ts.join();
+        EXPECT_EQ(mover.code, 0) << mover.out << mover.err;
+        const std::string home = home_of(l);
+        EXPECT_EQ(home, l.dest);
+        if (set.code == 0) {
+            EXPECT_EQ(ini_value(slurp(home + "/library.ini"), "tvff", "build"), l.chosen) << set.err;
+        } else {
+            EXPECT_TRUE(names_the_move(set.err)) << set.err;
+        }
+        const std::string again = tmp / ("m" + std::to_string(i) + "/again");
+        RunResult moved = run(l, {"--move-library", again});
+        EXPECT_EQ(moved.code, 0) << moved.out << moved.err;
+        EXPECT_EQ(home_of(l), again);
+        if (set.code == 0) {
+            EXPECT_EQ(ini_value(slurp(again + "/library.ini"), "tvff", "build"), l.chosen);
+        }
+        std::lock_guard<std::mutex> lock(mu);
+        (set.code == 0 ? ok : refused)++;
+    });
+    std::printf("%d saves succeeded, %d were refused\n", ok, refused);
+}
+
+// A window opened on the library (it read the library at its start), then a command-line move of
+// the library, then a move from the window: whichever of the two moves comes second finds the
+// library gone from where it read it and is refused by name; the library is whole where the first
+// one put it, and the window's folder receives nothing.
+TEST_F(MoveConcurrent, AMoveFromAWindowThatReadTheLibraryBeforeAnotherMovedItIsRefused) {
+    Lib l = make("w", tmp / "dest");
+    const std::string picked = tmp / "w/picked", shots = tmp / "w/shots";
+    make_dir(picked);
+    make_dir(shots);
+    RunResult window;
+    std::thread tw([&] {
+        window = run(l, {"--shot-dir", shots, "--auto",
+                         "frames:3;shot:ready;frames:90;library-browse;go:" + picked +
+                             ";move-here;wait-move;frames:3;shot:result;quit"},
+                     {{"SDL_VIDEO_DRIVER", "offscreen"}});
+    });
+    for (int i = 0; i < 3000 && !fs::exists(shots + "/ready.png"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RunResult cli = run(l, {"--move-library", l.dest});
+    tw.join();
+    ASSERT_EQ(window.code, 0) << window.err;
+    ASSERT_TRUE(fs::exists(shots + "/ready.png")) << window.out << window.err;
+    // The window's move ran to its end: its result shows the Done button.
+    const PngProbe result = png_probe(shots + "/result.png", {"520,690"});
+    ASSERT_TRUE(result.ok) << result.text;
+    EXPECT_TRUE(std::abs(result.pixels[0].r - 246) <= 12 && std::abs(result.pixels[0].g - 201) <= 12 &&
+                std::abs(result.pixels[0].b - 69) <= 12)
+        << result.text;
+
+    const std::string home = home_of(l);
+    if (cli.code == 0) {
+        // The usual order: the window's move came second.
+        EXPECT_EQ(home, l.dest);
+        EXPECT_TRUE(fs::is_empty(picked)) << "the window moved nothing";
+    } else {
+        Json doc;
+        ASSERT_TRUE(json_parse(cli.out, doc, nullptr)) << cli.out << cli.err;
+        EXPECT_EQ(doc["headline"].s(), "Another Fernwick moved your library meanwhile.") << cli.out;
+        EXPECT_EQ(home, picked);
+    }
+    for (const char* id : {"tvrm", "tvff"})
+        EXPECT_EQ(slurp(home + "/games/" + id + "/profile/slot1.sav"), std::string("save of ") + id) << home;
+    EXPECT_EQ(ini_value(slurp(home + "/library.ini"), "tvrm", "copy"), copy);
+    EXPECT_EQ(library_entries(l.lib), std::vector<std::string>());
 }
 
 }  // namespace

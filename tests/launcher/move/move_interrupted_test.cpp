@@ -1,10 +1,14 @@
 // Library moves that collide with other work, end to end with the real launcher: a move killed
 // between its renames or part way through its copy (the launcher's FW_TEST_MOVE_KILL_AFTER hook
-// kills it after the Nth item), and a move asked for while an import of the library runs.
+// kills it after the Nth item), also when its destination is gone afterwards, a record of a
+// finished move planted in the library, and a move asked for while an import of the library runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
+
+#include <sys/mount.h>
 
 #include "launcher/move/move_fixture.h"
 #include "launcher/src/manifest.h"
@@ -81,6 +85,68 @@ public:
             saves[f] = slurp(lib + "/" + f);
         return saves;
     }
+    // A move of the library to a second disk (a tmpfs at tmp/disk that `disk` mounts) killed after
+    // it copied two items; its destination. Empty when no second disk can be made here.
+    std::string cut_off_copy(Mounts& disk) {
+        const std::string why = disk.tmpfs(tmp / "disk", "size=256m");
+        if (!why.empty()) {
+            std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+            return std::string();
+        }
+        const std::string to = tmp / "disk/library";
+        RunResult r = launcher({"--move-library", to}, {{"FW_TEST_MOVE_KILL_AFTER", "2"}});
+        EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        return to;
+    }
+
+    // A move to another disk killed part way through its copy, whose destination is then gone:
+    // the player deleted the half-made folder, or the disk is not there any more. The next start
+    // drops the record and says where the library is (and, for a disk that may come back, where a
+    // partial copy is); the library is whole where it was, a later start has nothing to say, and
+    // the library moves again.
+    void destination_gone(bool unplugged) {
+        Mounts disk;
+        const std::string before = states(status());
+        const auto saves = saves_now();
+        const auto entries = library_entries(lib);
+        const std::string to = cut_off_copy(disk);
+        if (to.empty())
+            GTEST_SKIP() << "no second file system can be made here";
+        const std::vector<std::string> staged = library_entries(to);
+        ASSERT_EQ(staged.size(), 1u);
+        if (unplugged)
+            ASSERT_EQ(::umount2((tmp / "disk").c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        else
+            fs::remove_all(to);
+
+        RunResult st = launcher({"--status"});
+        // A folder that is gone cannot be told from a disk that may come back.
+        EXPECT_EQ(st.err, "launcher: A library move to " + to + " was cut off; your library stays in " + lib + ". If " +
+                              to + " comes back, the unfinished copy in " + to + "/" + staged[0] + " can be deleted.\n");
+        Json doc;
+        ASSERT_TRUE(json_parse(st.out, doc, nullptr)) << st.out;
+        EXPECT_EQ(states(doc), before);
+        EXPECT_EQ(library_entries(lib), entries) << "the record is gone";
+        expect_saves_in(lib, saves);
+        EXPECT_EQ(launcher({"--status"}).err, "");
+
+        const std::string again = tmp / "again";
+        RunResult moved = launcher({"--move-library", again});
+        ASSERT_EQ(moved.code, 0) << moved.out << moved.err;
+        EXPECT_EQ(states(status()), states_in(before, again));
+        expect_saves_in(again, saves);
+    }
+
+    // The files of `dir` (snapshot), without those the stand-in game program writes when a start
+    // reads its state.
+    static std::map<std::string, std::string> files_of(const std::string& dir) {
+        auto files = snapshot(dir);
+        std::erase_if(files, [](const auto& f) {
+            return f.first.ends_with("/calls.log") || f.first.ends_with("/dump.env");
+        });
+        return files;
+    }
+
     // The library's own entries of `dir` (outside the names that stay behind).
     static std::vector<std::string> library_entries(const std::string& dir) {
         std::vector<std::string> names;
@@ -191,16 +257,12 @@ TEST_F(MoveInterrupted, AMoveWhileAnImportRunsIsRefusedAndTheImportCompletes) {
 // it was; the next move to the same folder removes the partial copy and puts the library into
 // that folder itself, not beside the leftover.
 TEST_F(MoveInterrupted, AKilledCopyToAnotherDiskIsRemovedByTheNextMove) {
-    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
-    if (!why.empty())
-        GTEST_SKIP() << "no second file system can be made here (" << why << ")";
     const std::string before = states(status());
     const auto saves = saves_now();
     const auto entries = library_entries(lib);
-    const std::string to = tmp / "disk/library";
-
-    RunResult r = launcher({"--move-library", to}, {{"FW_TEST_MOVE_KILL_AFTER", "2"}});
-    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    const std::string to = cut_off_copy(mounts);
+    if (to.empty())
+        GTEST_SKIP() << "no second file system can be made here";
     // The library is whole where it was, with the record of the unfinished move beside it.
     std::vector<std::string> marked = entries;
     marked.insert(std::upper_bound(marked.begin(), marked.end(), "library-moving"), "library-moving");
@@ -218,6 +280,74 @@ TEST_F(MoveInterrupted, AKilledCopyToAnotherDiskIsRemovedByTheNextMove) {
     EXPECT_EQ(library_entries(lib), std::vector<std::string>());
     EXPECT_EQ(states(status()), states_in(before, to));
     expect_saves_in(to, saves);
+}
+
+TEST_F(MoveInterrupted, ACutOffCopyWhoseFolderWasDeletedIsSettledAtTheNextStart) { destination_gone(false); }
+
+TEST_F(MoveInterrupted, ACutOffCopyWhoseDiskIsGoneIsSettledAtTheNextStart) { destination_gone(true); }
+
+// A record marked done, planted in the library by hand with a valid token and an empty staging
+// folder of that name in another folder: the next start removes nothing of the library, and says
+// where the library is. When library-location names the other folder too, the move is finished
+// only if the other folder holds the same files: an empty folder of a library item's name there is
+// not the library, so nothing of the old place is removed and the record stays.
+TEST_F(MoveInterrupted, APlantedDoneRecordRemovesNothingOfTheLibrary) {
+    constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        bool copy;
+        bool recorded;  // library-location names the other folder
+        bool record_stays;
+        const char* note;  // how the start's sentence begins
+    };
+    const Case cases[] = {
+        {"a copy", true, false, false, "launcher: An unfinished library move to "},
+        {"a rename", false, false, false, "launcher: An unfinished library move to "},
+        {"a copy, recorded there, into an empty games folder", true, true, true, "launcher: Your library moved to "},
+    };
+    const std::string home = fs::canonical(lib).string();
+    const auto saves = saves_now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string other = tmp / ("other-" + std::to_string(&c - cases));
+        make_dir(other + "/.fernwick-move-" + kToken);
+        if (c.recorded) {
+            // As a move leaves them once its new place is recorded: library-location names it, and
+            // the move lock names the folder the move leaves.
+            make_dir(other + "/games");
+            write_file(def + "/library-location", other + "\n");
+            write_file(def + "/library-move.lock", home + "\n");
+        }
+        const auto library_before = files_of(lib);
+        const auto other_before = snapshot(other);
+        std::string items;
+        for (const std::string& name : library_entries(lib))
+            if (name != "python")
+                items += (items.empty() ? "\"" : ", \"") + name + "\"";
+        write_file(lib + "/library-moving", std::string("{\"copy\": ") + (c.copy ? "true " : "false") +
+                                                ", \"done\": true , \"made_to\": false, \"place\": true, \"everything\": "
+                                                "false, \"from\": " + json_quote(home) + ", \"to\": " + json_quote(other) +
+                                                ", \"to_id\": \"\", \"token\": \"" + kToken + "\", \"items\": [" + items + "]}\n");
+
+        RunResult st = launcher({"--status"});
+        EXPECT_EQ(st.err.rfind(c.note, 0), 0u) << st.err;
+        EXPECT_EQ(fs::exists(lib + "/library-moving"), c.record_stays);
+        fs::remove(lib + "/library-moving");
+        EXPECT_TRUE(files_of(lib) == library_before) << "nothing of the library is removed";
+        expect_saves_in(lib, saves);
+        auto other_after = snapshot(other);
+        other_after.erase(".fernwick-move-" + std::string(kToken));  // empty, as it was: it may go
+        auto other_want = other_before;
+        other_want.erase(".fernwick-move-" + std::string(kToken));
+        EXPECT_EQ(other_after, other_want);
+        if (!c.recorded) {
+            EXPECT_NE(st.err.find("your library stays in " + home + "."), std::string::npos) << st.err;
+            Json doc;
+            ASSERT_TRUE(json_parse(st.out, doc, nullptr)) << st.out;
+            EXPECT_EQ(doc["home"].s(), lib);
+        }
+        write_file(def + "/library-location", lib + "\n");
+    }
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
     };
     const std::string staged = std::string(".fernwick-move-") + kToken;
     const std::string staged_beside_games = staged + " games";
+    const std::string staged_beside_copy = staged + " games library.ini logs";
     const std::vector<Case> cases = {
         {"renamed halfway", false, false,
          [](const Paths& p, std::string&) {
@@ -313,12 +314,29 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
          "(missing)", "games library.ini logs", false, "A library move to "},
         {"done: copied, killed while the old items were removed", true, true,
          [](const Paths& p, std::string&) {
-             for (const char* item : {"games", "library.ini", "logs"})
+             for (const char* item : {"games", "logs"})
                  fs::copy(p.lib + "/" + item, p.to + "/" + item, fs::copy_options::recursive);
+             write_file(p.to + "/library.ini", "[tvrm]\nbuild = " + p.to + "/games/tvrm\n");  // re-pointed
              fs::remove_all(p.lib + "/games");
              write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
          },
          "(missing)", "games library.ini logs", false, "A library move to "},
+        {"done: copied, but a save in the copy differs", true, true,
+         [](const Paths& p, std::string&) {
+             for (const char* item : {"games", "logs"})
+                 fs::copy(p.lib + "/" + item, p.to + "/" + item, fs::copy_options::recursive);
+             write_file(p.to + "/library.ini", "[tvrm]\nbuild = " + p.to + "/games/tvrm\n");
+             write_file(p.to + "/games/tvrm/profile/a.sav", "b");
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+         },
+         "games library-moving library.ini logs", staged_beside_copy.c_str(), true,
+         "Your library moved to "},
+        {"recorded, not done, and the destination's drive is gone", true, false,
+         [](const Paths& p, std::string&) {
+             fs::remove_all(p.to);
+             write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
         {"done, but the destination's drive is gone", true, true,
          [](const Paths& p, std::string&) {
              fs::remove_all(p.to);
@@ -345,7 +363,7 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
              players_folder(p.to);
              field(record, "to_id", id_of(p.to));
          },
-         "library-moving library.ini logs", "custom games gen logs", true, "A library move to "},
+         "library.ini logs", "custom games gen logs", false, "A library move to "},
         {"a record naming the player's folder, with its device and inode (copied)", true, false,
          [&](const Paths& p, std::string& record) {
              field(record, "to", p.other);
@@ -358,13 +376,13 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
              field(record, "to_id", id_of(p.other));
              record = std::regex_replace(record, std::regex("\"items\": \\["), "\"items\": [\"notes.txt\", ");
          },
-         "games library-moving library.ini logs", staged.c_str(), true, "A library move to "},
+         "games library.ini logs", staged.c_str(), false, "A library move to "},
         {"a record naming the player's folder, finished", false, true,
          [&](const Paths& p, std::string& record) {
              field(record, "to", p.other);
              field(record, "to_id", id_of(p.other));
          },
-         "games library-moving library.ini logs", staged.c_str(), true, "Your library moved to "},
+         "games library.ini logs", staged.c_str(), false, "An unfinished library move to "},
         {"a destination spelled with ..", true, false,
          [&](const Paths& p, std::string& record) { field(record, "to", p.to + "/../other"); },
          "games library-moving library.ini logs", staged.c_str(), true, "An unfinished library move left "},
@@ -440,6 +458,10 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
             EXPECT_EQ(slurp(p.lib + "/library.ini"), "[tvrm]\nbuild = " + p.lib + "/games/tvrm\n");
         }
         EXPECT_TRUE(fs::exists(tmp / "victim/x") || !fs::exists(tmp / "victim"));
+        if (!c.record_stays && fs::exists(p.lib + "/games")) {
+            const std::string location = slurp(tmp / "default/library-location");
+            EXPECT_TRUE(location.empty() || location == p.lib + "\n") << "library-location names " << location;
+        }
         EXPECT_FALSE(fs::exists(tmp / "default/library-move.lock") && slurp(tmp / "default/library-move.lock") != "")
             << "the move lock names no folder once the record is settled";
     }
@@ -468,6 +490,8 @@ TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
                         "{\"copy\": true , \"done\": true , \"made_to\": true, \"place\": true, \"from\": " +
                             json_quote(home) + ", \"to\": " + json_quote(other) + ", \"to_id\": \"\", \"token\": "
                             "\"0123456789abcdef0123456789abcdef\", \"items\": [\"games\"]}\n");
+             // The move recorded its new place before it marked its record done.
+             write_file(fs::path(other).parent_path().string() + "/default/library-location", other + "\n");
          },
          "Your library moved to "},
         {"the folder is fixed for the run", false,
@@ -504,6 +528,30 @@ TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
             EXPECT_NE(slurp(home + "/library.ini").find("build = " + root + "/chosen"), std::string::npos);
         }
         EXPECT_FALSE(fs::exists(other + "/library.ini"));
+    }
+}
+
+// A first start has no default data folder yet: a save makes it and holds the move lock, so that a
+// move started meanwhile waits for the save instead of leaving its library.ini behind. A run whose
+// folder is fixed makes nothing there.
+TEST(MoveGuard, ASaveHoldsTheLockWithoutADefaultDataFolderYet) {
+    for (bool follow : {true, false}) {
+        SCOPED_TRACE(follow ? "following the recorded library" : "a fixed data folder");
+        TempDir tmp;
+        const std::string def = tmp / "user/.local/share/fernwick";
+        set_base_home(def);
+        follow_recorded_library(follow);
+        {
+            const LibraryWriteGuard save(def);
+            EXPECT_TRUE(save.ok()) << save.error();
+            EXPECT_EQ(fs::is_directory(def), follow);
+            const MoveGuard move(MoveGuard::Exclusive, 0);
+            if (follow) {
+                EXPECT_EQ(move.state(), MoveGuard::Busy);
+            }
+        }
+        follow_recorded_library(false);
+        EXPECT_EQ(MoveGuard(MoveGuard::Exclusive, 0).state(), MoveGuard::Held) << "the save let go";
     }
 }
 
