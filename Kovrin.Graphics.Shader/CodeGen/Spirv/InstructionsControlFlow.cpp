@@ -40,7 +40,8 @@ AstBlock* InnermostLoop(CodeGenContext& context) {
 
 OperationResult GenerateCall(CodeGenContext& context, AstOperation* operation) {
     const int32_t functionIndex = OperandSource(operation, 0)->Value;
-    const auto& [callee, function] = context.Functions.at(functionIndex);
+    StructuredIr::StructuredFunction* callee = context.Functions.at(functionIndex).first;
+    SpvInstruction* function = context.Functions.at(functionIndex).second;
     SpvInstruction* resultType = context.GetType(callee->ReturnType);
     if (callee->ArgumentsInVariables()) {
         // The in-arguments are copied into the callee's variables before the call, the
