@@ -33,8 +33,7 @@ void Block::Split(Block& right) {
     EndAddress = right.Address;
     Successors.assign(1, &right);
 
-    right.Ops.insert(right.Ops.end(), Ops.begin() + index, Ops.end());
-    Ops.erase(Ops.begin() + index, Ops.end());
+    Ops.MoveTail(static_cast<size_t>(index), right.Ops);
 
     // A removal frees the entry's place and the next insertion takes it, so the consumer entry keeps
     // its place in the push's order.
@@ -52,8 +51,7 @@ void Block::Split(Block& right) {
 
     size_t firstMoved = 0;
     while (firstMoved < PushOps.size() && PushOps[firstMoved]->Op.Address < right.Address) firstMoved++;
-    right.PushOps.insert(right.PushOps.end(), PushOps.begin() + firstMoved, PushOps.end());
-    PushOps.erase(PushOps.begin() + firstMoved, PushOps.end());
+    PushOps.MoveTail(firstMoved, right.PushOps);
 }
 
 bool Block::HasNext() const { return !Ops.empty() && !Decoder::IsUnconditionalBranch(Ops.back()); }

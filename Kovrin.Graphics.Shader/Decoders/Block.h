@@ -4,12 +4,56 @@
 #include "Kovrin.Graphics.Shader/Decoders/InstOp.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operand.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Kovrin::Graphics::Shader::Decoders {
 
 class Block;
+
+// A vector that can give up a front part without moving the rest, for the lists that a block cut
+// in two hands on to its right part. Cut near its start, a list hands its storage to the right
+// part, which then skips the left part's items (copied out to stay with the left part); cut near
+// its end, it keeps its storage and copies out the tail. A long block cut at many places, from
+// either end, thus copies about the shorter side each time.
+template <typename T>
+class BlockList {
+public:
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    size_t size() const { return items_.size() - first_; }
+    bool empty() const { return size() == 0; }
+    T& operator[](size_t index) { return items_[first_ + index]; }
+    const T& operator[](size_t index) const { return items_[first_ + index]; }
+    const T& back() const { return items_.back(); }
+    void push_back(const T& item) { items_.push_back(item); }
+    iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(first_); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(first_); }
+    const_iterator end() const { return items_.end(); }
+
+    // Moves the items from `index` on to the end of `to`, in order.
+    void MoveTail(size_t index, BlockList& to) {
+        const iterator cut = begin() + static_cast<std::ptrdiff_t>(index);
+        if (to.empty() && size() - index > index) {
+            std::vector<T> head(begin(), cut);
+            to.items_ = std::move(items_);
+            to.first_ = first_ + index;
+            items_ = std::move(head);
+            first_ = 0;
+        } else {
+            to.items_.insert(to.items_.end(), cut, end());
+            items_.erase(cut, end());
+        }
+    }
+
+private:
+    std::vector<T> items_;
+    size_t first_ = 0;
+};
 
 // One structured-branch push (`Pbk`, `Pcnt` or `Ssy`) and the blocks whose pop (`Brk`, `Cont` or
 // `Sync`) returns to it. Shared between the block that holds the push and every `SyncTarget` that
@@ -49,9 +93,9 @@ public:
     // When the block falls through, element 0 is the fall-through block.
     std::vector<Block*> Successors;
     // Ops in address order; control words are not ops.
-    std::vector<InstOp> Ops;
+    BlockList<InstOp> Ops;
     // One entry per push op of the block, in address order.
-    std::vector<PushOpInfo*> PushOps;
+    BlockList<PushOpInfo*> PushOps;
     // For a block ending in a pop: push-op address to the push that this pop goes back to.
     Kovrin::Common::OrderedMap<uint64_t, SyncTarget> SyncTargets;
 

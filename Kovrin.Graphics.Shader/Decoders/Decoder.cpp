@@ -64,9 +64,10 @@ struct BlockLocation {
     int32_t Index = 0;
 };
 
-// One entry of the work stack of the push/pop walk.
+// One entry of the work stack of the push/pop walk. `ReplayExits` goes on with exit `Value` of the
+// sealed region that starts at `Block` (see FunctionDecoder::PairPushesAndPops).
 struct PathBlockState {
-    enum class Kind { VisitBlock, RestoreStackSize, PushBranchEntry };
+    enum class Kind { VisitBlock, RestoreStackSize, PushBranchEntry, ReplayExits };
 
     Decoders::Block* Block = nullptr;
     uint64_t Value = 0;
@@ -281,9 +282,7 @@ public:
                 queue_.pop_front();
                 TakeQueuedBlock(*block, enqueue);
             }
-            for (const auto& [address, block] : blocks_) {
-                for (size_t i = 0; i < block->PushOps.size(); i++) PropagatePushOp(*block, i);
-            }
+            PairPushesAndPops();
             if (!FindBrxTargets()) break;
         }
         std::vector<Block*> blocks;
@@ -384,10 +383,167 @@ private:
         return true;
     }
 
+    // A pop met in the walk of a sealed region where the walk's own branch stack runs out: `Matched`
+    // when the entry popped last was the region's first push and matched the pop (the pop goes back
+    // to that push); otherwise no entry matched, and the pop goes on down the stack of whatever walk
+    // enters the region, looking for an entry of `Type`.
+    struct RegionExit {
+        Block* Pop;
+        bool Matched;
+        MergeType Type;
+    };
+
+    // The walk of the first push of a block whose region is sealed: the blocks from it up to, not
+    // including, that push's target.
+    struct SealedRegion {
+        bool Sealed = false;
+        // Set once the region's own walk has recorded its exits.
+        bool Walked = false;
+        uint64_t EndAddress = 0;
+        // The events of the region's own walk where its branch stack runs out, in walk order.
+        std::vector<RegionExit> Exits;
+    };
+
+    // For every push op, in block address order and in order within a block, the blocks whose pop goes
+    // back to it (PropagatePushOp).
+    //
+    // A walk that enters a sealed region does inside it exactly what the region's own walk does, with
+    // the walk's older entries below the region's; only where the region's stack runs out does the
+    // older part decide. So each sealed region is walked once, innermost first, and every walk that
+    // comes to it replays its exits instead of walking it again: nested pushes cost their blocks once
+    // instead of once per enclosing push.
+    void PairPushesAndPops() {
+        FindSealedRegions();
+        std::vector<Block*> sealed;
+        for (const auto& [address, block] : blocks_) {
+            if (regions_[static_cast<size_t>(block->Index)].Sealed) sealed.push_back(block);
+        }
+        for (size_t i = sealed.size(); i-- > 0;) {
+            SealedRegion& region = regions_[static_cast<size_t>(sealed[i]->Index)];
+            PropagatePushOp(*sealed[i], 0, &region);
+            region.Walked = true;
+        }
+        for (const auto& [address, block] : blocks_) {
+            const SealedRegion& region = regions_[static_cast<size_t>(block->Index)];
+            for (size_t i = 0; i < block->PushOps.size(); i++) {
+                if (i == 0 && region.Sealed) {
+                    PushOpInfo* push = block->PushOps[0];
+                    Block* target = blocksByAddress_.at(push->Op.GetAbsoluteAddress());
+                    for (const RegionExit& exit : region.Exits) {
+                        if (exit.Matched) AddSyncTarget(*exit.Pop, *push, *target);
+                    }
+                } else {
+                    PropagatePushOp(*block, i, nullptr);
+                }
+            }
+        }
+    }
+
+    // The edges that the walks follow out of `block`: the fall-through block, and, unless the block ends
+    // in a pop, its other successors.
+    template <typename Visit>
+    static void ForEachWalkEdge(Block& block, Visit visit) {
+        const bool hasNext = block.HasNext();
+        if (hasNext) visit(block.Successors[0]);
+        if (PopMergeType(block.GetLastOp().Name)) return;
+        for (size_t i = hasNext ? 1 : 0; i < block.Successors.size(); i++) visit(block.Successors[i]);
+    }
+
+    // Marks the sealed regions: a block B whose first push op returns to a block T after it, such that
+    // the blocks from B up to, not including, T (in address order) are left and entered by nothing but
+    // that push's return to T and edges into B. Edges are the walks' edges and, for every push op, the
+    // jump from its block to its target (where a pop that matches it continues). The region's own walk
+    // then stays inside it, and another walk that does not start inside it reaches its blocks only
+    // through B, with whatever stack.
+    //
+    // An edge between positions x < y (blocks in address order) crosses the boundary before position b
+    // when x < b <= y; it has exactly one end in [l, r) when it crosses exactly one of the boundaries
+    // before l and r. So the edges that leave or enter [l, r) number crossing(l) + crossing(r) -
+    // 2 * (edges with x < l and y >= r), counted for all regions at once with a Fenwick tree.
+    void FindSealedRegions() {
+        const size_t count = blocks_.size();
+        regions_.assign(blocksByAddress_.size(), SealedRegion{});
+        std::vector<int32_t> position(blocksByAddress_.size(), -1);
+        {
+            int32_t next = 0;
+            for (const auto& [address, block] : blocks_) position[static_cast<size_t>(block->Index)] = next++;
+        }
+        auto at = [&](const Block* block) { return position[static_cast<size_t>(block->Index)]; };
+
+        std::vector<std::pair<int32_t, int32_t>> edges;  // (from, to) positions
+        for (const auto& [address, block] : blocks_) {
+            const int32_t from = at(block);
+            ForEachWalkEdge(*block, [&](Block* successor) { edges.push_back({from, at(successor)}); });
+            for (const PushOpInfo* push : block->PushOps) {
+                edges.push_back({from, at(blocksByAddress_.at(push->Op.GetAbsoluteAddress()))});
+            }
+        }
+
+        // The candidates: [l, r) of the first push of each block with a later target; the edges each
+        // may have crossing: its push's jump, and edges into its first block from outside.
+        struct Candidate {
+            Block* Start;
+            int32_t Left, Right;
+            int64_t Allowed = 1;
+        };
+        std::vector<Candidate> candidates;
+        std::vector<int32_t> candidateAt(count, -1);
+        for (const auto& [address, block] : blocks_) {
+            if (block->PushOps.empty()) continue;
+            const Block* target = blocksByAddress_.at(block->PushOps[0]->Op.GetAbsoluteAddress());
+            if (target->Address <= block->Address) continue;
+            candidateAt[static_cast<size_t>(at(block))] = static_cast<int32_t>(candidates.size());
+            candidates.push_back({block, at(block), at(target)});
+        }
+        if (candidates.empty()) return;
+
+        std::vector<int64_t> crossing(count + 1, 0);
+        for (const auto& [from, to] : edges) {
+            const int32_t x = std::min(from, to), y = std::max(from, to);
+            crossing[static_cast<size_t>(x) + 1]++;
+            crossing[static_cast<size_t>(y) + 1]--;
+            const int32_t c = candidateAt[static_cast<size_t>(to)];
+            if (c >= 0 && (from < candidates[c].Left || from >= candidates[c].Right)) candidates[c].Allowed++;
+        }
+        for (size_t b = 1; b <= count; b++) crossing[b] += crossing[b - 1];
+
+        // Edges with x < l and y >= r, for the candidates in order of l (the order of blocks_).
+        std::vector<std::pair<int32_t, int32_t>> spans;  // (x, y)
+        for (const auto& [from, to] : edges) spans.push_back({std::min(from, to), std::max(from, to)});
+        std::sort(spans.begin(), spans.end());
+        std::vector<int64_t> tree(count + 1, 0);  // Fenwick tree over y
+        auto add = [&](int32_t y) {
+            for (size_t i = static_cast<size_t>(y) + 1; i <= count; i += i & (~i + 1)) tree[i]++;
+        };
+        auto countBelow = [&](int32_t y) {  // added spans that end before y
+            int64_t below = 0;
+            for (size_t i = static_cast<size_t>(y); i > 0; i -= i & (~i + 1)) below += tree[i];
+            return below;
+        };
+        int64_t added = 0;
+        size_t nextSpan = 0;
+        for (const Candidate& candidate : candidates) {
+            for (; nextSpan < spans.size() && spans[nextSpan].first < candidate.Left; nextSpan++, added++) {
+                add(spans[nextSpan].second);
+            }
+            const int64_t across = crossing[static_cast<size_t>(candidate.Left)] +
+                                   crossing[static_cast<size_t>(candidate.Right)] -
+                                   2 * (added - countBelow(candidate.Right));
+            if (across == candidate.Allowed) {
+                SealedRegion& region = regions_[static_cast<size_t>(candidate.Start->Index)];
+                region.Sealed = true;
+                region.EndAddress = blocksByAddress_.at(candidate.Start->PushOps[0]->Op.GetAbsoluteAddress())->Address;
+            }
+        }
+    }
+
     // Finds the blocks whose pops go back to push op `pushIndex` of `start`, by a depth-first walk that
     // simulates the stack of pending pushes. Successors are walked in ascending address order and the
     // fall-through block last; each block is walked at most once, whatever stack it is reached with.
-    void PropagatePushOp(Block& start, size_t pushIndex) {
+    // A sealed region met on the way (not one the walk starts in) is not walked again: its exits are
+    // replayed. With `own`, the walk is the region's own: where its stack runs out it records an exit
+    // instead of pairing the pop.
+    void PropagatePushOp(Block& start, size_t pushIndex, SealedRegion* own) {
         PushOpInfo* push = start.PushOps[pushIndex];
         Block* target = blocksByAddress_.at(push->Op.GetAbsoluteAddress());
 
@@ -398,6 +554,28 @@ private:
         branchStack.clear();
         auto pushVisit = [&](Block* block) {
             if (!Visited(*block)) work.push_back({block, 0, PathBlockState::Kind::VisitBlock, MergeType::Brk});
+        };
+        // A pop of type `type` at the end of `block`: entries leave the branch stack (to be put back
+        // when the walk returns) until one of that type has; the walk then goes on at that entry's
+        // target, unless it was the walk's own push or none matched.
+        auto pop = [&](Block& block, MergeType type) {
+            std::optional<BranchEntry> matched;
+            while (!branchStack.empty()) {
+                const BranchEntry popped = branchStack.back();
+                branchStack.pop_back();
+                work.push_back({nullptr, popped.Address, PathBlockState::Kind::PushBranchEntry, popped.Type});
+                if (popped.Type == type) {
+                    matched = popped;
+                    break;
+                }
+            }
+            if (matched && !branchStack.empty()) {
+                pushVisit(blocksByAddress_.at(matched->Address));
+            } else if (own != nullptr) {
+                own->Exits.push_back({&block, matched.has_value(), type});
+            } else if (matched) {
+                AddSyncTarget(block, *push, *target);
+            }
         };
         pushVisit(&start);
         size_t firstPushIndex = pushIndex;
@@ -413,9 +591,34 @@ private:
                 branchStack.push_back({entry.Value, entry.BranchMergeType});
                 continue;
             }
+            if (entry.State == PathBlockState::Kind::ReplayExits) {
+                // The region's exits in order; each one's continuation is walked before the next.
+                const SealedRegion& region = regions_[static_cast<size_t>(entry.Block->Index)];
+                const RegionExit exit = region.Exits[entry.Value];
+                if (entry.Value + 1 < region.Exits.size()) {
+                    work.push_back({entry.Block, entry.Value + 1, PathBlockState::Kind::ReplayExits, MergeType::Brk});
+                }
+                if (exit.Matched) {
+                    // The region's push matched with the walk's entries still below it.
+                    pushVisit(blocksByAddress_.at(entry.Block->PushOps[0]->Op.GetAbsoluteAddress()));
+                } else {
+                    pop(*exit.Pop, exit.Type);
+                }
+                continue;
+            }
 
             Block& block = *entry.Block;
             if (!Visit(block)) continue;
+
+            const SealedRegion& region = regions_[static_cast<size_t>(block.Index)];
+            if (&block != &start && region.Walked &&
+                (start.Address < block.Address || start.Address >= region.EndAddress)) {
+                if (!region.Exits.empty()) {
+                    work.push_back({&block, 0, PathBlockState::Kind::ReplayExits, MergeType::Brk});
+                }
+                firstPushIndex = 0;
+                continue;
+            }
 
             if (!block.PushOps.empty()) {
                 work.push_back({nullptr, branchStack.size(), PathBlockState::Kind::RestoreStackSize, MergeType::Brk});
@@ -429,23 +632,8 @@ private:
             const bool hasNext = block.HasNext();
             if (hasNext) pushVisit(block.Successors[0]);
 
-            if (std::optional<MergeType> pop = PopMergeType(block.GetLastOp().Name)) {
-                std::optional<BranchEntry> matched;
-                while (!branchStack.empty()) {
-                    const BranchEntry popped = branchStack.back();
-                    branchStack.pop_back();
-                    work.push_back({nullptr, popped.Address, PathBlockState::Kind::PushBranchEntry, popped.Type});
-                    if (popped.Type == *pop) {
-                        matched = popped;
-                        break;
-                    }
-                }
-                if (!matched) continue;
-                if (branchStack.empty()) {
-                    AddSyncTarget(block, *push, *target);
-                } else {
-                    pushVisit(blocksByAddress_.at(matched->Address));
-                }
+            if (std::optional<MergeType> type = PopMergeType(block.GetLastOp().Name)) {
+                pop(block, *type);
                 continue;
             }
 
@@ -565,6 +753,8 @@ private:
     std::unordered_set<uint64_t> resolvedBrx_;
     std::vector<uint32_t> marks_;
     uint32_t walk_ = 0;
+    // Sealed regions by the blocks' dense numbers.
+    std::vector<SealedRegion> regions_;
     // Scratch lists of the push/pop walk, kept to spare allocations.
     std::vector<PathBlockState> work_;
     std::vector<BranchEntry> branchStack_;

@@ -1,7 +1,11 @@
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
@@ -126,6 +130,72 @@ private:
     std::unordered_map<const IAstNode*, std::unordered_set<CondKey, CondKeyHash>> keys_;
 };
 
+// The height of every block of one function's tree (1 for a block with no block inside), kept
+// while blocks are added, so that the depth of the whole tree is known after every step without
+// walking it. Blocks are only ever added: a new block's height comes from the blocks moved into
+// it, and its ancestors grow from it up to the first one that is already high enough.
+class TreeHeights {
+public:
+    // Measures the tree of `mainBlock`; `deeper` hears the tree's depth (blocks below Main)
+    // whenever it grows.
+    TreeHeights(AstBlock* mainBlock, std::function<void(int)> deeper) : main_(mainBlock), deeper_(std::move(deeper)) {
+        std::vector<std::pair<AstBlock*, IAstNode*>> path{{mainBlock, mainBlock->First()}};
+        heights_[mainBlock] = 1;
+        while (!path.empty()) {
+            auto& [block, next] = path.back();
+            while (next != nullptr && As<AstBlock>(next) == nullptr) next = AstHelper::Next(next);
+            if (next != nullptr) {
+                AstBlock* child = As<AstBlock>(next);
+                next = AstHelper::Next(next);
+                heights_[child] = 1;
+                path.push_back({child, child->First()});
+                continue;
+            }
+            const AstBlock* done = block;
+            path.pop_back();
+            if (!path.empty()) Raise(path.back().first, heights_[done] + 1);
+        }
+    }
+
+    // `block` has just been placed in the tree with its children.
+    void Added(AstBlock* block) {
+        int height = 1;
+        for (IAstNode* child : *block) {
+            if (const AstBlock* inner = As<AstBlock>(child)) height = std::max(height, heights_.at(inner) + 1);
+        }
+        heights_[block] = height;
+        for (AstBlock* parent = block->Parent(); parent != nullptr; parent = parent->Parent()) {
+            height++;
+            if (!Raise(parent, height)) return;
+        }
+        deeper_(heights_[main_] - 1);
+    }
+
+private:
+    // Gives whether the height of `block` grew to `height`.
+    bool Raise(const AstBlock* block, int height) {
+        int& known = heights_[block];
+        if (known >= height) return false;
+        known = height;
+        return true;
+    }
+
+    AstBlock* main_;
+    std::function<void(int)> deeper_;
+    std::unordered_map<const AstBlock*, int> heights_;
+};
+
+// What the steps of one Eliminate call share.
+struct EliminationState {
+    CondCombs Combs;
+    // Kept only when the caller asked to hear the depth.
+    std::optional<TreeHeights> Heights;
+
+    void Added(AstBlock* block) {
+        if (Heights) Heights->Added(block);
+    }
+};
+
 bool BlockMatches(const IAstNode* node, AstBlockType type, const IAstNode* condition) {
     const AstBlock* block = As<AstBlock>(node);
     return block != nullptr && block->Type == type && IsSameCond(condition, block->Condition());
@@ -162,7 +232,7 @@ bool IsLoopJump(const IAstNode* node) {
 // to the loop it was meant for. The flag is still set there: it is cleared only at its label,
 // which lies outside the loop the jump leaves. Jumps inside a do-while within `loop` are that
 // loop's own and stay.
-void KeepJumpTargets(AstBlock* loop) {
+void KeepJumpTargets(AstBlock* loop, EliminationState& state) {
     IAstNode* after = loop;
     // Pre-order over `loop` without entering do-whiles: the next node to look at per level.
     std::vector<IAstNode*> next{loop->First()};
@@ -186,6 +256,7 @@ void KeepJumpTargets(AstBlock* loop) {
         AstBlock* guard = AstBlock::New(AstBlockType::If, jump->Parent()->Condition());
         guard->Add(AstOperation::New(jump->Inst, {}));
         loop->Parent()->AddAfter(after, guard);
+        state.Added(guard);
         after = guard;
         jump->Inst = Instruction::LoopBreak;
     }
@@ -194,7 +265,8 @@ void KeepJumpTargets(AstBlock* loop) {
 // Moves the nodes of `block` from `first` up to, not including, `last` (null: the end) into a
 // new block of `type`; an If's condition is inverted. An existing block with that meaning that
 // is the only node in the range is reused. Null when the range is empty.
-AstBlock* Enclose(AstBlock* block, AstBlockType type, IAstNode* condition, IAstNode* first, IAstNode* last) {
+AstBlock* Enclose(AstBlock* block, AstBlockType type, IAstNode* condition, IAstNode* first, IAstNode* last,
+                  EliminationState& state) {
     if (first == last || first == nullptr) {
         return nullptr;
     }
@@ -212,43 +284,45 @@ AstBlock* Enclose(AstBlock* block, AstBlockType type, IAstNode* condition, IAstN
         enclosed->Add(node);
         node = next;
     }
+    state.Added(enclosed);
     if (type == AstBlockType::DoWhile) {
-        KeepJumpTargets(enclosed);
+        KeepJumpTargets(enclosed, state);
     }
     return enclosed;
 }
 
 // Right after the goto: If(flag) { inst }.
-void EncloseSingleInst(const GotoStatement& statement, Instruction inst) {
+void EncloseSingleInst(const GotoStatement& statement, Instruction inst, EliminationState& state) {
     AstBlock* block = AstBlock::New(AstBlockType::If, statement.Condition());
     block->Add(AstOperation::New(inst, {}));
     ParentBlock(statement.Goto)->AddAfter(statement.Goto, block);
+    state.Added(block);
 }
 
 // Repeats the statements from `first` up to the goto while the flag is set; a do-while that
 // already starts at `first` takes the flag into its condition instead.
-AstBlock* EncloseDoWhile(const GotoStatement& statement, AstBlock* block, IAstNode* first, CondCombs& combs) {
+AstBlock* EncloseDoWhile(const GotoStatement& statement, AstBlock* block, IAstNode* first, EliminationState& state) {
     if (block->Type == AstBlockType::DoWhile && first == block->First()) {
         if (AstHelper::Next(statement.Goto) != nullptr || block->Condition() != statement.Condition()) {
-            EncloseSingleInst(statement, Instruction::LoopContinue);
+            EncloseSingleInst(statement, Instruction::LoopContinue, state);
         }
-        if (!combs.Contains(block->Condition(), Instruction::LogicalOr, statement.Condition())) {
+        if (!state.Combs.Contains(block->Condition(), Instruction::LogicalOr, statement.Condition())) {
             block->OrCondition(statement.Condition());
         }
         return block;
     }
-    return Enclose(block, AstBlockType::DoWhile, statement.Condition(), first, statement.Goto);
+    return Enclose(block, AstBlockType::DoWhile, statement.Condition(), first, statement.Goto, state);
 }
 
 // Moves the goto out from level `gotoLevel` to level `targetLevel` (an ancestor's).
-void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
+void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel, EliminationState& state) {
     AstBlock* origin = ParentBlock(statement.Goto);
 
     AstBlock* loop = origin;
     for (int level = gotoLevel; level > targetLevel; level--) {
         AstBlock* parent = loop->Parent();
         if (loop->Type == AstBlockType::DoWhile) {
-            EncloseSingleInst(statement, Instruction::LoopBreak);
+            EncloseSingleInst(statement, Instruction::LoopBreak, state);
             MoveAfter(statement.Goto, loop);
             gotoLevel = level - 1;
         }
@@ -260,7 +334,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
     while (gotoLevel > targetLevel) {
         AstBlock* current = ParentBlock(statement.Goto);
         bool lastInBlock = AstHelper::Next(statement.Goto) == nullptr;
-        Enclose(current, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), nullptr);
+        Enclose(current, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), nullptr, state);
         current->Remove(statement.Goto);
         AstBlock* parent = current->Parent();
         IAstNode* after = current;
@@ -274,7 +348,8 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
         // goto's label, and from there they must still go on to what follows the if.
         if (unconditionalFromIf && after == origin && lastInBlock) {
             IAstNode* last = ParentBlock(statement.Label) == parent && !statement.IsLoop ? statement.Label : nullptr;
-            AstBlock* elseBlock = Enclose(parent, AstBlockType::Else, nullptr, AstHelper::Next(statement.Goto), last);
+            AstBlock* elseBlock =
+                Enclose(parent, AstBlockType::Else, nullptr, AstHelper::Next(statement.Goto), last, state);
             if (elseBlock != nullptr) {
                 MoveAfter(statement.Goto, elseBlock);
             }
@@ -284,7 +359,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel) {
 
 // Moves the goto from its block down into the block of its label (a descendant), joining the
 // flag into the condition of every block on the way.
-void MoveInward(GotoStatement& statement, CondCombs& combs) {
+void MoveInward(GotoStatement& statement, EliminationState& state) {
     AstBlock* current = ParentBlock(statement.Goto);
     std::vector<AstBlock*> path = BackwardsPath(current, ParentBlock(statement.Label));
     for (size_t i = path.size(); i-- > 0;) {
@@ -292,18 +367,18 @@ void MoveInward(GotoStatement& statement, CondCombs& combs) {
         IAstNode* condition = statement.Condition();
         AstBlock* target = block;
         if (block->Type == AstBlockType::If) {
-            if (!combs.Contains(block->Condition(), Instruction::LogicalOr, condition)) {
+            if (!state.Combs.Contains(block->Condition(), Instruction::LogicalOr, condition)) {
                 block->OrCondition(condition);
             }
         } else if (block->Type == AstBlockType::Else) {
             AstBlock* ifBlock = PreviousIf(block);
             IAstNode* inverse = AstHelper::InverseCond(condition);
-            if (!combs.Contains(ifBlock->Condition(), Instruction::LogicalAnd, inverse)) {
+            if (!state.Combs.Contains(ifBlock->Condition(), Instruction::LogicalAnd, inverse)) {
                 ifBlock->AndCondition(inverse);
             }
             target = ifBlock;
         }
-        Enclose(current, AstBlockType::If, condition, AstHelper::Next(statement.Goto), target);
+        Enclose(current, AstBlockType::If, condition, AstHelper::Next(statement.Goto), target, state);
         MoveToStart(statement.Goto, block);
         current = block;
     }
@@ -311,19 +386,19 @@ void MoveInward(GotoStatement& statement, CondCombs& combs) {
 
 // For a backward goto whose label lies in a nested block: wraps the statements from the block
 // holding the label up to the goto in a DoWhile (flag) and moves the goto to its start.
-void Lift(GotoStatement& statement, CondCombs& combs) {
+void Lift(GotoStatement& statement, EliminationState& state) {
     AstBlock* current = ParentBlock(statement.Goto);
     std::vector<AstBlock*> path = BackwardsPath(current, ParentBlock(statement.Label));
     AstBlock* first = path.back();
     if (first->Type == AstBlockType::Else) {
         first = PreviousIf(first);
     }
-    AstBlock* loop = EncloseDoWhile(statement, current, first, combs);
+    AstBlock* loop = EncloseDoWhile(statement, current, first, state);
     MoveToStart(statement.Goto, loop);
     statement.IsLoop = false;
 }
 
-void EliminateOne(GotoStatement& statement, CondCombs& combs) {
+void EliminateOne(GotoStatement& statement, EliminationState& state) {
     AstBlock* gotoBlock = ParentBlock(statement.Goto);
     AstBlock* labelBlock = ParentBlock(statement.Label);
     int gotoLevel = Level(gotoBlock);
@@ -336,7 +411,7 @@ void EliminateOne(GotoStatement& statement, CondCombs& combs) {
             common = common->Parent();
             commonLevel--;
         } while (!DirectlyRelated(common, labelBlock, commonLevel, labelLevel));
-        MoveOutward(statement, gotoLevel, commonLevel);
+        MoveOutward(statement, gotoLevel, commonLevel, state);
         // Leaving an if may have made the statements after it an else part, the label's block
         // with them: its level is taken again.
         labelBlock = ParentBlock(statement.Label);
@@ -352,30 +427,36 @@ void EliminateOne(GotoStatement& statement, CondCombs& combs) {
 
     if (DirectlyRelated(gotoBlock, labelBlock, gotoLevel, labelLevel)) {
         if (gotoLevel > labelLevel) {
-            MoveOutward(statement, gotoLevel, labelLevel);
+            MoveOutward(statement, gotoLevel, labelLevel, state);
         } else {
             if (statement.IsLoop) {
-                Lift(statement, combs);
+                Lift(statement, state);
             }
-            MoveInward(statement, combs);
+            MoveInward(statement, state);
         }
     }
 
     AstBlock* block = ParentBlock(statement.Goto);
     if (statement.IsLoop) {
-        EncloseDoWhile(statement, block, statement.Label, combs);
+        EncloseDoWhile(statement, block, statement.Label, state);
     } else {
-        Enclose(block, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), statement.Label);
+        Enclose(block, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), statement.Label,
+                state);
     }
     block->Remove(statement.Goto);
 }
 
 }  // namespace
 
-void GotoElimination::Eliminate(std::span<GotoStatement> gotos) {
-    CondCombs combs;
+void GotoElimination::Eliminate(std::span<GotoStatement> gotos, std::function<void(int)> deeper) {
+    EliminationState state;
+    if (deeper && !gotos.empty()) {
+        AstBlock* mainBlock = ParentBlock(gotos.front().Goto);
+        while (mainBlock->Parent() != nullptr) mainBlock = mainBlock->Parent();
+        state.Heights.emplace(mainBlock, std::move(deeper));
+    }
     for (size_t i = gotos.size(); i-- > 0;) {
-        EliminateOne(gotos[i], combs);
+        EliminateOne(gotos[i], state);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "Kovrin.Graphics.Shader/StructuredIr/AstBlock.h"
@@ -16,7 +17,9 @@ namespace Kovrin::Graphics::Shader::StructuredIr {
 struct GotoElimination {
     // Handles `gotos` (in creation order) from the last to the first. An Else whose previous
     // sibling is not an If raises InvalidOperationException "Found an else without a matching if.".
-    static void Eliminate(std::span<GotoStatement> gotos);
+    // `deeper`, when given, hears the depth of the tree (blocks below Main) whenever a step makes
+    // it grow; a failure it raises ends the elimination.
+    static void Eliminate(std::span<GotoStatement> gotos, std::function<void(int)> deeper = nullptr);
 };
 
 }  // namespace Kovrin::Graphics::Shader::StructuredIr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ public:
 
     // In-arguments first, then out-arguments; an index past both raises std::out_of_range.
     Translation::AggregateType GetArgumentType(int index) const;
+
+    // The most parameters a function may have: a SPIR-V function type takes at most 255, and
+    // GLSL compiled for Vulkan becomes such a type.
+    static constexpr size_t MaxParameters = 255;
+
+    // Whether both back ends pass the arguments of this function in variables instead of
+    // parameters: when it has more than MaxParameters arguments (a guest subroutine that reads
+    // or writes many registers). Such a function has no parameters. Each of its arguments is a
+    // variable of the program, private to the invocation, that a caller writes before the call
+    // (in-arguments) and reads after it (out-arguments); as calls never recurse, one variable per
+    // argument serves all calls.
+    bool ArgumentsInVariables() const { return InArguments.size() + OutArguments.size() > MaxParameters; }
 };
 
 }  // namespace Kovrin::Graphics::Shader::StructuredIr

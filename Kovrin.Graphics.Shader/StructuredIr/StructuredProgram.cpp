@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -151,11 +152,17 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
                                                                const Translation::AttributeUsage& attributeUsage,
                                                                const Translation::ShaderDefinitions& definitions,
                                                                Translation::ResourceManager& resourceManager,
-                                                               TargetLanguage targetLanguage, bool debugMode) {
+                                                               TargetLanguage targetLanguage, bool debugMode,
+                                                               bool refuseTooDeep) {
     StructuredProgramContext context(attributeUsage, definitions, resourceManager, debugMode);
+    context.RefuseTooDeep = refuseTooDeep;
+    std::function<void(int)> deeper;
+    if (refuseTooDeep) {
+        deeper = [&context](int depth) { CheckNestingBound(context.CurrentFunction->Name, depth - 1); };
+    }
     for (Function* function : functions) {
         AddFunction(context, function, targetLanguage, functions);
-        GotoElimination::Eliminate(context.Gotos);
+        GotoElimination::Eliminate(context.Gotos, deeper);
         AstOptimizer::Optimize(context);
         ConditionDepth::Bound(context);
         context.LeaveFunction();
@@ -175,13 +182,26 @@ int StructuredProgram::NestingDepth(AstBlock* mainBlock) {
     return deepest;
 }
 
+namespace {
+
+[[noreturn]] void ThrowNestedTooDeep(const std::string& name, const std::string& depth) {
+    throw InvalidOperationException("The control flow of " + name + " is nested " + depth + " levels deep; at most " +
+                                    std::to_string(StructuredProgram::MaxNestingDepth) + " are allowed.");
+}
+
+}  // namespace
+
 void StructuredProgram::CheckNestingDepth(const StructuredProgramInfo& info) {
     for (const StructuredFunction* function : info.Functions) {
         if (const int depth = NestingDepth(function->MainBlock); depth > MaxNestingDepth) {
-            throw InvalidOperationException("The control flow of " + function->Name + " is nested " +
-                                            std::to_string(depth) + " levels deep; at most " +
-                                            std::to_string(MaxNestingDepth) + " are allowed.");
+            ThrowNestedTooDeep(function->Name, std::to_string(depth));
         }
+    }
+}
+
+void StructuredProgram::CheckNestingBound(const std::string& name, int lowerBound) {
+    if (lowerBound > MaxNestingDepth + 1) {
+        ThrowNestedTooDeep(name, "at least " + std::to_string(lowerBound));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
@@ -31,14 +32,31 @@ struct StructuredProgram {
     // nest to any depth; this is the limit of the modules made from it.
     static void CheckNestingDepth(const StructuredProgramInfo& info);
 
+    // The earlier check, before the work that grows with the depth: refuses the function `name`
+    // when its finished structured program will certainly nest at least `lowerBound` levels
+    // deep and that is more than one level past MaxNestingDepth (InvalidOperationException,
+    // naming the function and the bound). A function nested just one level too deep is left
+    // for CheckNestingDepth, which names its exact depth.
+    //
+    // The bounds come from the tree while it is built: goto elimination only adds blocks and
+    // moves nodes into them, and the AST optimiser removes a block only when it is empty as it
+    // comes to it, parents before children, so of any chain of nested blocks at most the
+    // innermost goes: the finished tree is at least as deep as the tree at any step of building
+    // it, less one.
+    static void CheckNestingBound(const std::string& name, int lowerBound);
+
     // For each function in list order: phi removal, the blocks in index order (branches to the
     // context, every other operation to AddOperation), goto elimination, the AST optimiser. The
     // IR is rewritten in place (phis become copies). Everything made lives in the current arena.
+    // With `refuseTooDeep`, CheckNestingBound runs whenever the tree of a function grows deeper
+    // while it is built (by the builder's regions, then by goto elimination), so that a function
+    // far too deep for a module is refused before the work that grows with its depth.
     static StructuredProgramInfo MakeStructuredProgram(std::span<IntermediateRepresentation::Function* const> functions,
                                                        const Translation::AttributeUsage& attributeUsage,
                                                        const Translation::ShaderDefinitions& definitions,
                                                        Translation::ResourceManager& resourceManager,
-                                                       Translation::TargetLanguage targetLanguage, bool debugMode);
+                                                       Translation::TargetLanguage targetLanguage, bool debugMode,
+                                                       bool refuseTooDeep = false);
 
     // The first steps for one function: EnterFunction, phi removal, and every block's operations
     // in index order (branches to the context, the others to AddOperation). Goto elimination and

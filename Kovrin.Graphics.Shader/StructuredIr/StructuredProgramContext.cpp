@@ -5,6 +5,7 @@
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstHelper.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOperation.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
 
 namespace Kovrin::Graphics::Shader::StructuredIr {
 
@@ -38,15 +39,13 @@ StructuredProgramContext::StructuredProgramContext(const Translation::AttributeU
 void StructuredProgramContext::EnterFunction(int blockCount, std::string name, AggregateType returnType,
                                              std::vector<AggregateType> inArguments,
                                              std::vector<AggregateType> outArguments) {
-    regions_.clear();
-    loopEndBlocks_.assign(blockCount, false);
+    regions_ = StructuredRegions(blockCount);
+    outerBlocks_.clear();
     locals_.clear();
     gotoTempAsgs_.assign(blockCount, nullptr);
     Gotos.clear();
     VarTypes.Known.clear();
     CurrentBlock = AstBlock::New(AstBlockType::Main);
-    currentEndIndex_ = blockCount;
-    loopEndIndex_ = blockCount;
     CurrentFunction = Kovrin::Common::Arena::Current().New<StructuredFunction>(
         CurrentBlock, std::move(name), returnType, std::move(inArguments), std::move(outArguments));
 }
@@ -54,12 +53,9 @@ void StructuredProgramContext::EnterFunction(int blockCount, std::string name, A
 void StructuredProgramContext::LeaveFunction() { Info.Functions.push_back(CurrentFunction); }
 
 void StructuredProgramContext::EnterBlock(BasicBlock* block) {
-    while (currentEndIndex_ == block->Index && !regions_.empty()) {
-        Region region = regions_.back();
-        regions_.pop_back();
-        CurrentBlock = region.Block;
-        currentEndIndex_ = region.EndIndex;
-        loopEndIndex_ = region.LoopEndIndex;
+    for (int closed = regions_.Enter(block); closed > 0; closed--) {
+        CurrentBlock = outerBlocks_.back();
+        outerBlocks_.pop_back();
     }
     if (AstAssignment* label = gotoTempAsgs_[block->Index]) {
         AddGotoTempReset(block, label);
@@ -68,40 +64,28 @@ void StructuredProgramContext::EnterBlock(BasicBlock* block) {
 }
 
 void StructuredProgramContext::LookForDoWhileStatements(BasicBlock* block) {
-    // Predecessors from the highest index down; only back edges (not below the block) count.
-    std::vector<BasicBlock*> predecessors(block->Predecessors.begin(), block->Predecessors.end());
-    std::stable_sort(predecessors.begin(), predecessors.end(),
-                     [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; });
-    bool first = true;
-    for (BasicBlock* predecessor : predecessors) {
-        if (predecessor->Index < block->Index) {
-            return;
-        }
-        if (predecessor->Index >= currentEndIndex_ || !first) {
-            AddGotoTempReset(block, GetGotoTempAsg(block->Index));
-            return;
-        }
-        first = false;
-        Operation* branch = As<Operation>(predecessor->GetLastOp());
-        NewBlock(AstBlockType::DoWhile, GetBranchCond(AstBlockType::DoWhile, branch), predecessor->Index + 1);
-        loopEndBlocks_[predecessor->Index] = true;
+    bool label = false;
+    if (const BasicBlock* backEdge = regions_.OpenLoop(block, label)) {
+        // The do-while's condition is that of the branch that closes it; a second back edge's
+        // label is the first node inside it.
+        Operation* branch = As<Operation>(backEdge->GetLastOp());
+        NewBlock(AstBlockType::DoWhile, GetBranchCond(AstBlockType::DoWhile, branch));
+    }
+    if (label) {
+        AddGotoTempReset(block, GetGotoTempAsg(block->Index));
     }
 }
 
 void StructuredProgramContext::LookForIfStatements(BasicBlock* block, Operation* branchOp) {
+    const StructuredRegions::BranchKind kind = regions_.OpenIf(block);
+    if (kind == StructuredRegions::BranchKind::If) {
+        NewBlock(AstBlockType::If, GetBranchCond(AstBlockType::If, branchOp));
+        return;
+    }
+    if (kind == StructuredRegions::BranchKind::None) {
+        return;
+    }
     BasicBlock* target = block->Branch();
-    if (target == nullptr) {
-        return;
-    }
-    bool inRegion = target->Index < currentEndIndex_ ||
-                    (target->Index == currentEndIndex_ && target->Index < loopEndIndex_);
-    if (inRegion && block->Index < target->Index) {
-        NewBlock(AstBlockType::If, GetBranchCond(AstBlockType::If, branchOp), target->Index);
-        return;
-    }
-    if (loopEndBlocks_[block->Index]) {
-        return;
-    }
     AstAssignment* label = GetGotoTempAsg(target->Index);
     AddNode(AstAssignment::New(label->Destination, GetBranchCond(AstBlockType::DoWhile, branchOp)));
     AstOperation* gotoNode = AstOperation::New(branchOp->Inst, StorageKind::None, false, {}, 0);
@@ -109,14 +93,13 @@ void StructuredProgramContext::LookForIfStatements(BasicBlock* block, Operation*
     Gotos.push_back({gotoNode, label, block->Index >= target->Index});
 }
 
-void StructuredProgramContext::NewBlock(AstBlockType type, IAstNode* condition, int endIndex) {
+void StructuredProgramContext::NewBlock(AstBlockType type, IAstNode* condition) {
     AstBlock* block = AstBlock::New(type, condition);
     CurrentBlock->Add(block);
-    regions_.push_back({CurrentBlock, currentEndIndex_, loopEndIndex_});
+    outerBlocks_.push_back(CurrentBlock);
     CurrentBlock = block;
-    currentEndIndex_ = endIndex;
-    if (type == AstBlockType::DoWhile) {
-        loopEndIndex_ = endIndex;
+    if (RefuseTooDeep) {
+        StructuredProgram::CheckNestingBound(CurrentFunction->Name, regions_.Depth() - 1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoStatement.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredRegions.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/VarTypeMemo.h"
 #include "Kovrin.Graphics.Shader/Translation/AttributeUsage.h"
 #include "Kovrin.Graphics.Shader/Translation/ResourceManager.h"
@@ -43,6 +44,9 @@ public:
     std::vector<GotoStatement> Gotos;
     // Answers of GetVarTypeFromUses for the current function.
     VarTypeMemo VarTypes;
+    // Whether each region opened runs StructuredProgram::CheckNestingBound on the depth of the
+    // blocks made so far.
+    bool RefuseTooDeep = false;
 
     void EnterFunction(int blockCount, std::string name, Translation::AggregateType returnType,
                        std::vector<Translation::AggregateType> inArguments,
@@ -70,22 +74,16 @@ public:
     void AddNode(IAstNode* node);
 
 private:
-    struct Region {
-        AstBlock* Block;
-        int EndIndex;
-        int LoopEndIndex;
-    };
-
     void LookForDoWhileStatements(IntermediateRepresentation::BasicBlock* block);
-    void NewBlock(AstBlockType type, IAstNode* condition, int endIndex);
+    // Appends a new block to CurrentBlock and makes it current, for the region just opened.
+    void NewBlock(AstBlockType type, IAstNode* condition);
     IAstNode* GetBranchCond(AstBlockType type, IntermediateRepresentation::Operation* branchOp);
     AstAssignment* GetGotoTempAsg(int index);
     void AddGotoTempReset(IntermediateRepresentation::BasicBlock* block, AstAssignment* label);
 
-    int currentEndIndex_ = 0;
-    int loopEndIndex_ = 0;
-    std::vector<Region> regions_;
-    std::vector<bool> loopEndBlocks_;
+    StructuredRegions regions_{0};
+    // The block that was current when each open region opened, innermost last.
+    std::vector<AstBlock*> outerBlocks_;
     std::unordered_map<const IntermediateRepresentation::Operand*, AstOperand*> locals_;
     std::vector<AstAssignment*> gotoTempAsgs_;
 };

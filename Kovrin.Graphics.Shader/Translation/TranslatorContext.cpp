@@ -10,9 +10,11 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/SupportBuffer.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/StructuredProgram.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredRegions.h"
 #include "Kovrin.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Kovrin.Graphics.Shader/Translation/Dominance.h"
 #include "Kovrin.Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/Optimizer.h"
 #include "Kovrin.Graphics.Shader/Translation/RegisterUsage.h"
 #include "Kovrin.Graphics.Shader/Translation/Ssa.h"
@@ -26,6 +28,25 @@ namespace Kovrin::Graphics::Shader::Translation {
 using IntermediateRepresentation::Function;
 using IntermediateRepresentation::Operation;
 using Kovrin::Common::HasFlag;
+
+namespace {
+
+// The name of guest function i (its index in the function list) in the structured program.
+std::string FunctionName(size_t i) { return "fun" + std::to_string(i); }
+
+// Refuses a function whose control flow will certainly nest far past the limit of a module,
+// before the work that grows with its depth: dominance frontiers, SSA form, the passes and
+// structuring. The if and do-while regions that structuring opens follow from the order of the
+// blocks and their edges alone, and up to structuring nothing changes the edges but branch
+// elimination; when that cannot remove a branch of this graph, the regions counted now are the
+// builder's. (A graph where it might is left to the checks while structuring.)
+void CheckEarlyNesting(const ControlFlowGraph& cfg, const std::string& name) {
+    if (Optimizations::BranchElimination::MayRemoveAny(cfg.Blocks)) return;
+    const int regions = StructuredIr::StructuredRegions::DeepestNesting(cfg.Blocks);
+    StructuredIr::StructuredProgram::CheckNestingBound(name, regions - 1);
+}
+
+}  // namespace
 
 TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor& gpuAccessor, uint64_t address,
                                      int32_t localMemorySize, int32_t codeSize, Decoders::DecodedProgram program,
@@ -149,6 +170,7 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
     graphs.reserve(count);
     for (size_t i = 0; i < count; i++) {
         graphs.push_back(ControlFlowGraph::Create(code[i]));
+        CheckEarlyNesting(graphs.back(), FunctionName(i));
     }
     // Fixes up the calls of every function but the main one.
     const std::vector<RegisterUsage::FunctionRegisterUsage> usages = RegisterUsage::RunPasses(graphs);
@@ -172,7 +194,7 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
         }
         const int32_t inCount = static_cast<int32_t>(usages[i].InRegisters.size());
         const int32_t outCount = static_cast<int32_t>(usages[i].OutRegisters.size());
-        functions[i] = Function::New(cfg.Blocks, "fun" + std::to_string(i), false, inCount, outCount);
+        functions[i] = Function::New(cfg.Blocks, FunctionName(i), false, inCount, outCount);
     }
 
     const ShaderDefinitions definitions = GetDefinitions(vertexAsCompute);
@@ -184,7 +206,7 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
                                           uint8_t clipDistancesWritten) {
     const bool debugMode = HasFlag(Options.Flags, TranslationFlags::DebugMode);
     StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
-        functions, Program.AttributeUsage, definitions, resourceManager, Options.TargetLanguage, debugMode);
+        functions, Program.AttributeUsage, definitions, resourceManager, Options.TargetLanguage, debugMode, true);
     // Both back ends make one construct of each nested block; a module allows only so many levels.
     StructuredIr::StructuredProgram::CheckNestingDepth(structured);
 

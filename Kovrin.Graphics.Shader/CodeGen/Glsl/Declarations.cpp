@@ -345,6 +345,16 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     }
     if ((used & UsedOrderedNotEqualFP32) != 0) AppendHelperFunction(context, kOrderedNotEqualPaths[0]);
     if ((used & UsedOrderedNotEqualFP64) != 0) AppendHelperFunction(context, kOrderedNotEqualPaths[1]);
+
+    for (const StructuredIr::StructuredFunction* function : info.Functions) {
+        if (!function->ArgumentsInVariables()) continue;
+        const int count = static_cast<int>(function->InArguments.size() + function->OutArguments.size());
+        for (int i = 0; i < count; i++) {
+            context.AppendLine(GetVarTypeName(context, function->GetArgumentType(i)) + " " +
+                               OperandManager::GetArgumentName(*function, i) + ";");
+        }
+        context.AppendLine();
+    }
 }
 
 std::string Declarations::GetVarTypeName(const CodeGenContext& context, AggregateType type, bool precise) {

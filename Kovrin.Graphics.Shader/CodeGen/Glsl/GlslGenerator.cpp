@@ -82,14 +82,17 @@ std::string GlslGenerator::GetFunctionSignature(CodeGenContext& context, const S
     auto append = [&arguments](const std::string& argument) {
         arguments += arguments.empty() ? argument : ", " + argument;
     };
+    // A function that passes its arguments in variables has no parameters.
     const int inCount = static_cast<int>(function.InArguments.size());
-    for (int i = 0; i < inCount; i++) {
-        append(Declarations::GetVarTypeName(context, function.InArguments[static_cast<size_t>(i)]) + " " +
-               OperandManager::GetArgumentName(i));
-    }
-    for (size_t j = 0; j < function.OutArguments.size(); j++) {
-        append("out " + Declarations::GetVarTypeName(context, function.OutArguments[j]) + " " +
-               OperandManager::GetArgumentName(inCount + static_cast<int>(j)));
+    if (!function.ArgumentsInVariables()) {
+        for (int i = 0; i < inCount; i++) {
+            append(Declarations::GetVarTypeName(context, function.InArguments[static_cast<size_t>(i)]) + " " +
+                   OperandManager::GetArgumentName(i));
+        }
+        for (size_t j = 0; j < function.OutArguments.size(); j++) {
+            append("out " + Declarations::GetVarTypeName(context, function.OutArguments[j]) + " " +
+                   OperandManager::GetArgumentName(inCount + static_cast<int>(j)));
+        }
     }
     return Declarations::GetVarTypeName(context, function.ReturnType) + " " + (name.empty() ? function.Name : name) +
            "(" + arguments + ")";

@@ -74,7 +74,7 @@ std::string OperandManager::DeclareLocal(const AstOperand* operand) {
 
 std::string OperandManager::GetExpression(CodeGenContext& context, const AstOperand* operand) const {
     switch (operand->Type) {
-        case OperandType::Argument: return GetArgumentName(operand->Value);
+        case OperandType::Argument: return GetArgumentName(*context.CurrentFunction, operand->Value);
         case OperandType::Constant: return NumberFormatter::FormatInt(operand->Value);
         case OperandType::LocalVariable: {
             auto found = locals_.find(operand);
@@ -91,6 +91,10 @@ std::string OperandManager::GetExpression(CodeGenContext& context, const AstOper
 }
 
 std::string OperandManager::GetArgumentName(int index) { return "a" + std::to_string(index); }
+
+std::string OperandManager::GetArgumentName(const StructuredIr::StructuredFunction& function, int index) {
+    return function.ArgumentsInVariables() ? function.Name + "_" + GetArgumentName(index) : GetArgumentName(index);
+}
 
 std::string OperandManager::GetNodeClassName(const IAstNode* node) { return StructuredIr::NodeClassName(node); }
 

@@ -5,6 +5,7 @@
 
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/IAstNode.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Kovrin.Graphics.Shader/Translation/AggregateType.h"
 
 namespace Kovrin::Graphics::Shader::CodeGen::Glsl {
@@ -23,7 +24,10 @@ public:
     // undeclared one raises std::out_of_range), undefined values as "undef".
     std::string GetExpression(CodeGenContext& context, const StructuredIr::AstOperand* operand) const;
 
+    // "aN" for parameter N; "NAME_aN" for argument N of function NAME when it passes its
+    // arguments in variables (one variable of the program per argument).
     static std::string GetArgumentName(int index);
+    static std::string GetArgumentName(const StructuredIr::StructuredFunction& function, int index);
 
     // The class name of a node for messages ("AstOperand"), "null" for none.
     static std::string GetNodeClassName(const StructuredIr::IAstNode* node);

@@ -92,6 +92,9 @@ public:
     StructuredIr::StructuredFunction* CurrentFunction = nullptr;
     std::unordered_map<const StructuredIr::AstOperand*, SpvInstruction*> Locals;
     std::unordered_map<int32_t, SpvInstruction*> Arguments;
+    // The Private variables of each function that passes its arguments in variables, in argument
+    // order; made with the function types, before any body.
+    std::unordered_map<const StructuredIr::StructuredFunction*, std::vector<SpvInstruction*>> ArgumentVariables;
     std::unordered_map<int32_t, std::pair<StructuredIr::StructuredFunction*, SpvInstruction*>> Functions;
     std::unordered_map<const StructuredIr::AstBlock*, BlockState> BlockStates;
     // Do-while block to (loop-header label, continue label); replaced for every function.

@@ -282,8 +282,27 @@ void Declarations::DeclareAll(CodeGenContext& context, StructuredIr::StructuredP
     DeclareInputsAndOutputs(context, info);
 }
 
+void Declarations::DeclareArgumentVariables(CodeGenContext& context, const StructuredIr::StructuredFunction& function) {
+    std::vector<SpvInstruction*>& variables = context.ArgumentVariables[&function];
+    const int count = static_cast<int>(function.InArguments.size() + function.OutArguments.size());
+    for (int index = 0; index < count; ++index) {
+        SpvInstruction* type = context.GetType(function.GetArgumentType(index));
+        SpvInstruction* variable =
+            context.Variable(context.TypePointer(Spv::StorageClass::Private, type), Spv::StorageClass::Private);
+        context.AddGlobalVariable(variable);
+        variables.push_back(variable);
+    }
+}
+
 void Declarations::DeclareParameters(CodeGenContext& context, const StructuredIr::StructuredFunction& function) {
     const int count = static_cast<int>(function.InArguments.size() + function.OutArguments.size());
+    if (function.ArgumentsInVariables()) {
+        const std::vector<SpvInstruction*>& variables = context.ArgumentVariables.at(&function);
+        for (int index = 0; index < count; ++index) {
+            context.Arguments[index] = variables[static_cast<size_t>(index)];
+        }
+        return;
+    }
     for (int index = 0; index < count; ++index) {
         SpvInstruction* type = context.GetType(function.GetArgumentType(index));
         SpvInstruction* pointerType = context.TypePointer(Spv::StorageClass::Function, type);

@@ -13,7 +13,11 @@ struct Declarations {
     // Buffers, memories, textures, images, then inputs and outputs, in that order.
     static void DeclareAll(CodeGenContext& context, StructuredIr::StructuredProgramInfo& info);
 
-    // One Function-class pointer parameter per argument, in-arguments first.
+    // One Private variable per argument of `function`, in-arguments first, recorded in the
+    // context's ArgumentVariables; for a function that passes its arguments in variables.
+    static void DeclareArgumentVariables(CodeGenContext& context, const StructuredIr::StructuredFunction& function);
+    // One Function-class pointer parameter per argument, in-arguments first; for a function that
+    // passes its arguments in variables, its arguments become those variables instead.
     static void DeclareParameters(CodeGenContext& context, const StructuredIr::StructuredFunction& function);
     // One Function-class variable per local, at the start of the function's first block.
     static void DeclareLocals(CodeGenContext& context, const StructuredIr::StructuredFunction& function);

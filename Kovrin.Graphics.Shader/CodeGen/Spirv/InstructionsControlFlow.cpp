@@ -40,12 +40,29 @@ AstBlock* InnermostLoop(CodeGenContext& context) {
 
 OperationResult GenerateCall(CodeGenContext& context, AstOperation* operation) {
     const int32_t functionIndex = OperandSource(operation, 0)->Value;
-    const auto& [callee, function] = context.Functions.at(functionIndex);
+    StructuredIr::StructuredFunction* callee = context.Functions.at(functionIndex).first;
+    SpvInstruction* function = context.Functions.at(functionIndex).second;
+    SpvInstruction* resultType = context.GetType(callee->ReturnType);
+    if (callee->ArgumentsInVariables()) {
+        // The in-arguments are copied into the callee's variables before the call, the
+        // out-arguments out of them after it.
+        const std::vector<SpvInstruction*>& variables = context.ArgumentVariables.at(callee);
+        const int inCount = static_cast<int>(callee->InArguments.size());
+        auto copy = [&](int argument, bool in) {
+            SpvInstruction* type = context.GetType(callee->GetArgumentType(argument));
+            SpvInstruction* local = context.Locals.at(OperandSource(operation, argument + 1));
+            SpvInstruction* variable = variables.at(static_cast<size_t>(argument));
+            context.Store(in ? variable : local, context.Load(type, in ? local : variable));
+        };
+        for (int i = 0; i < inCount; ++i) copy(i, true);
+        SpvInstruction* result = context.FunctionCall(resultType, function, {});
+        for (int i = inCount; i + 1 < operation->SourcesCount(); ++i) copy(i, false);
+        return {result, callee->ReturnType};
+    }
     std::vector<SpvInstruction*> arguments;
     for (int i = 1; i < operation->SourcesCount(); ++i) {
         arguments.push_back(context.Locals.at(OperandSource(operation, i)));
     }
-    SpvInstruction* resultType = context.GetType(callee->ReturnType);
     return {context.FunctionCall(resultType, function, arguments), callee->ReturnType};
 }
 

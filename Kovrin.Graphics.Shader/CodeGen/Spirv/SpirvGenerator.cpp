@@ -340,10 +340,14 @@ std::vector<uint8_t> SpirvGenerator::Generate(StructuredProgramInfo& info, const
             StructuredFunction* function = info.Functions[index];
             SpvInstruction* returnType = context.GetType(function->ReturnType);
             std::vector<SpvInstruction*> parameterTypes;
-            const int count = static_cast<int>(function->InArguments.size() + function->OutArguments.size());
-            for (int argument = 0; argument < count; ++argument) {
-                SpvInstruction* type = context.GetType(function->GetArgumentType(argument));
-                parameterTypes.push_back(context.TypePointer(Spv::StorageClass::Function, type));
+            if (function->ArgumentsInVariables()) {
+                Declarations::DeclareArgumentVariables(context, *function);
+            } else {
+                const int count = static_cast<int>(function->InArguments.size() + function->OutArguments.size());
+                for (int argument = 0; argument < count; ++argument) {
+                    SpvInstruction* type = context.GetType(function->GetArgumentType(argument));
+                    parameterTypes.push_back(context.TypePointer(Spv::StorageClass::Function, type));
+                }
             }
             SpvInstruction* functionType = context.TypeFunction(returnType, parameterTypes);
             SpvInstruction* spvFunction =

@@ -1,5 +1,7 @@
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 
+#include <vector>
+
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 #include "Kovrin.Graphics.Shader/Translation/Optimizations/Utils.h"
@@ -40,6 +42,23 @@ bool BranchElimination::RunPass(BasicBlock* block) {
     }
     block->SetBranch(nullptr);
     return true;
+}
+
+bool BranchElimination::MayRemoveAny(std::span<BasicBlock* const> blocks) {
+    // The last block of each block's fall-through run; fall-through edges lead to higher indices.
+    std::vector<const BasicBlock*> runEnd(blocks.size());
+    for (size_t i = blocks.size(); i-- > 0;) {
+        const BasicBlock* next = blocks[i]->Next();
+        runEnd[i] = next != nullptr ? runEnd[static_cast<size_t>(next->Index)] : blocks[i];
+    }
+    for (const BasicBlock* block : blocks) {
+        const BasicBlock* next = block->Next();
+        if (block->Branch() != nullptr && next != nullptr &&
+            runEnd[static_cast<size_t>(next->Index)]->Branch() == block->Branch()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool BranchElimination::IsRedundantBranch(const Operation* current, const BasicBlock* nextBlock) {

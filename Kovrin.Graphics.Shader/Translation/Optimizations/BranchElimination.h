@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
 
@@ -17,6 +19,14 @@ struct BranchElimination {
     // fall-through path would then give different values. An empty block with a jump target met
     // on the way raises InvalidOperationException.
     static bool RunPass(BasicBlock* block);
+
+    // Whether RunPass may ever remove a branch of `blocks`, a function's graph as it is built. A
+    // conservative test on edges only: some block falls through and branches to a block L, and
+    // the first block after it along fall-through edges that does not fall through branches to
+    // L as well (the blocks in between might all lose their operations). Fall-through edges
+    // never change after the graph is built, and branch edges are only removed here, so when
+    // this gives false the graph keeps its edges up to structuring.
+    static bool MayRemoveAny(std::span<BasicBlock* const> blocks);
 
 private:
     static bool IsRedundantBranch(const Operation* current, const BasicBlock* nextBlock);

@@ -192,6 +192,33 @@ const ShapeCase kShapes[] = {
      "  30-38: Sync@30 -> 38 <- 0 sync 10#0\n"
      "  38-40: Brk@38 -> 48 <- 30 sync 8#0\n"
      "  48-50: Exit@48 -> - <- 38 20\n"},
+    {"a loop's break push pairs through a nested sync region: the region's sync joins, its break leaves the loop",
+     [](GuestAssembler& a) {
+         auto breakTo = a.NewLabel();
+         auto top = a.NewLabel();
+         auto syncTo = a.NewLabel();
+         auto other = a.NewLabel();
+         a.Pbk(breakTo);
+         a.Bind(top);
+         a.Ssy(syncTo);
+         a.Bra(other, Guard(0));
+         a.Emit(Brk());
+         a.Bind(other);
+         a.Emit(Sync());
+         a.Bind(syncTo);
+         a.Emit(Brk(Guard(1)));
+         a.Bra(top);
+         a.Bind(breakTo);
+         a.Emit(Exit());
+     },
+     "function 0 Ordinary callers -\n"
+     "  0-10: Pbk@8 -> 10 <- - push Pbk@8>50{38 20}\n"
+     "  10-20: Ssy@10 Bra@18 -> 20 30 <- 40 0 push Ssy@10>38{30}\n"
+     "  20-30: Brk@28 -> 50 <- 0 sync 8#0\n"
+     "  30-38: Sync@30 -> 38 <- 0 sync 10#0\n"
+     "  38-40: Brk@38 -> 40 50 <- 30 sync 8#0\n"
+     "  40-50: Bra@48 -> 10 <- 38\n"
+     "  50-58: Exit@50 -> - <- 38 20\n"},
     {"a pop without a push links nothing",
      [](GuestAssembler& a) { a.Emit(Sync()); },
      "function 0 Ordinary callers -\n"

@@ -316,6 +316,33 @@ TEST(GuestCallExecution, ControlFlowNestedPastTheModuleLimitFailsByName) {
     }
 }
 
+// Control flow nested ten thousand levels deep, in each shape, is refused on a thread of a small
+// stack in both languages, with and without debug mode, before the work that grows with its
+// depth: the failure names a depth past the limit that the program certainly reaches ("at least"
+// that deep; the exact depth is not worked out).
+TEST(GuestCallExecution, ControlFlowNestedFarPastTheModuleLimitIsRefusedEarly) {
+    const std::vector<std::pair<ComputeCase, int>> cases{
+        {NestedLoops(10000), 10001}, {NestedIfElse(10000), 10000}, {BranchesToOneBlock(10000), 10000}};
+    for (const auto& [c, depth] : cases) {
+        for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+            for (const bool debug : {false, true}) {
+                SCOPED_TRACE(c.Key + " (" + Name(language) + (debug ? ", debug)" : ")"));
+                ShaderProgramInfo info;
+                std::string failure;
+                EXPECT_TRUE(TranslateOnSmallStack(c.Code, language, info, failure, debug, false).empty());
+                const std::string prefix = "translation failed: The control flow of fun0 is nested at least ";
+                const std::string suffix = " levels deep; at most 1023 are allowed.";
+                ASSERT_EQ(failure.rfind(prefix, 0), 0u) << failure;
+                ASSERT_GT(failure.size(), prefix.size() + suffix.size()) << failure;
+                ASSERT_EQ(failure.substr(failure.size() - suffix.size()), suffix) << failure;
+                const int bound = std::stoi(failure.substr(prefix.size()));
+                EXPECT_GT(bound, 1024);
+                EXPECT_LE(bound, depth);
+            }
+        }
+    }
+}
+
 // A chain long enough to be cut into many folded pieces computes what the guest code means.
 TEST(GuestCallExecution, ChainCutIntoPiecesComputesTheGuestValue) {
     FW_REQUIRE_VULKAN();

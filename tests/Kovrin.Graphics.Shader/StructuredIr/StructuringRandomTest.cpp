@@ -11,7 +11,11 @@
 #include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstDump.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/AstOptimizer.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/ConditionDepth.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/PhiFunctions.h"
+#include "Kovrin.Graphics.Shader/StructuredIr/StructuredRegions.h"
 #include "tests/Kovrin.Graphics.Shader/AstInterpreter.h"
 #include "tests/Kovrin.Graphics.Shader/IrInterpreter.h"
 #include "tests/Kovrin.Graphics.Shader/RandomControlFlow.h"
@@ -184,6 +188,62 @@ TEST(StructuringRandomTest, DeepProgramsNeedNoDeepStack) {
         }
     }));
     EXPECT_EQ(problems, std::vector<std::string>(4));
+}
+
+// The bounds by which a translation refuses a function nested far too deep, before its tree is
+// finished, never exceed the finished depth by more than the one level they allow for: the
+// regions counted over the blocks are the blocks the builder makes, the depth goto elimination
+// reports after each step is the tree's, and the finished tree (after the optimiser) is at
+// least as deep as any of them, less one.
+TEST(StructuringRandomTest, EarlyNestingBoundsHoldOnRandomPrograms) {
+    struct Family {
+        Shape Kind;
+        int Count, MinSize, SizeRange;
+    };
+    const Family families[] = {{Shape::Structured, 300, 3, 60},
+                               {Shape::Irreducible, 300, 2, 40},
+                               {Shape::NestedIfs, 20, 1, 60},
+                               {Shape::NestedLoops, 20, 1, 60}};
+    int grewInEliminationAndShrank = 0;
+    for (const Family& family : families) {
+        for (uint32_t seed = 1; seed <= static_cast<uint32_t>(family.Count); seed++) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            IrTestBuilder b;
+            RandomControlFlow generator(b, seed);
+            const int size = family.MinSize + static_cast<int>(seed % static_cast<uint32_t>(family.SizeRange));
+            switch (family.Kind) {
+                case Shape::Structured: generator.Structured(size); break;
+                case Shape::Irreducible: generator.Irreducible(size); break;
+                case Shape::NestedIfs: generator.NestedIfs(size); break;
+                case Shape::NestedLoops: generator.NestedLoops(size); break;
+            }
+            IR::Function* function = StructuringHarness::MakeFunction(b.Ops(), "fun0", false, 0, 0,
+                                                                      family.Kind != Shape::NestedLoops);
+            IR::Function* callee = RandomControlFlow::MakeCallee(b, [](std::span<Operation* const> ops) {
+                return StructuringHarness::MakeFunction(ops, "fun1", true, 1, 1);
+            });
+            const int regions = StructuredIr::StructuredRegions::DeepestNesting(function->Blocks);
+
+            StructuringHarness harness;
+            auto context = harness.Build({function, callee}, seed % 4 == 0);
+            AstBlock* mainBlock = context->CurrentFunction->MainBlock;
+            ASSERT_EQ(StructuredProgram::NestingDepth(mainBlock), regions);
+            int deepest = regions;
+            StructuredIr::GotoElimination::Eliminate(context->Gotos, [&](int depth) {
+                EXPECT_EQ(depth, StructuredProgram::NestingDepth(mainBlock));
+                EXPECT_GT(depth, deepest);
+                deepest = depth;
+            });
+            ASSERT_EQ(StructuredProgram::NestingDepth(mainBlock), deepest);
+            StructuredIr::AstOptimizer::Optimize(*context);
+            StructuredIr::ConditionDepth::Bound(*context);
+            const int finished = StructuredProgram::NestingDepth(mainBlock);
+            EXPECT_GE(finished, deepest - 1);
+            if (deepest > regions && finished < deepest) grewInEliminationAndShrank++;
+        }
+    }
+    // The optimiser's one level of slack is met: an empty innermost block is removed.
+    EXPECT_GT(grewInEliminationAndShrank, 0);
 }
 
 // The nesting of a structured program is measured on a small stack, however deep it is; a

@@ -320,6 +320,47 @@ inline ComputeCase PredicatedExitsInSubroutines() {
             }};
 }
 
+// Subroutines that read and write `count` registers, R8 on (up to 245: R8-R252), each way: main
+// sets register 8 + j to x + j, calls, and stores every register, register 8 + j at word
+// 64j + x of the destination; the subroutines add 0x10000 (j + 1) to register 8 + j. Flat, one
+// subroutine changes them all; as a chain, main calls the first of four subroutines, and each
+// changes its quarter of the registers (the last one the rest) before it calls the next, so
+// the first one passes all `count` registers each way, the next ones fewer. With `readsR7`, main
+// also sets R7 to 0x7000000, which the first subroutine adds to R8 and does not write: one more
+// register in than out.
+inline ComputeCase ManyRegisters(uint32_t count, bool chain, bool readsR7 = false) {
+    GuestAssembler a;
+    const uint32_t subroutines = chain ? 4 : 1;
+    std::vector<GuestAssembler::Label> labels;
+    for (uint32_t s = 0; s < subroutines; s++) labels.push_back(a.NewLabel());
+    Prologue(a);
+    for (uint32_t j = 0; j < count; j++) a.Emit(Iadd32i(8 + j, 0, j));
+    if (readsR7) a.Emit(Mov32i(7, 0x7000000));
+    a.Cal(labels[0]);
+    for (uint32_t j = 0; j < count; j++) a.Emit(Stg(8 + j, 5, static_cast<int32_t>(4 * kThreads * j), B32));
+    a.Emit(Exit());
+    const uint32_t share = count / subroutines;
+    for (uint32_t s = 0; s < subroutines; s++) {
+        a.Bind(labels[s]);
+        if (readsR7 && s == 0) a.Emit(IaddR(8, 8, 7));
+        const uint32_t end = s + 1 == subroutines ? count : share * (s + 1);
+        for (uint32_t j = share * s; j < end; j++) a.Emit(Iadd32i(8 + j, 8 + j, 0x10000 * (j + 1)));
+        if (s + 1 < subroutines) a.Cal(labels[s + 1]);
+        a.Emit(Ret());
+    }
+    return {"registers-" + std::to_string(count) + (chain ? "-chain" : "") + (readsR7 ? "-r7" : ""), a.Bytes(),
+            count * kThreads, [count, readsR7](const std::vector<uint32_t>&) {
+                std::vector<uint32_t> out(count * kThreads);
+                for (uint32_t j = 0; j < count; j++) {
+                    for (uint32_t x = 0; x < kThreads; x++) out[j * kThreads + x] = x + j + 0x10000 * (j + 1);
+                }
+                if (readsR7) {
+                    for (uint32_t x = 0; x < kThreads; x++) out[x] += 0x7000000;
+                }
+                return out;
+            }};
+}
+
 // A subroutine that EXITs without a return: the store before the call happens, the one after it
 // never does.
 inline ComputeCase ExitWithoutReturn() {
@@ -341,13 +382,20 @@ inline ComputeCase ExitWithoutReturn() {
 }
 
 inline std::vector<ComputeCase> ComputeCallCases() {
-    return {TwoCallsAfterExit(),
-            NestedCallsBetweenBranchAndTail(),
-            CallsThatWriteNoRegisters(),
-            CallChainThroughAnUntouchingCaller(),
-            SubroutineCalledDirectlyAndNested(),
-            PredicatedExitsInSubroutines(),
-            ExitWithoutReturn()};
+    std::vector<ComputeCase> cases{TwoCallsAfterExit(),
+                                   NestedCallsBetweenBranchAndTail(),
+                                   CallsThatWriteNoRegisters(),
+                                   CallChainThroughAnUntouchingCaller(),
+                                   SubroutineCalledDirectlyAndNested(),
+                                   PredicatedExitsInSubroutines(),
+                                   ExitWithoutReturn()};
+    // Around the most parameters a function may have, 255: 127 registers each way are 254
+    // arguments, 128 are 256; with R7, 128 in and 127 out are 255.
+    for (const uint32_t count : {127u, 128u, 245u}) {
+        for (const bool chain : {false, true}) cases.push_back(ManyRegisters(count, chain));
+    }
+    cases.push_back(ManyRegisters(127, false, true));
+    return cases;
 }
 
 // A vertex program that reads attribute 0, has a subroutine double its x and y and add them into

@@ -32,12 +32,31 @@ std::string InstGenBallot::Ballot(CodeGenContext& context, const AstOperation* o
     return "subgroupBallot(" + value + ")." + letter;
 }
 
-std::string InstGenCall::Call(CodeGenContext& context, const AstOperation* operation) {
+std::optional<std::string> InstGenCall::Call(CodeGenContext& context, const AstOperation* operation) {
     const AstOperand* callee = StructuredIr::As<AstOperand>(operation->GetSource(0));
     if (callee == nullptr) {
         throw std::bad_cast();
     }
     const StructuredIr::StructuredFunction& function = context.GetFunction(callee->Value);
+    if (function.ArgumentsInVariables()) {
+        const int inCount = static_cast<int>(function.InArguments.size());
+        auto copy = [&](int i, bool in) {
+            const std::string variable = OperandManager::GetArgumentName(function, i);
+            const std::string argument = InstGen::GetSourceExpr(context, operation, i + 1, function.GetArgumentType(i));
+            context.AppendLine((in ? variable + " = " + argument : argument + " = " + variable) + ";");
+        };
+        for (int i = 0; i < inCount; i++) copy(i, true);
+        if (function.ReturnType != Translation::AggregateType::Void) {
+            if (operation->SourcesCount() - 1 > inCount) {
+                throw InvalidOperationException("A call of " + function.Name +
+                                                " cannot take out-arguments from variables inside an expression.");
+            }
+            return function.Name + "()";
+        }
+        context.AppendLine(function.Name + "();");
+        for (int i = inCount; i + 1 < operation->SourcesCount(); i++) copy(i, false);
+        return std::nullopt;
+    }
     std::string arguments;
     for (int i = 0; i < operation->SourcesCount() - 1; i++) {
         const std::string argument = InstGen::GetSourceExpr(context, operation, i + 1, function.GetArgumentType(i));

@@ -21,8 +21,12 @@ struct InstGenBallot {
 };
 
 struct InstGenCall {
-    // The callee's name and its arguments converted to its argument types.
-    static std::string Call(CodeGenContext& context, const StructuredIr::AstOperation* operation);
+    // The callee's name and its arguments converted to its argument types. A callee that passes
+    // its arguments in variables is called without arguments: the in-arguments are assigned to
+    // its variables on lines before the call; when it gives back no value, the call and the
+    // assignments of its out-arguments from its variables are lines too, and nothing is given
+    // back.
+    static std::optional<std::string> Call(CodeGenContext& context, const StructuredIr::AstOperation* operation);
 };
 
 struct InstGenFSI {

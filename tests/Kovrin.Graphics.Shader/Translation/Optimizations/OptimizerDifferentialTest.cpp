@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "Kovrin.Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/Optimizations/IrEvaluator.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/Optimizations/OptimizerTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/Optimizations/RandomOptimizerPrograms.h"
@@ -42,6 +43,15 @@ protected:
         memory.ConstantBufferSlots[binding] = kConstantBufferSlot;
         return memory;
     }
+
+    // The blocks of the random program of `seed`, reading its constant buffer at `binding`.
+    void BuildProgram(uint32_t seed, int binding) {
+        Reset();
+        RandomOptimizerProgram::Bindings bindings = kBuffers;
+        bindings.ConstantBuffer = binding;
+        RandomOptimizerProgram(b, seed, bindings).Generate(20 + static_cast<int>(seed % 40));
+        Build();
+    }
 };
 
 TEST_F(OptimizerDifferentialTest, RandomProgramsKeepTheirResults) {
@@ -50,11 +60,7 @@ TEST_F(OptimizerDifferentialTest, RandomProgramsKeepTheirResults) {
     int nodesAfter = 0;
     for (uint32_t seed = 1; seed <= kPrograms; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Reset();
-        RandomOptimizerProgram::Bindings bindings = kBuffers;
-        bindings.ConstantBuffer = binding;
-        RandomOptimizerProgram(b, seed, bindings).Generate(20 + static_cast<int>(seed % 40));
-        Build();
+        BuildProgram(seed, binding);
         std::mt19937 random(seed * 7919);
         std::vector<EvaluatorMemory> expected;
         for (int i = 0; i < kInputsPerProgram; i++) {
@@ -82,6 +88,36 @@ TEST_F(OptimizerDifferentialTest, RandomProgramsKeepTheirResults) {
     }
     // The programs give the optimiser work: a run that removed nothing would prove nothing.
     EXPECT_LT(nodesAfter, nodesBefore * 3 / 4);
+}
+
+// The optimiser removes a branch only where BranchElimination::MayRemoveAny foresaw it on the
+// graph as built, before SSA form: a translation counts the regions of a graph it says keeps its
+// branches to refuse a function nested far too deep before any pass runs.
+TEST_F(OptimizerDifferentialTest, BranchesGoOnlyWhereForeseen) {
+    const int binding = resources.GetConstantBufferBinding(kConstantBufferSlot);
+    int kept = 0;
+    int removed = 0;
+    for (uint32_t seed = 1; seed <= kPrograms; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        BuildProgram(seed, binding);
+        const bool mayRemove = Translation::Optimizations::BranchElimination::MayRemoveAny(blocks);
+        std::vector<const IR::BasicBlock*> branches;
+        for (const IR::BasicBlock* block : blocks) branches.push_back(block->Branch());
+
+        Optimize();
+
+        bool same = true;
+        for (size_t i = 0; i < blocks.size(); i++) same = same && blocks[i]->Branch() == branches[i];
+        if (!mayRemove) {
+            EXPECT_TRUE(same) << Dump();
+            kept++;
+        } else if (!same) {
+            removed++;
+        }
+    }
+    // Both kinds occur: graphs that keep every branch, and branches that do go.
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(removed, 0);
 }
 
 }  // namespace
