@@ -15,11 +15,11 @@ struct ChildOptions {
     // Environment entries "NAME=VALUE" added to (or replacing those of) the test's own environment.
     std::vector<std::string> Set;
     // Names of variables removed from the environment.
-    std::vector<std::string> Unset;
+    std::vector<std::string> Unset = {};
     // Working folder of the child; the test's own when empty.
-    std::string WorkingFolder;
+    std::string WorkingFolder = {};
     // A file that receives the child's standard output instead of the pipe (such as /dev/full).
-    std::string OutputFile;
+    std::string OutputFile = {};
     // The child's limit on its address space in bytes; none when 0.
     std::uint64_t MemoryLimit = 0;
 };

@@ -41,9 +41,9 @@ struct Job {
     // execution tests validate and run the same program with fewer branches.
     bool Validate = true;
     // The error text of a job that must fail; empty for one that must translate.
-    std::string Failure;
+    std::string Failure = {};
     // The program and its model, for a job whose module is run.
-    std::optional<GuestCalls::ComputeCase> Run;
+    std::optional<GuestCalls::ComputeCase> Run = {};
 };
 
 // The error text of a program whose control flow nests `depth` levels deep.

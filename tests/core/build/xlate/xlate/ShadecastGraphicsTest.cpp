@@ -159,7 +159,7 @@ struct PairCase {
     std::function<void(DrawJob&)> Prepare;
     std::function<Texel(size_t t, uint32_t x, uint32_t y)> Expected;
     // The depth that pixel (x, y) must hold, for a job with a depth target.
-    std::function<float(uint32_t x, uint32_t y)> ExpectedDepth;
+    std::function<float(uint32_t x, uint32_t y)> ExpectedDepth = {};
     // How far an interpolated float may lie from the expected one; 0: the bits must match.
     float Tolerance = 0.0f;
     // The textures both reports name, by handle.
