@@ -6,4 +6,6 @@ function(fw_add_execution_harness target)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${_file}.cpp)
   endforeach()
   target_link_libraries(${target} PRIVATE Vulkan::Vulkan)
+  # Vulkan's create-info structures are written `VkX info{VK_STRUCTURE_TYPE_X}`, the rest zero.
+  target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
 endfunction()

@@ -85,7 +85,7 @@ TEST(FloatInstructionsExecution, SinglePrecisionModifiersAndOperandForms) {
     p.ConstantWords[8] = Bits(-0.75f);
     struct Slot {
         float A, B;
-        uint32_t AbsNegSat, Imm, Cbuf, Imm32, Scaled, FmaNegSat;
+        uint32_t AbsNegSat = 0, Imm = 0, Cbuf = 0, Imm32 = 0, Scaled = 0, FmaNegSat = 0;
     };
     std::vector<Slot> slots;
     const float values[] = {0.0f, -0.0f, 0.25f, -0.75f, 2.0f, 1.0e-40f, std::numeric_limits<float>::infinity()};
@@ -154,7 +154,7 @@ TEST(FloatInstructionsExecution, DoublePrecisionArithmeticAndMinimumMaximum) {
     GuestProgram p;
     struct Slot {
         double A, B;
-        uint32_t Add, Mul, Fma, AbsNegAdd, Min, Max, Imm;
+        uint32_t Add = 0, Mul = 0, Fma = 0, AbsNegAdd = 0, Min = 0, Max = 0, Imm = 0;
     };
     std::vector<Slot> slots;
     for (double a : kDoubleEdges) {
@@ -271,7 +271,7 @@ TEST(FloatInstructionsExecution, ComparisonsSelectsAndPredicates) {
     struct Slot {
         float A, B;
         int Comp;
-        uint32_t Set, Value, Select, Predicate;
+        uint32_t Set = 0, Value = 0, Select = 0, Predicate = 0;
     };
     std::vector<Slot> slots;
     p.Load(20, Bits(1.0f));
@@ -318,7 +318,7 @@ TEST(FloatInstructionsExecution, FloatToFloatConversionsAndRounding) {
                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
     struct Slot {
         float A;
-        uint32_t Round, Floor, Ceil, Trunc, ToDouble, RoundTrip;
+        uint32_t Round = 0, Floor = 0, Ceil = 0, Trunc = 0, ToDouble = 0, RoundTrip = 0;
     };
     std::vector<Slot> slots;
     for (float a : values) {

@@ -309,7 +309,9 @@ TEST(GuestCallExecution, ControlFlowNestedPastTheModuleLimitFailsByName) {
                         continue;
                     }
                     ASSERT_FALSE(module.empty()) << failure;
-                    if (runs && !debug) EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+                    if (runs && !debug) {
+                        EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+                    }
                 }
             }
         }

@@ -321,12 +321,11 @@ TEST_F(GlslExpressionTest, VectorExtractAndNodeTypes) {
 class GlslTextureTest : public GlslExpressionTest {
 protected:
     static int HandleOf(SamplerType type) {
-        switch (type & (SamplerType::Mask | SamplerType::Array)) {
-            case SamplerType::Texture2D | SamplerType::Array: return 0x11;
-            case SamplerType::TextureCube | SamplerType::Array: return 0x12;
-            case SamplerType::Texture1D: return 0x13;
-            default: return 0x10;
-        }
+        const SamplerType kind = type & (SamplerType::Mask | SamplerType::Array);
+        if (kind == (SamplerType::Texture2D | SamplerType::Array)) return 0x11;
+        if (kind == (SamplerType::TextureCube | SamplerType::Array)) return 0x12;
+        if (kind == SamplerType::Texture1D) return 0x13;
+        return 0x10;
     }
 
     AstTextureOperation* Sample(SamplerType type, TextureFlags flags, std::vector<IAstNode*> sources, int mask = 0xF,
