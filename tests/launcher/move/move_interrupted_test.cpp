@@ -222,8 +222,9 @@ TEST_F(MoveInterrupted, AMoveWhileAnImportRunsIsRefusedAndTheImportCompletes) {
     std::thread importer([&] {
         imported = launcher({"--import-build", "tvrm", tmp / "b.tar"}, {{"PATH", path}, {"FAKE_TAR_GATE", gate}});
     });
-    // The import has started once its lock file names its process.
-    for (int i = 0; i < 6000 && slurp(lib + "/games/tvrm.lock").empty(); ++i)
+    // The import holds its lock and has made its staging folder once the stand-in tar, waiting at
+    // the gate, has written its line into the import log.
+    for (int i = 0; i < 6000 && slurp(lib + "/logs/import-tvrm.log").find("fake tar:") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string holder = slurp(lib + "/games/tvrm.lock");
     const auto before = library_entries(lib);
