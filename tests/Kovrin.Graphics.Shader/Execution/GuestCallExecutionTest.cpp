@@ -343,6 +343,24 @@ TEST(GuestCallExecution, ControlFlowNestedFarPastTheModuleLimitIsRefusedEarly) {
     }
 }
 
+// Runs of SSYs in one block, each joining at the block after the join of the next, translate in
+// both languages into modules that compute what the guest code means.
+TEST(GuestCallExecution, RunsOfPushesInOneBlockComputeTheGuestValue) {
+    FW_REQUIRE_VULKAN();
+    const std::vector<uint32_t> source = SourceWords();
+    for (const uint32_t count : {1u, 2u, 64u, 1000u}) {
+        const ComputeCase c = PushesInOneBlock(count);
+        for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+            SCOPED_TRACE(c.Key + " (" + Name(language) + ")");
+            ShaderProgramInfo info;
+            std::string failure;
+            const std::vector<uint8_t> module = TranslateCompute(c.Code, language, count % 2 == 0, info, failure);
+            ASSERT_FALSE(module.empty()) << failure;
+            EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
+        }
+    }
+}
+
 // A chain long enough to be cut into many folded pieces computes what the guest code means.
 TEST(GuestCallExecution, ChainCutIntoPiecesComputesTheGuestValue) {
     FW_REQUIRE_VULKAN();
