@@ -183,7 +183,6 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
         if (!cfg.Blocks.empty()) {
             if (i == 0) RegisterUsage::FixupCalls(cfg.Blocks, usages);
             Dominance::FindDominators(cfg);
-            Dominance::FindDominanceFrontiers(cfg.Blocks);
             Ssa::Rename(cfg.Blocks);
 
             TransformContext context{&hfm,             cfg.Blocks,          Definitions,
