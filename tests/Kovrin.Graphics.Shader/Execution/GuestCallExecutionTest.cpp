@@ -319,10 +319,13 @@ TEST(GuestCallExecution, ControlFlowNestedPastTheModuleLimitFailsByName) {
 // Control flow nested ten thousand levels deep, in each shape, is refused on a thread of a small
 // stack in both languages, with and without debug mode, before the work that grows with its
 // depth: the failure names a depth past the limit that the program certainly reaches ("at least"
-// that deep; the exact depth is not worked out).
+// that deep; the exact depth is not worked out). Branches that each jump into one run of blocks
+// nest only as goto elimination guards each run inside the next, and are refused on the way.
 TEST(GuestCallExecution, ControlFlowNestedFarPastTheModuleLimitIsRefusedEarly) {
-    const std::vector<std::pair<ComputeCase, int>> cases{
-        {NestedLoops(10000), 10001}, {NestedIfElse(10000), 10000}, {BranchesToOneBlock(10000), 10000}};
+    const std::vector<std::pair<ComputeCase, int>> cases{{NestedLoops(10000), 10001},
+                                                         {NestedIfElse(10000), 10000},
+                                                         {BranchesToOneBlock(10000), 10000},
+                                                         {BranchesIntoOneBlock(3000), 3000}};
     for (const auto& [c, depth] : cases) {
         for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
             for (const bool debug : {false, true}) {
