@@ -65,7 +65,7 @@ struct BlockLocation {
 };
 
 // One entry of the work stack of the push/pop walk. `ReplayExits` goes on with exit `Value` of the
-// sealed region that starts at `Block` (see FunctionDecoder::PairPushesAndPops).
+// sealed region of push `Push` of `Block` (see FunctionDecoder::PairPushesAndPops).
 struct PathBlockState {
     enum class Kind { VisitBlock, RestoreStackSize, PushBranchEntry, ReplayExits };
 
@@ -73,6 +73,7 @@ struct PathBlockState {
     uint64_t Value = 0;
     Kind State = Kind::VisitBlock;
     MergeType BranchMergeType = MergeType::Brk;
+    uint32_t Push = 0;
 };
 
 struct BranchEntry {
@@ -384,8 +385,8 @@ private:
     }
 
     // A pop met in the walk of a sealed region where the walk's own branch stack runs out: `Matched`
-    // when the entry popped last was the region's first push and matched the pop (the pop goes back
-    // to that push); otherwise no entry matched, and the pop goes on down the stack of whatever walk
+    // when the entry popped last was the region's push and matched the pop (the pop goes back to
+    // that push); otherwise no entry matched, and the pop goes on down the stack of whatever walk
     // enters the region, looking for an entry of `Type`.
     struct RegionExit {
         Block* Pop;
@@ -393,8 +394,8 @@ private:
         MergeType Type;
     };
 
-    // The walk of the first push of a block whose region is sealed: the blocks from it up to, not
-    // including, that push's target.
+    // The walk of push k of a block B whose region is sealed: the blocks from B up to, not
+    // including, that push's target, walked with pushes k, k + 1, ... of B on the stack.
     struct SealedRegion {
         bool Sealed = false;
         // Set once the region's own walk has recorded its exits.
@@ -404,30 +405,42 @@ private:
         std::vector<RegionExit> Exits;
     };
 
+    // The region of push `push` of `block`.
+    SealedRegion& RegionOf(const Block& block, size_t push) {
+        return regions_[static_cast<size_t>(pushBase_[static_cast<size_t>(block.Index)]) + push];
+    }
+
     // For every push op, in block address order and in order within a block, the blocks whose pop goes
     // back to it (PropagatePushOp).
     //
     // A walk that enters a sealed region does inside it exactly what the region's own walk does, with
     // the walk's older entries below the region's; only where the region's stack runs out does the
-    // older part decide. So each sealed region is walked once, innermost first, and every walk that
-    // comes to it replays its exits instead of walking it again: nested pushes cost their blocks once
-    // instead of once per enclosing push.
+    // older part decide. So each sealed region is walked once, innermost first (later blocks first,
+    // and within a block, later pushes first), and every walk that comes to it replays its exits
+    // instead of walking it again: nested pushes, and runs of pushes in one block, cost their blocks
+    // once instead of once per enclosing push.
     void PairPushesAndPops() {
         FindSealedRegions();
-        std::vector<Block*> sealed;
+        walkedFrom_.assign(blocksByAddress_.size(), 0);
         for (const auto& [address, block] : blocks_) {
-            if (regions_[static_cast<size_t>(block->Index)].Sealed) sealed.push_back(block);
+            walkedFrom_[static_cast<size_t>(block->Index)] = static_cast<uint32_t>(block->PushOps.size());
         }
-        for (size_t i = sealed.size(); i-- > 0;) {
-            SealedRegion& region = regions_[static_cast<size_t>(sealed[i]->Index)];
-            PropagatePushOp(*sealed[i], 0, &region);
-            region.Walked = true;
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+            Block& block = *it->second;
+            for (size_t k = block.PushOps.size(); k-- > 0;) {
+                SealedRegion& region = RegionOf(block, k);
+                if (region.Sealed) {
+                    PropagatePushOp(block, k, &region);
+                    region.Walked = true;
+                }
+                walkedFrom_[static_cast<size_t>(block.Index)] = static_cast<uint32_t>(k);
+            }
         }
         for (const auto& [address, block] : blocks_) {
-            const SealedRegion& region = regions_[static_cast<size_t>(block->Index)];
             for (size_t i = 0; i < block->PushOps.size(); i++) {
-                if (i == 0 && region.Sealed) {
-                    PushOpInfo* push = block->PushOps[0];
+                const SealedRegion& region = RegionOf(*block, i);
+                if (region.Sealed) {
+                    PushOpInfo* push = block->PushOps[i];
                     Block* target = blocksByAddress_.at(push->Op.GetAbsoluteAddress());
                     for (const RegionExit& exit : region.Exits) {
                         if (exit.Matched) AddSyncTarget(*exit.Pop, *push, *target);
@@ -437,6 +450,20 @@ private:
                 }
             }
         }
+    }
+
+    // The sealed region that a walk started at `start` may replay where it comes to `block` with its
+    // pushes from `first` on: the one of the lowest push from `first` on that is sealed, if its own
+    // walk is done and the walk did not start inside it (the walk then meets its blocks in another
+    // order). Its push index, or -1.
+    int64_t RegionToReplay(const Block& block, size_t first, const Block& start) {
+        const size_t from = std::max<size_t>(first, walkedFrom_[static_cast<size_t>(block.Index)]);
+        if (from >= block.PushOps.size()) return -1;
+        const int32_t push = nextSealed_[static_cast<size_t>(pushBase_[static_cast<size_t>(block.Index)]) + from];
+        if (push < 0) return -1;
+        const SealedRegion& region = RegionOf(block, static_cast<size_t>(push));
+        if (&block != &start && start.Address >= block.Address && start.Address < region.EndAddress) return -1;
+        return push;
     }
 
     // The edges that the walks follow out of `block`: the fall-through block, and, unless the block ends
@@ -449,12 +476,13 @@ private:
         for (size_t i = hasNext ? 1 : 0; i < block.Successors.size(); i++) visit(block.Successors[i]);
     }
 
-    // Marks the sealed regions: a block B whose first push op returns to a block T after it, such that
-    // the blocks from B up to, not including, T (in address order) are left and entered by nothing but
-    // that push's return to T and edges into B. Edges are the walks' edges and, for every push op, the
-    // jump from its block to its target (where a pop that matches it continues). The region's own walk
-    // then stays inside it, and another walk that does not start inside it reaches its blocks only
-    // through B, with whatever stack.
+    // Marks the sealed regions: push k of a block B returns to a block T after it, such that the blocks
+    // from B up to, not including, T (in address order) are left and entered by nothing but that
+    // push's return to T, the returns of B's pushes before k (to blocks outside), and edges into B.
+    // Edges are the walks' edges and, for every push op, the jump from its block to its target (where a
+    // pop that matches it continues). The region's own walk then stays inside it, and another walk
+    // that does not start inside it reaches its blocks only through B, with whatever stack: a pop that
+    // goes back to one of B's earlier pushes or to an older entry leaves the region for outside.
     //
     // An edge between positions x < y (blocks in address order) crosses the boundary before position b
     // when x < b <= y; it has exactly one end in [l, r) when it crosses exactly one of the boundaries
@@ -462,38 +490,80 @@ private:
     // 2 * (edges with x < l and y >= r), counted for all regions at once with a Fenwick tree.
     void FindSealedRegions() {
         const size_t count = blocks_.size();
-        regions_.assign(blocksByAddress_.size(), SealedRegion{});
         std::vector<int32_t> position(blocksByAddress_.size(), -1);
+        pushBase_.assign(blocksByAddress_.size(), 0);
+        int32_t pushes = 0;
         {
             int32_t next = 0;
-            for (const auto& [address, block] : blocks_) position[static_cast<size_t>(block->Index)] = next++;
+            for (const auto& [address, block] : blocks_) {
+                position[static_cast<size_t>(block->Index)] = next++;
+                pushBase_[static_cast<size_t>(block->Index)] = pushes;
+                pushes += static_cast<int32_t>(block->PushOps.size());
+            }
         }
+        regions_.assign(static_cast<size_t>(pushes), SealedRegion{});
+        nextSealed_.assign(static_cast<size_t>(pushes), -1);
+        if (pushes == 0) return;
         auto at = [&](const Block* block) { return position[static_cast<size_t>(block->Index)]; };
+        auto targetOf = [&](const PushOpInfo* push) { return blocksByAddress_.at(push->Op.GetAbsoluteAddress()); };
 
         std::vector<std::pair<int32_t, int32_t>> edges;  // (from, to) positions
         for (const auto& [address, block] : blocks_) {
             const int32_t from = at(block);
             ForEachWalkEdge(*block, [&](Block* successor) { edges.push_back({from, at(successor)}); });
-            for (const PushOpInfo* push : block->PushOps) {
-                edges.push_back({from, at(blocksByAddress_.at(push->Op.GetAbsoluteAddress()))});
-            }
+            for (const PushOpInfo* push : block->PushOps) edges.push_back({from, at(targetOf(push))});
         }
 
-        // The candidates: [l, r) of the first push of each block with a later target; the edges each
-        // may have crossing: its push's jump, and edges into its first block from outside.
+        // Per block, the positions the edges into it come from, in order.
+        std::vector<int32_t> intoFirst(count + 1, 0), intoFrom(edges.size());
+        for (const auto& edge : edges) intoFirst[static_cast<size_t>(edge.second) + 1]++;
+        for (size_t b = 1; b <= count; b++) intoFirst[b] += intoFirst[b - 1];
+        {
+            std::vector<int32_t> next(intoFirst.begin(), intoFirst.end() - 1);
+            for (const auto& [from, to] : edges) intoFrom[static_cast<size_t>(next[static_cast<size_t>(to)]++)] = from;
+            for (size_t b = 0; b < count; b++) std::sort(intoFrom.begin() + intoFirst[b], intoFrom.begin() + intoFirst[b + 1]);
+        }
+
+        // A Fenwick tree over positions: `add` counts `delta` at a position, `below` sums those before
+        // a position.
+        struct Fenwick {
+            std::vector<int64_t> Tree;
+            void Add(int32_t at, int64_t delta) {
+                for (size_t i = static_cast<size_t>(at) + 1; i < Tree.size(); i += i & (~i + 1)) Tree[i] += delta;
+            }
+            int64_t Below(int32_t at) const {
+                int64_t sum = 0;
+                for (size_t i = static_cast<size_t>(at); i > 0; i -= i & (~i + 1)) sum += Tree[i];
+                return sum;
+            }
+        };
+
+        // The candidates: [l, r) of each push with a later target whose earlier pushes in its block
+        // return outside it; the edges each may have crossing: its push's jump, the jumps of the earlier
+        // pushes, and the edges into its first block from outside.
         struct Candidate {
             Block* Start;
+            uint32_t Push;
             int32_t Left, Right;
-            int64_t Allowed = 1;
+            int64_t Allowed;
         };
         std::vector<Candidate> candidates;
-        std::vector<int32_t> candidateAt(count, -1);
+        Fenwick earlier{std::vector<int64_t>(count + 1, 0)};  // the targets of a block's pushes so far
         for (const auto& [address, block] : blocks_) {
-            if (block->PushOps.empty()) continue;
-            const Block* target = blocksByAddress_.at(block->PushOps[0]->Op.GetAbsoluteAddress());
-            if (target->Address <= block->Address) continue;
-            candidateAt[static_cast<size_t>(at(block))] = static_cast<int32_t>(candidates.size());
-            candidates.push_back({block, at(block), at(target)});
+            const int32_t left = at(block);
+            const auto into = intoFrom.begin() + intoFirst[static_cast<size_t>(left)];
+            const auto intoEnd = intoFrom.begin() + intoFirst[static_cast<size_t>(left) + 1];
+            const int64_t intoBefore = std::lower_bound(into, intoEnd, left) - into;
+            for (size_t k = 0; k < block->PushOps.size(); k++) {
+                const int32_t right = at(targetOf(block->PushOps[k]));
+                if (right > left && earlier.Below(right) - earlier.Below(left) == 0) {
+                    const int64_t intoAfter = intoEnd - std::lower_bound(into, intoEnd, right);
+                    candidates.push_back(
+                        {block, static_cast<uint32_t>(k), left, right, 1 + static_cast<int64_t>(k) + intoBefore + intoAfter});
+                }
+                earlier.Add(right, 1);
+            }
+            for (const PushOpInfo* push : block->PushOps) earlier.Add(at(targetOf(push)), -1);
         }
         if (candidates.empty()) return;
 
@@ -502,8 +572,6 @@ private:
             const int32_t x = std::min(from, to), y = std::max(from, to);
             crossing[static_cast<size_t>(x) + 1]++;
             crossing[static_cast<size_t>(y) + 1]--;
-            const int32_t c = candidateAt[static_cast<size_t>(to)];
-            if (c >= 0 && (from < candidates[c].Left || from >= candidates[c].Right)) candidates[c].Allowed++;
         }
         for (size_t b = 1; b <= count; b++) crossing[b] += crossing[b - 1];
 
@@ -511,28 +579,29 @@ private:
         std::vector<std::pair<int32_t, int32_t>> spans;  // (x, y)
         for (const auto& [from, to] : edges) spans.push_back({std::min(from, to), std::max(from, to)});
         std::sort(spans.begin(), spans.end());
-        std::vector<int64_t> tree(count + 1, 0);  // Fenwick tree over y
-        auto add = [&](int32_t y) {
-            for (size_t i = static_cast<size_t>(y) + 1; i <= count; i += i & (~i + 1)) tree[i]++;
-        };
-        auto countBelow = [&](int32_t y) {  // added spans that end before y
-            int64_t below = 0;
-            for (size_t i = static_cast<size_t>(y); i > 0; i -= i & (~i + 1)) below += tree[i];
-            return below;
-        };
+        Fenwick ends{std::vector<int64_t>(count + 1, 0)};  // added spans by y
         int64_t added = 0;
         size_t nextSpan = 0;
         for (const Candidate& candidate : candidates) {
             for (; nextSpan < spans.size() && spans[nextSpan].first < candidate.Left; nextSpan++, added++) {
-                add(spans[nextSpan].second);
+                ends.Add(spans[nextSpan].second, 1);
             }
             const int64_t across = crossing[static_cast<size_t>(candidate.Left)] +
                                    crossing[static_cast<size_t>(candidate.Right)] -
-                                   2 * (added - countBelow(candidate.Right));
+                                   2 * (added - ends.Below(candidate.Right));
             if (across == candidate.Allowed) {
-                SealedRegion& region = regions_[static_cast<size_t>(candidate.Start->Index)];
+                SealedRegion& region = RegionOf(*candidate.Start, candidate.Push);
                 region.Sealed = true;
-                region.EndAddress = blocksByAddress_.at(candidate.Start->PushOps[0]->Op.GetAbsoluteAddress())->Address;
+                region.EndAddress = targetOf(candidate.Start->PushOps[candidate.Push])->Address;
+            }
+        }
+
+        // For each push, the nearest sealed one at or after it in its block.
+        for (const auto& [address, block] : blocks_) {
+            int32_t sealed = -1;
+            for (size_t k = block->PushOps.size(); k-- > 0;) {
+                if (RegionOf(*block, k).Sealed) sealed = static_cast<int32_t>(k);
+                nextSealed_[static_cast<size_t>(pushBase_[static_cast<size_t>(block->Index)]) + k] = sealed;
             }
         }
     }
@@ -540,9 +609,10 @@ private:
     // Finds the blocks whose pops go back to push op `pushIndex` of `start`, by a depth-first walk that
     // simulates the stack of pending pushes. Successors are walked in ascending address order and the
     // fall-through block last; each block is walked at most once, whatever stack it is reached with.
-    // A sealed region met on the way (not one the walk starts in) is not walked again: its exits are
-    // replayed. With `own`, the walk is the region's own: where its stack runs out it records an exit
-    // instead of pairing the pop.
+    // A sealed region met on the way is not walked again: its exits are replayed, with the block's
+    // pushes before the region's on the stack; so is one that starts at a later push of `start`. With
+    // `own`, the walk is the region's own: where its stack runs out it records an exit instead of
+    // pairing the pop.
     void PropagatePushOp(Block& start, size_t pushIndex, SealedRegion* own) {
         PushOpInfo* push = start.PushOps[pushIndex];
         Block* target = blocksByAddress_.at(push->Op.GetAbsoluteAddress());
@@ -593,14 +663,15 @@ private:
             }
             if (entry.State == PathBlockState::Kind::ReplayExits) {
                 // The region's exits in order; each one's continuation is walked before the next.
-                const SealedRegion& region = regions_[static_cast<size_t>(entry.Block->Index)];
+                const SealedRegion& region = RegionOf(*entry.Block, entry.Push);
                 const RegionExit exit = region.Exits[entry.Value];
                 if (entry.Value + 1 < region.Exits.size()) {
-                    work.push_back({entry.Block, entry.Value + 1, PathBlockState::Kind::ReplayExits, MergeType::Brk});
+                    work.push_back({entry.Block, entry.Value + 1, PathBlockState::Kind::ReplayExits, MergeType::Brk,
+                                    entry.Push});
                 }
                 if (exit.Matched) {
                     // The region's push matched with the walk's entries still below it.
-                    pushVisit(blocksByAddress_.at(entry.Block->PushOps[0]->Op.GetAbsoluteAddress()));
+                    pushVisit(blocksByAddress_.at(entry.Block->PushOps[entry.Push]->Op.GetAbsoluteAddress()));
                 } else {
                     pop(*exit.Pop, exit.Type);
                 }
@@ -610,21 +681,21 @@ private:
             Block& block = *entry.Block;
             if (!Visit(block)) continue;
 
-            const SealedRegion& region = regions_[static_cast<size_t>(block.Index)];
-            if (&block != &start && region.Walked &&
-                (start.Address < block.Address || start.Address >= region.EndAddress)) {
-                if (!region.Exits.empty()) {
-                    work.push_back({&block, 0, PathBlockState::Kind::ReplayExits, MergeType::Brk});
-                }
-                firstPushIndex = 0;
-                continue;
-            }
-
             if (!block.PushOps.empty()) {
                 work.push_back({nullptr, branchStack.size(), PathBlockState::Kind::RestoreStackSize, MergeType::Brk});
-                for (size_t i = firstPushIndex; i < block.PushOps.size(); i++) {
+                const int64_t replay = RegionToReplay(block, firstPushIndex, start);
+                const size_t end = replay >= 0 ? static_cast<size_t>(replay) : block.PushOps.size();
+                for (size_t i = firstPushIndex; i < end; i++) {
                     const InstOp& op = block.PushOps[i]->Op;
                     branchStack.push_back({op.GetAbsoluteAddress(), *PushMergeType(op.Name)});
+                }
+                firstPushIndex = 0;
+                if (replay >= 0) {
+                    if (!RegionOf(block, static_cast<size_t>(replay)).Exits.empty()) {
+                        work.push_back({&block, 0, PathBlockState::Kind::ReplayExits, MergeType::Brk,
+                                        static_cast<uint32_t>(replay)});
+                    }
+                    continue;
                 }
             }
             firstPushIndex = 0;
@@ -753,8 +824,14 @@ private:
     std::unordered_set<uint64_t> resolvedBrx_;
     std::vector<uint32_t> marks_;
     uint32_t walk_ = 0;
-    // Sealed regions by the blocks' dense numbers.
+    // Sealed regions by push: those of a block's pushes start at its entry of `pushBase_` (by the
+    // blocks' dense numbers). `nextSealed_` gives, for each push, the nearest sealed push at or after
+    // it in its block (-1: none); `walkedFrom_`, by block, the first push from which on every sealed
+    // region of the block has been walked.
     std::vector<SealedRegion> regions_;
+    std::vector<int32_t> pushBase_;
+    std::vector<int32_t> nextSealed_;
+    std::vector<uint32_t> walkedFrom_;
     // Scratch lists of the push/pop walk, kept to spare allocations.
     std::vector<PathBlockState> work_;
     std::vector<BranchEntry> branchStack_;

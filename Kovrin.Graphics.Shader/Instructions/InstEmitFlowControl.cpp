@@ -213,9 +213,12 @@ void InstEmit::EmitBranch(Context& context, uint64_t address) {
 void InstEmit::EmitPbkPcntSsy(Context& context) {
     const Block* block = context.CurrentBlock;
     const uint64_t address = context.CurrentOp.Address;
-    auto found = std::find_if(block->PushOps.begin(), block->PushOps.end(),
-                              [&](const PushOpInfo* info) { return info->Op.Address == address; });
-    if (found == block->PushOps.end()) throw InvalidOperationException("Sequence contains no matching element");
+    // The block's pushes are in address order.
+    auto found = std::lower_bound(block->PushOps.begin(), block->PushOps.end(), address,
+                                  [](const PushOpInfo* info, uint64_t at) { return info->Op.Address < at; });
+    if (found == block->PushOps.end() || (*found)->Op.Address != address) {
+        throw InvalidOperationException("Sequence contains no matching element");
+    }
 
     for (const auto& consumer : (*found)->Consumers) {
         const Decoders::SyncTarget* target = consumer.Key->SyncTargets.Find(address);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "Kovrin.Common/OrderedSet.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/NodeList.h"
 
@@ -13,8 +12,8 @@ namespace Kovrin::Graphics::Shader::IntermediateRepresentation {
 //
 // `Next` is the fall-through successor and `Branch` the jump successor; setting either goes
 // through AddSuccessor so that `Predecessors` (one entry per incoming edge, in the order the
-// edges were made) stays in step. `ImmediateDominator` (the entry's is itself) and
-// `DominanceFrontiers` are filled by the dominance computation.
+// edges were made) stays in step. `ImmediateDominator` (the entry's is itself) is filled by the
+// dominance computation.
 class BasicBlock {
 public:
     BasicBlock() = default;
@@ -28,7 +27,6 @@ public:
     int32_t Index = 0;
     NodeList Nodes;
     std::vector<BasicBlock*> Predecessors;
-    Kovrin::Common::OrderedSet<BasicBlock*> DominanceFrontiers;
     BasicBlock* ImmediateDominator = nullptr;
 
     BasicBlock* Next() const { return next_; }

@@ -10,6 +10,7 @@ namespace Kovrin::Graphics::Shader::StructuredIr {
 using IntermediateRepresentation::Instruction;
 
 AstBlock::AstBlock(AstBlockType type, IAstNode* condition) : AstNode(AstNodeKind::Block), Type(type) {
+    own_.Owner = this;
     SetCondition(condition);
 }
 
@@ -24,34 +25,34 @@ void AstBlock::SetCondition(IAstNode* condition) {
 }
 
 void AstBlock::Claim(IAstNode* node) {
-    if (node->parent_ != nullptr) {
+    if (node->list_ != nullptr) {
         throw ArgumentException("Node already belongs to a block.");
     }
-    node->parent_ = this;
-    count_++;
+    node->list_ = children_;
+    children_->Count++;
 }
 
 void AstBlock::Add(IAstNode* node) {
     Claim(node);
     node->next_ = nullptr;
-    node->previous_ = last_;
-    (last_ != nullptr ? last_->next_ : first_) = node;
-    last_ = node;
+    node->previous_ = children_->Last;
+    (children_->Last != nullptr ? children_->Last->next_ : children_->First) = node;
+    children_->Last = node;
 }
 
 void AstBlock::AddFirst(IAstNode* node) {
     Claim(node);
     node->previous_ = nullptr;
-    node->next_ = first_;
-    (first_ != nullptr ? first_->previous_ : last_) = node;
-    first_ = node;
+    node->next_ = children_->First;
+    (children_->First != nullptr ? children_->First->previous_ : children_->Last) = node;
+    children_->First = node;
 }
 
 void AstBlock::AddBefore(IAstNode* existing, IAstNode* node) {
-    if (existing->parent_ != this) {
+    if (existing->list_ != children_) {
         throw InvalidOperationException("The node is not a child of this block.");
     }
-    if (existing == first_) {
+    if (existing == children_->First) {
         AddFirst(node);
         return;
     }
@@ -63,10 +64,10 @@ void AstBlock::AddBefore(IAstNode* existing, IAstNode* node) {
 }
 
 void AstBlock::AddAfter(IAstNode* existing, IAstNode* node) {
-    if (existing->parent_ != this) {
+    if (existing->list_ != children_) {
         throw InvalidOperationException("The node is not a child of this block.");
     }
-    if (existing == last_) {
+    if (existing == children_->Last) {
         Add(node);
         return;
     }
@@ -78,15 +79,80 @@ void AstBlock::AddAfter(IAstNode* existing, IAstNode* node) {
 }
 
 void AstBlock::Remove(IAstNode* node) {
-    if (node == nullptr || node->parent_ != this) {
+    if (node == nullptr || node->list_ != children_) {
         throw InvalidOperationException("The node is not a child of this block.");
     }
-    (node->previous_ != nullptr ? node->previous_->next_ : first_) = node->next_;
-    (node->next_ != nullptr ? node->next_->previous_ : last_) = node->previous_;
+    (node->previous_ != nullptr ? node->previous_->next_ : children_->First) = node->next_;
+    (node->next_ != nullptr ? node->next_->previous_ : children_->Last) = node->previous_;
     node->previous_ = nullptr;
     node->next_ = nullptr;
-    node->parent_ = nullptr;
-    count_--;
+    node->list_ = nullptr;
+    children_->Count--;
+}
+
+int AstBlock::MoveChildren(IAstNode* first, IAstNode* last, AstBlock* to) {
+    if (first == nullptr || first->list_ != children_ || (last != nullptr && last->list_ != children_) ||
+        to == this || to->children_->Count != 0) {
+        throw InvalidOperationException("The nodes to move are not a run of this block's children.");
+    }
+    if (first == last) {
+        return 0;
+    }
+    // Counts the run and the rest (the children before `first`, then from `last` on) a step at a
+    // time each, until the smaller one is done.
+    int moved = 0, rest = 0;
+    IAstNode* inRun = first;
+    IAstNode* outside = children_->First != first ? children_->First : last;
+    while (inRun != last && outside != nullptr) {
+        inRun = inRun->next_;
+        moved++;
+        if (inRun == nullptr && last != nullptr) {
+            throw InvalidOperationException("The nodes to move are not a run of this block's children.");
+        }
+        outside = outside->next_ == first ? last : outside->next_;
+        rest++;
+    }
+    const bool runIsSmaller = inRun == last;
+    if (runIsSmaller) {
+        rest = children_->Count - moved;
+    } else {
+        while (outside != nullptr) {  // the rest ended first: finish counting it
+            outside = outside->next_ == first ? last : outside->next_;
+            rest++;
+        }
+        moved = children_->Count - rest;
+    }
+
+    // Cut the run out of the list: `before` and `last` become neighbours.
+    IAstNode* before = first->previous_;
+    IAstNode* lastInRun = last != nullptr ? last->previous_ : children_->Last;
+    AstChildList* list = children_;
+    AstChildList* other = to->children_;  // empty
+    IAstNode* restFirst = before != nullptr ? list->First : last;
+    IAstNode* restLast = last != nullptr ? list->Last : before;
+    if (before != nullptr) before->next_ = last;
+    if (last != nullptr) last->previous_ = before;
+    first->previous_ = nullptr;
+    lastInRun->next_ = nullptr;
+
+    // The smaller side goes to `other`; the larger stays in `list`. The run belongs to `to`
+    // either way, the rest to this block.
+    AstChildList* runList = runIsSmaller ? other : list;
+    AstChildList* restList = runIsSmaller ? list : other;
+    runList->First = first;
+    runList->Last = lastInRun;
+    runList->Count = moved;
+    restList->First = restFirst;
+    restList->Last = restLast;
+    restList->Count = rest;
+    runList->Owner = to;
+    restList->Owner = this;
+    to->children_ = runList;
+    children_ = restList;
+    for (IAstNode* node = runIsSmaller ? first : restFirst; node != nullptr; node = node->next_) {
+        node->list_ = other;
+    }
+    return runIsSmaller ? moved : rest;
 }
 
 void AstBlock::AndCondition(IAstNode* condition) {

@@ -38,13 +38,21 @@ public:
     // Raises InvalidOperationException when `node` is not a child of this block.
     void Remove(IAstNode* node);
 
+    // Moves the children from `first` up to, not including, `last` (null: up to the end), in
+    // order, into `to`, which must have no children and may itself be one of this block's other
+    // children. The work is about the smaller of the moved and the remaining children: when fewer
+    // remain, `to` takes over this block's list and the remaining ones move to a list of their
+    // own. Gives the number of children that changed lists. Raises InvalidOperationException when
+    // the range is not a run of this block's children, or `to` is this block or not empty.
+    int MoveChildren(IAstNode* first, IAstNode* last, AstBlock* to);
+
     // The condition becomes LogicalAnd (or LogicalOr) over the old condition and `condition`.
     void AndCondition(IAstNode* condition);
     void OrCondition(IAstNode* condition);
 
-    IAstNode* First() const { return first_; }
-    IAstNode* Last() const { return last_; }
-    int Count() const { return count_; }
+    IAstNode* First() const { return children_->First; }
+    IAstNode* Last() const { return children_->Last; }
+    int Count() const { return children_->Count; }
 
     // Iteration follows the links at each step: detaching the node the iterator stands on ends
     // the walk.
@@ -66,16 +74,17 @@ public:
         IAstNode* at_;
     };
 
-    Iterator begin() const { return Iterator(first_); }
+    Iterator begin() const { return Iterator(children_->First); }
     Iterator end() const { return Iterator(nullptr); }
 
 private:
     void Claim(IAstNode* node);
 
     IAstNode* condition_ = nullptr;
-    IAstNode* first_ = nullptr;
-    IAstNode* last_ = nullptr;
-    int count_ = 0;
+    // The list this block made; `children_` starts there and may move to one made by another
+    // block (MoveChildren).
+    AstChildList own_;
+    AstChildList* children_ = &own_;
 };
 
 }  // namespace Kovrin::Graphics::Shader::StructuredIr

@@ -1,8 +1,10 @@
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <functional>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,39 +20,8 @@ using IntermediateRepresentation::Instruction;
 
 namespace {
 
-// The number of blocks from `block` up to Main, itself included (Main has level 1).
-int Level(const AstBlock* block) {
-    int level = 0;
-    for (; block != nullptr; block = block->Parent()) {
-        level++;
-    }
-    return level;
-}
-
 // For a block, its parent; for any other node, the block that holds it.
 AstBlock* ParentBlock(const IAstNode* node) { return node->Parent(); }
-
-// One block is an ancestor of the other (never for equal levels).
-bool DirectlyRelated(const AstBlock* a, const AstBlock* b, int levelA, int levelB) {
-    if (levelA == levelB) {
-        return false;
-    }
-    const AstBlock* deeper = levelA > levelB ? a : b;
-    const AstBlock* shallower = levelA > levelB ? b : a;
-    for (int level = levelA > levelB ? levelA : levelB; level > (levelA > levelB ? levelB : levelA); level--) {
-        deeper = deeper->Parent();
-    }
-    return deeper == shallower;
-}
-
-// The blocks from `bottom` up to, not including, `top` (an ancestor of `bottom`), bottom first.
-std::vector<AstBlock*> BackwardsPath(const AstBlock* top, AstBlock* bottom) {
-    std::vector<AstBlock*> path;
-    for (AstBlock* block = bottom; block != top; block = block->Parent()) {
-        path.push_back(block);
-    }
-    return path;
-}
 
 bool IsLogicalNot(const IAstNode* node) {
     const AstOperation* operation = As<AstOperation>(node);
@@ -130,70 +101,123 @@ private:
     std::unordered_map<const IAstNode*, std::unordered_set<CondKey, CondKeyHash>> keys_;
 };
 
-// The height of every block of one function's tree (1 for a block with no block inside), kept
-// while blocks are added, so that the depth of the whole tree is known after every step without
-// walking it. Blocks are only ever added: a new block's height comes from the blocks moved into
-// it, and its ancestors grow from it up to the first one that is already high enough.
-class TreeHeights {
+// What the steps of one Eliminate call share, and the count of the work they do: the nodes they
+// move from block to block or look at, the blocks they pass on walks up and down the tree, and
+// the operations they join into conditions. Counting every such unit bounds the whole
+// elimination (GotoElimination::MaxSteps, MaxJoins), and when the caller asked to hear the depth,
+// the tree is measured again each time the work since the last measurement has reached the
+// tree's size, so that measuring costs no more than the steps themselves and a tree grown too
+// deep is heard of before the work has grown by more than its size.
+class EliminationState {
 public:
-    // Measures the tree of `mainBlock`; `deeper` hears the tree's depth (blocks below Main)
-    // whenever it grows.
-    TreeHeights(AstBlock* mainBlock, std::function<void(int)> deeper) : main_(mainBlock), deeper_(std::move(deeper)) {
-        std::vector<std::pair<AstBlock*, IAstNode*>> path{{mainBlock, mainBlock->First()}};
-        heights_[mainBlock] = 1;
-        while (!path.empty()) {
-            auto& [block, next] = path.back();
-            while (next != nullptr && As<AstBlock>(next) == nullptr) next = AstHelper::Next(next);
-            if (next != nullptr) {
-                AstBlock* child = As<AstBlock>(next);
-                next = AstHelper::Next(next);
-                heights_[child] = 1;
-                path.push_back({child, child->First()});
-                continue;
-            }
-            const AstBlock* done = block;
-            path.pop_back();
-            if (!path.empty()) Raise(path.back().first, heights_[done] + 1);
-        }
+    EliminationState(AstBlock* mainBlock, const std::string& name, std::function<void(int)> deeper)
+        : main_(mainBlock), name_(name), deeper_(std::move(deeper)) {
+        if (deeper_) depth_ = Measure();
     }
 
-    // `block` has just been placed in the tree with its children.
-    void Added(AstBlock* block) {
-        int height = 1;
-        for (IAstNode* child : *block) {
-            if (const AstBlock* inner = As<AstBlock>(child)) height = std::max(height, heights_.at(inner) + 1);
+    CondCombs Combs;
+
+    void Work(int64_t steps) {
+        work_ += steps;
+        if (work_ > GotoElimination::MaxSteps) {
+            throw InvalidOperationException("The control flow of " + name_ + " takes more than " +
+                                            std::to_string(GotoElimination::MaxSteps) +
+                                            " steps to turn into structured blocks.");
         }
-        heights_[block] = height;
-        for (AstBlock* parent = block->Parent(); parent != nullptr; parent = parent->Parent()) {
-            height++;
-            if (!Raise(parent, height)) return;
+        if (deeper_ && work_ - measuredAt_ >= size_) Report(Measure());
+    }
+
+    // One operation joined into a block's condition.
+    void Joined() {
+        if (++joins_ > GotoElimination::MaxJoins) {
+            throw InvalidOperationException("The control flow of " + name_ + " needs more than " +
+                                            std::to_string(GotoElimination::MaxJoins) +
+                                            " operations in the conditions of its blocks.");
         }
-        deeper_(heights_[main_] - 1);
+        Work(1);
+    }
+
+    // After the last goto: the finished tree's depth.
+    void Finish() {
+        if (deeper_) Report(Measure());
+    }
+
+    // The number of blocks from `block` up to Main, itself included (Main has level 1).
+    int Level(const AstBlock* block) {
+        int level = 0;
+        for (; block != nullptr; block = block->Parent()) {
+            level++;
+        }
+        Work(level);
+        return level;
+    }
+
+    // One block is an ancestor of the other (never for equal levels).
+    bool DirectlyRelated(const AstBlock* a, const AstBlock* b, int levelA, int levelB) {
+        if (levelA == levelB) {
+            return false;
+        }
+        const AstBlock* deeper = levelA > levelB ? a : b;
+        const AstBlock* shallower = levelA > levelB ? b : a;
+        Work(std::abs(levelA - levelB));
+        for (int level = std::max(levelA, levelB); level > std::min(levelA, levelB); level--) {
+            deeper = deeper->Parent();
+        }
+        return deeper == shallower;
+    }
+
+    // The blocks from `bottom` up to, not including, `top` (an ancestor of `bottom`), bottom
+    // first.
+    std::vector<AstBlock*> BackwardsPath(const AstBlock* top, AstBlock* bottom) {
+        std::vector<AstBlock*> path;
+        for (AstBlock* block = bottom; block != top; block = block->Parent()) {
+            path.push_back(block);
+        }
+        Work(static_cast<int64_t>(path.size()));
+        return path;
     }
 
 private:
-    // Gives whether the height of `block` grew to `height`.
-    bool Raise(const AstBlock* block, int height) {
-        int& known = heights_[block];
-        if (known >= height) return false;
-        known = height;
-        return true;
+    // The depth of the tree (blocks below Main), by a walk that keeps its own stack; notes the
+    // tree's number of nodes.
+    int Measure() {
+        int depth = 0;
+        int64_t nodes = 0;
+        std::vector<IAstNode*> next{main_->First()};  // per open block: the next child to look at
+        while (!next.empty()) {
+            IAstNode* node = next.back();
+            if (node == nullptr) {
+                next.pop_back();
+                continue;
+            }
+            nodes++;
+            next.back() = AstHelper::Next(node);
+            if (const AstBlock* block = As<AstBlock>(node)) {
+                next.push_back(block->First());
+                depth = std::max(depth, static_cast<int>(next.size()) - 1);
+            }
+        }
+        size_ = std::max<int64_t>(nodes, 1);
+        measuredAt_ = work_;
+        return depth;
+    }
+
+    // Passes the depth on when it has grown since the start or since it was last passed on.
+    void Report(int depth) {
+        if (depth > depth_) {
+            depth_ = depth;
+            deeper_(depth);
+        }
     }
 
     AstBlock* main_;
+    const std::string& name_;
     std::function<void(int)> deeper_;
-    std::unordered_map<const AstBlock*, int> heights_;
-};
-
-// What the steps of one Eliminate call share.
-struct EliminationState {
-    CondCombs Combs;
-    // Kept only when the caller asked to hear the depth.
-    std::optional<TreeHeights> Heights;
-
-    void Added(AstBlock* block) {
-        if (Heights) Heights->Added(block);
-    }
+    int64_t work_ = 0;
+    int64_t joins_ = 0;
+    int64_t measuredAt_ = 0;
+    int64_t size_ = 1;
+    int depth_ = 0;
 };
 
 bool BlockMatches(const IAstNode* node, AstBlockType type, const IAstNode* condition) {
@@ -242,6 +266,7 @@ void KeepJumpTargets(AstBlock* loop, EliminationState& state) {
             next.pop_back();
             continue;
         }
+        state.Work(1);
         next.back() = AstHelper::Next(node);
         if (AstBlock* inner = As<AstBlock>(node)) {
             if (inner->Type != AstBlockType::DoWhile) {
@@ -256,7 +281,6 @@ void KeepJumpTargets(AstBlock* loop, EliminationState& state) {
         AstBlock* guard = AstBlock::New(AstBlockType::If, jump->Parent()->Condition());
         guard->Add(AstOperation::New(jump->Inst, {}));
         loop->Parent()->AddAfter(after, guard);
-        state.Added(guard);
         after = guard;
         jump->Inst = Instruction::LoopBreak;
     }
@@ -278,13 +302,7 @@ AstBlock* Enclose(AstBlock* block, AstBlockType type, IAstNode* condition, IAstN
     }
     AstBlock* enclosed = AstBlock::New(type, condition);
     block->AddBefore(first, enclosed);
-    for (IAstNode* node = first; node != last;) {
-        IAstNode* next = AstHelper::Next(node);
-        block->Remove(node);
-        enclosed->Add(node);
-        node = next;
-    }
-    state.Added(enclosed);
+    state.Work(1 + block->MoveChildren(first, last, enclosed));
     if (type == AstBlockType::DoWhile) {
         KeepJumpTargets(enclosed, state);
     }
@@ -296,7 +314,7 @@ void EncloseSingleInst(const GotoStatement& statement, Instruction inst, Elimina
     AstBlock* block = AstBlock::New(AstBlockType::If, statement.Condition());
     block->Add(AstOperation::New(inst, {}));
     ParentBlock(statement.Goto)->AddAfter(statement.Goto, block);
-    state.Added(block);
+    state.Work(1);
 }
 
 // Repeats the statements from `first` up to the goto while the flag is set; a do-while that
@@ -308,6 +326,7 @@ AstBlock* EncloseDoWhile(const GotoStatement& statement, AstBlock* block, IAstNo
         }
         if (!state.Combs.Contains(block->Condition(), Instruction::LogicalOr, statement.Condition())) {
             block->OrCondition(statement.Condition());
+            state.Joined();
         }
         return block;
     }
@@ -319,6 +338,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel, Elimi
     AstBlock* origin = ParentBlock(statement.Goto);
 
     AstBlock* loop = origin;
+    state.Work(gotoLevel - targetLevel);
     for (int level = gotoLevel; level > targetLevel; level--) {
         AstBlock* parent = loop->Parent();
         if (loop->Type == AstBlockType::DoWhile) {
@@ -332,6 +352,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel, Elimi
     bool unconditionalFromIf = statement.Goto->Inst == Instruction::Branch && origin->Type == AstBlockType::If;
 
     while (gotoLevel > targetLevel) {
+        state.Work(1);
         AstBlock* current = ParentBlock(statement.Goto);
         bool lastInBlock = AstHelper::Next(statement.Goto) == nullptr;
         Enclose(current, AstBlockType::If, statement.Condition(), AstHelper::Next(statement.Goto), nullptr, state);
@@ -361,7 +382,7 @@ void MoveOutward(GotoStatement& statement, int gotoLevel, int targetLevel, Elimi
 // flag into the condition of every block on the way.
 void MoveInward(GotoStatement& statement, EliminationState& state) {
     AstBlock* current = ParentBlock(statement.Goto);
-    std::vector<AstBlock*> path = BackwardsPath(current, ParentBlock(statement.Label));
+    std::vector<AstBlock*> path = state.BackwardsPath(current, ParentBlock(statement.Label));
     for (size_t i = path.size(); i-- > 0;) {
         AstBlock* block = path[i];
         IAstNode* condition = statement.Condition();
@@ -369,12 +390,14 @@ void MoveInward(GotoStatement& statement, EliminationState& state) {
         if (block->Type == AstBlockType::If) {
             if (!state.Combs.Contains(block->Condition(), Instruction::LogicalOr, condition)) {
                 block->OrCondition(condition);
+                state.Joined();
             }
         } else if (block->Type == AstBlockType::Else) {
             AstBlock* ifBlock = PreviousIf(block);
             IAstNode* inverse = AstHelper::InverseCond(condition);
             if (!state.Combs.Contains(ifBlock->Condition(), Instruction::LogicalAnd, inverse)) {
                 ifBlock->AndCondition(inverse);
+                state.Joined();
             }
             target = ifBlock;
         }
@@ -388,7 +411,7 @@ void MoveInward(GotoStatement& statement, EliminationState& state) {
 // holding the label up to the goto in a DoWhile (flag) and moves the goto to its start.
 void Lift(GotoStatement& statement, EliminationState& state) {
     AstBlock* current = ParentBlock(statement.Goto);
-    std::vector<AstBlock*> path = BackwardsPath(current, ParentBlock(statement.Label));
+    std::vector<AstBlock*> path = state.BackwardsPath(current, ParentBlock(statement.Label));
     AstBlock* first = path.back();
     if (first->Type == AstBlockType::Else) {
         first = PreviousIf(first);
@@ -401,31 +424,37 @@ void Lift(GotoStatement& statement, EliminationState& state) {
 void EliminateOne(GotoStatement& statement, EliminationState& state) {
     AstBlock* gotoBlock = ParentBlock(statement.Goto);
     AstBlock* labelBlock = ParentBlock(statement.Label);
-    int gotoLevel = Level(gotoBlock);
-    int labelLevel = Level(labelBlock);
+    int gotoLevel = state.Level(gotoBlock);
+    int labelLevel = state.Level(labelBlock);
 
-    if (gotoBlock != labelBlock && !DirectlyRelated(gotoBlock, labelBlock, gotoLevel, labelLevel)) {
+    if (gotoBlock != labelBlock && !state.DirectlyRelated(gotoBlock, labelBlock, gotoLevel, labelLevel)) {
+        // The nearest block holding both: neither block holds the other, so it lies above both.
         AstBlock* common = gotoBlock;
         int commonLevel = gotoLevel;
-        do {
+        const AstBlock* other = labelBlock;
+        for (int level = labelLevel; level > commonLevel; level--) other = other->Parent();
+        for (; commonLevel > labelLevel; commonLevel--) common = common->Parent();
+        while (common != other) {
             common = common->Parent();
+            other = other->Parent();
             commonLevel--;
-        } while (!DirectlyRelated(common, labelBlock, commonLevel, labelLevel));
+        }
+        state.Work(gotoLevel + labelLevel - 2 * commonLevel);
         MoveOutward(statement, gotoLevel, commonLevel, state);
         // Leaving an if may have made the statements after it an else part, the label's block
         // with them: its level is taken again.
         labelBlock = ParentBlock(statement.Label);
-        labelLevel = Level(labelBlock);
+        labelLevel = state.Level(labelBlock);
         const AstBlock* previous = As<AstBlock>(AstHelper::Previous(statement.Goto));
         if (previous != nullptr && previous->Type == AstBlockType::Else &&
-            (previous == labelBlock || DirectlyRelated(previous, labelBlock, commonLevel + 1, labelLevel))) {
+            (previous == labelBlock || state.DirectlyRelated(previous, labelBlock, commonLevel + 1, labelLevel))) {
             statement.IsLoop = true;
         }
         gotoBlock = common;
         gotoLevel = commonLevel;
     }
 
-    if (DirectlyRelated(gotoBlock, labelBlock, gotoLevel, labelLevel)) {
+    if (state.DirectlyRelated(gotoBlock, labelBlock, gotoLevel, labelLevel)) {
         if (gotoLevel > labelLevel) {
             MoveOutward(statement, gotoLevel, labelLevel, state);
         } else {
@@ -448,16 +477,18 @@ void EliminateOne(GotoStatement& statement, EliminationState& state) {
 
 }  // namespace
 
-void GotoElimination::Eliminate(std::span<GotoStatement> gotos, std::function<void(int)> deeper) {
-    EliminationState state;
-    if (deeper && !gotos.empty()) {
-        AstBlock* mainBlock = ParentBlock(gotos.front().Goto);
-        while (mainBlock->Parent() != nullptr) mainBlock = mainBlock->Parent();
-        state.Heights.emplace(mainBlock, std::move(deeper));
+void GotoElimination::Eliminate(std::span<GotoStatement> gotos, const std::string& name,
+                                std::function<void(int)> deeper) {
+    if (gotos.empty()) {
+        return;
     }
+    AstBlock* mainBlock = ParentBlock(gotos.front().Goto);
+    while (mainBlock->Parent() != nullptr) mainBlock = mainBlock->Parent();
+    EliminationState state(mainBlock, name, std::move(deeper));
     for (size_t i = gotos.size(); i-- > 0;) {
         EliminateOne(gotos[i], state);
     }
+    state.Finish();
 }
 
 }  // namespace Kovrin::Graphics::Shader::StructuredIr

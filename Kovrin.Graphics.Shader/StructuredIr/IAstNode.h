@@ -13,6 +13,17 @@
 namespace Kovrin::Graphics::Shader::StructuredIr {
 
 class AstBlock;
+class IAstNode;
+
+// The child list of a block, an intrusive doubly linked list. It is an object apart from its
+// block so that a block can hand the whole list to another block (AstBlock::MoveChildren): every
+// node in the list points at the list, and the list at the block that owns it.
+struct AstChildList {
+    AstBlock* Owner = nullptr;
+    IAstNode* First = nullptr;
+    IAstNode* Last = nullptr;
+    int Count = 0;
+};
 
 // What a node is, for the checked casts of As<T>. AstOperation::Is accepts texture operations.
 enum class AstNodeKind : uint8_t { Block, Operand, Operation, TextureOperation, Assignment, Comment };
@@ -26,9 +37,9 @@ public:
     IAstNode& operator=(const IAstNode&) = delete;
 
     AstNodeKind Kind() const { return kind_; }
-    AstBlock* Parent() const { return parent_; }
+    AstBlock* Parent() const { return list_ != nullptr ? list_->Owner : nullptr; }
     // True while the node is in a block's child list.
-    bool Attached() const { return parent_ != nullptr; }
+    bool Attached() const { return list_ != nullptr; }
 
 protected:
     explicit IAstNode(AstNodeKind kind) : kind_(kind) {}
@@ -37,7 +48,7 @@ private:
     friend class AstBlock;
     friend struct AstHelper;
 
-    AstBlock* parent_ = nullptr;
+    AstChildList* list_ = nullptr;
     IAstNode* previous_ = nullptr;
     IAstNode* next_ = nullptr;
     AstNodeKind kind_;

@@ -162,7 +162,7 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
     }
     for (Function* function : functions) {
         AddFunction(context, function, targetLanguage, functions);
-        GotoElimination::Eliminate(context.Gotos, deeper);
+        GotoElimination::Eliminate(context.Gotos, context.CurrentFunction->Name, deeper);
         AstOptimizer::Optimize(context);
         ConditionDepth::Bound(context);
         context.LeaveFunction();
@@ -202,6 +202,13 @@ void StructuredProgram::CheckNestingDepth(const StructuredProgramInfo& info) {
 void StructuredProgram::CheckNestingBound(const std::string& name, int lowerBound) {
     if (lowerBound > MaxNestingDepth + 1) {
         ThrowNestedTooDeep(name, "at least " + std::to_string(lowerBound));
+    }
+}
+
+void StructuredProgram::CheckGotoCount(const std::string& name, int64_t gotos) {
+    if (gotos > MaxGotos) {
+        throw InvalidOperationException("The control flow of " + name + " needs more than " + std::to_string(MaxGotos) +
+                                        " gotos to turn into structured blocks.");
     }
 }
 

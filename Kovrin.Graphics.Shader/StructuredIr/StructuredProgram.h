@@ -45,12 +45,27 @@ struct StructuredProgram {
     // it, less one.
     static void CheckNestingBound(const std::string& name, int lowerBound);
 
+    // The most gotos the builder may make in one function. Gotos cost memory and work of their
+    // own at every step of structuring (a flag, its assignments and label, the goto's way through
+    // the tree), on top of the statements around them: 100,000 branches that each jump into the
+    // middle of one run of blocks take about 900 MB to build the tree in which goto elimination
+    // then finds them nested far too deep. The gotos of a shader are the branches that leave a
+    // loop early or cross from one region into another, at most some hundreds; a function that
+    // needs more than 65,536 is refused, before its SSA form and tree are built when its graph as
+    // built shows them (no branch can be eliminated later), else as the builder makes the one too
+    // many.
+    static constexpr int64_t MaxGotos = int64_t{1} << 16;
+
+    // Raises InvalidOperationException, naming the function, when `gotos` is past MaxGotos.
+    static void CheckGotoCount(const std::string& name, int64_t gotos);
+
     // For each function in list order: phi removal, the blocks in index order (branches to the
     // context, every other operation to AddOperation), goto elimination, the AST optimiser. The
     // IR is rewritten in place (phis become copies). Everything made lives in the current arena.
     // With `refuseTooDeep`, CheckNestingBound runs whenever the tree of a function grows deeper
-    // while it is built (by the builder's regions, then by goto elimination), so that a function
-    // far too deep for a module is refused before the work that grows with its depth.
+    // while it is built (by the builder's regions, then as goto elimination measures it), and
+    // CheckGotoCount whenever the builder makes a goto, so that a function far too deep for a
+    // module, or with far too many gotos, is refused before the work that grows with them.
     static StructuredProgramInfo MakeStructuredProgram(std::span<IntermediateRepresentation::Function* const> functions,
                                                        const Translation::AttributeUsage& attributeUsage,
                                                        const Translation::ShaderDefinitions& definitions,

@@ -91,6 +91,9 @@ void StructuredProgramContext::LookForIfStatements(BasicBlock* block, Operation*
     AstOperation* gotoNode = AstOperation::New(branchOp->Inst, StorageKind::None, false, {}, 0);
     AddNode(gotoNode);
     Gotos.push_back({gotoNode, label, block->Index >= target->Index});
+    if (RefuseTooDeep) {
+        StructuredProgram::CheckGotoCount(CurrentFunction->Name, static_cast<int64_t>(Gotos.size()));
+    }
 }
 
 void StructuredProgramContext::NewBlock(AstBlockType type, IAstNode* condition) {

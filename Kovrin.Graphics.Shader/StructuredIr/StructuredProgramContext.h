@@ -45,7 +45,7 @@ public:
     // Answers of GetVarTypeFromUses for the current function.
     VarTypeMemo VarTypes;
     // Whether each region opened runs StructuredProgram::CheckNestingBound on the depth of the
-    // blocks made so far.
+    // blocks made so far, and each goto made StructuredProgram::CheckGotoCount on the gotos made.
     bool RefuseTooDeep = false;
 
     void EnterFunction(int blockCount, std::string name, Translation::AggregateType returnType,

@@ -9,19 +9,21 @@ using IntermediateRepresentation::BasicBlock;
 StructuredRegions::StructuredRegions(int blockCount)
     : endIndex_(blockCount), loopEndIndex_(blockCount), loopEndBlocks_(static_cast<size_t>(blockCount), false) {}
 
-int StructuredRegions::DeepestNesting(std::span<BasicBlock* const> blocks) {
+StructuredRegions::Survey StructuredRegions::Take(std::span<BasicBlock* const> blocks) {
     StructuredRegions regions(static_cast<int>(blocks.size()));
-    int deepest = 0;
+    Survey survey;
     for (const BasicBlock* block : blocks) {
         regions.Enter(block);
         bool label = false;
         regions.OpenLoop(block, label);
-        deepest = std::max(deepest, regions.Depth());
-        regions.OpenIf(block);
-        deepest = std::max(deepest, regions.Depth());
+        survey.DeepestNesting = std::max(survey.DeepestNesting, regions.Depth());
+        if (regions.OpenIf(block) == BranchKind::Goto) survey.Gotos++;
+        survey.DeepestNesting = std::max(survey.DeepestNesting, regions.Depth());
     }
-    return deepest;
+    return survey;
 }
+
+int StructuredRegions::DeepestNesting(std::span<BasicBlock* const> blocks) { return Take(blocks).DeepestNesting; }
 
 int StructuredRegions::Enter(const BasicBlock* block) {
     int closed = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -18,8 +19,16 @@ public:
     // No region open; both end indices are `blockCount`.
     explicit StructuredRegions(int blockCount);
 
-    // The deepest the regions of `blocks` (a function's blocks in index order) nest, that is the
-    // number of nested AST blocks the builder makes of them before goto elimination.
+    // What the builder makes of `blocks` (a function's blocks in index order) before goto
+    // elimination: the deepest its regions nest (the number of nested AST blocks) and the number
+    // of gotos.
+    struct Survey {
+        int DeepestNesting = 0;
+        int64_t Gotos = 0;
+    };
+    static Survey Take(std::span<IntermediateRepresentation::BasicBlock* const> blocks);
+
+    // Take(blocks).DeepestNesting.
     static int DeepestNesting(std::span<IntermediateRepresentation::BasicBlock* const> blocks);
 
     // Steps to `block`: closes the regions that end at its index and gives how many.

@@ -10,6 +10,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Kovrin.Graphics.Shader/Translation/Dominance.h"
 
 namespace Kovrin::Graphics::Shader::Translation {
 
@@ -52,22 +53,8 @@ struct DefMap {
     Kovrin::Common::OrderedMap<int, Operand*> Definitions;
     std::array<uint64_t, kMaskWords> PhiMask{};
     std::array<uint64_t, kMaskWords> DefinedMask{};  // keys with an entry in Definitions
-    std::array<uint64_t, kMaskWords> ExpandedMask{};  // keys whose frontier walk passed here
 
-    // Marks the block's frontier as walked for `key`; gives false when it was already.
-    bool Expand(int key) {
-        uint64_t bit = 1ull << (key & 63);
-        bool clear = (ExpandedMask[key >> 6] & bit) == 0;
-        ExpandedMask[key >> 6] |= bit;
-        return clear;
-    }
-
-    bool AddPhi(int key) {
-        uint64_t bit = 1ull << (key & 63);
-        bool clear = (PhiMask[key >> 6] & bit) == 0;
-        PhiMask[key >> 6] |= bit;
-        return clear;
-    }
+    void AddPhi(int key) { PhiMask[key >> 6] |= 1ull << (key & 63); }
     bool HasPhi(int key) const { return (PhiMask[key >> 6] >> (key & 63)) & 1; }
     bool HasDefinition(int key) const { return (DefinedMask[key >> 6] >> (key & 63)) & 1; }
     void TryAddDefinition(int key, Operand* value) {
@@ -105,12 +92,13 @@ bool IsRegister(const Operand* operand) {
 class Renamer {
 public:
     explicit Renamer(std::span<BasicBlock* const> blocks)
-        : blocks_(blocks), defs_(blocks.size()), stops_(Ssa::RegisterKeys) {}
+        : blocks_(blocks), defs_(blocks.size()), writers_(Ssa::RegisterKeys), stops_(Ssa::RegisterKeys) {}
 
     void Run() {
         for (BasicBlock* block : blocks_) {
             RenameLocals(block);
         }
+        MarkPhis();
         for (BasicBlock* block : blocks_) {
             for (INode* node : block->Nodes) {
                 if (Operation* op = As<Operation>(node)) {
@@ -125,14 +113,19 @@ public:
 
 private:
     // First pass over one block: reads of registers written earlier in the block, fresh locals
-    // for writes, then the block's definitions and the phi marks of its iterated frontier.
+    // for writes, then the block's definitions; notes the registers the block writes and those it
+    // reads before writing.
     void RenameLocals(BasicBlock* block) {
         for (INode* node : block->Nodes) {
             Operation* op = As<Operation>(node);
             if (op == nullptr) {
                 continue;
             }
-            RenameSources(op, [&](Operand* source, int key) { return local_.Get(key); });
+            RenameSources(op, [&](Operand* source, int key) {
+                Operand* local = local_.Get(key);
+                readsBefore_[static_cast<size_t>(key)] |= local == nullptr;
+                return local;
+            });
             for (int d = 0; d < op->DestsCount(); d++) {
                 Operand* dest = op->GetDest(d);
                 if (IsRegister(dest)) {
@@ -146,26 +139,22 @@ private:
         for (int i = 0; i < local_.UsedCount; i++) {
             int key = local_.UsedKeys[i];
             defs.TryAddDefinition(key, local_.Get(key));
-            MarkIteratedFrontier(block, key);
+            writers_[static_cast<size_t>(key)].push_back(block->Index);
         }
         local_.Clear();
     }
 
-    // Sets the phi mark of `key` in every block of the iterated frontier of `block`. A block
-    // whose frontier was walked for the key before is not walked again: every block of its
-    // frontier has the mark already, and those that got it then were walked in turn.
-    void MarkIteratedFrontier(BasicBlock* block, int key) {
-        queue_.clear();
-        queue_.push_back(block);
-        for (size_t head = 0; head < queue_.size(); head++) {
-            if (!defs_[queue_[head]->Index].Expand(key)) {
-                continue;
-            }
-            for (BasicBlock* frontier : queue_[head]->DominanceFrontiers) {
-                if (defs_[frontier->Index].AddPhi(key)) {
-                    queue_.push_back(frontier);
-                }
-            }
+    // Sets the phi mark of each register in every block of the iterated dominance frontier of the
+    // blocks that write it. Only a lookup of a register that some block reads before writing it
+    // ever asks for a mark, so the other registers get none.
+    void MarkPhis() {
+        IteratedFrontiers frontiers(blocks_);
+        std::vector<int32_t> frontier;
+        for (int key = 0; key < Ssa::RegisterKeys; key++) {
+            const std::vector<int32_t>& writers = writers_[static_cast<size_t>(key)];
+            if (writers.empty() || !readsBefore_[static_cast<size_t>(key)]) continue;
+            frontiers.Find(writers, frontier);
+            for (int32_t block : frontier) defs_[static_cast<size_t>(block)].AddPhi(key);
         }
     }
 
@@ -322,7 +311,8 @@ private:
     std::span<BasicBlock* const> blocks_;
     std::vector<DefMap> defs_;
     LocalDefMap local_;
-    std::vector<BasicBlock*> queue_;
+    std::vector<std::vector<int32_t>> writers_;  // per key: the blocks that write it, in order
+    std::array<bool, Ssa::RegisterKeys> readsBefore_{};  // per key: a block reads it before writing
     std::vector<std::vector<int32_t>> stops_;  // per key, by block index: FindStop's answer
     std::vector<int> path_;
 };

@@ -15,7 +15,7 @@ struct Ssa {
     // flags 0-3 (262-265).
     static constexpr int RegisterKeys = 266;
 
-    // Rewrites `blocks` (a graph's Blocks, with dominators and frontiers computed) in place.
+    // Rewrites `blocks` (a graph's Blocks, with dominators computed) in place.
     // Precondition: blocks[i]->Index == i.
     //
     // Lookups walk the dominator tree; a block without an immediate dominator (not reachable

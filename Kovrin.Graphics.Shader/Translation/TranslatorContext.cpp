@@ -34,16 +34,18 @@ namespace {
 // The name of guest function i (its index in the function list) in the structured program.
 std::string FunctionName(size_t i) { return "fun" + std::to_string(i); }
 
-// Refuses a function whose control flow will certainly nest far past the limit of a module,
-// before the work that grows with its depth: dominance frontiers, SSA form, the passes and
-// structuring. The if and do-while regions that structuring opens follow from the order of the
-// blocks and their edges alone, and up to structuring nothing changes the edges but branch
-// elimination; when that cannot remove a branch of this graph, the regions counted now are the
-// builder's. (A graph where it might is left to the checks while structuring.)
+// Refuses a function whose control flow will certainly nest far past the limit of a module, or
+// needs more gotos than structuring takes, before the work that grows with them: SSA form, the
+// passes and structuring. The if and do-while regions that structuring opens, and the branches
+// it makes gotos of, follow from the order of the blocks and their edges alone, and up to
+// structuring nothing changes the edges but branch elimination; when that cannot remove a branch
+// of this graph, the regions and gotos counted now are the builder's. (A graph where it might is
+// left to the checks while structuring.)
 void CheckEarlyNesting(const ControlFlowGraph& cfg, const std::string& name) {
     if (Optimizations::BranchElimination::MayRemoveAny(cfg.Blocks)) return;
-    const int regions = StructuredIr::StructuredRegions::DeepestNesting(cfg.Blocks);
-    StructuredIr::StructuredProgram::CheckNestingBound(name, regions - 1);
+    const StructuredIr::StructuredRegions::Survey survey = StructuredIr::StructuredRegions::Take(cfg.Blocks);
+    StructuredIr::StructuredProgram::CheckNestingBound(name, survey.DeepestNesting - 1);
+    StructuredIr::StructuredProgram::CheckGotoCount(name, survey.Gotos);
 }
 
 }  // namespace
@@ -183,7 +185,6 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
         if (!cfg.Blocks.empty()) {
             if (i == 0) RegisterUsage::FixupCalls(cfg.Blocks, usages);
             Dominance::FindDominators(cfg);
-            Dominance::FindDominanceFrontiers(cfg.Blocks);
             Ssa::Rename(cfg.Blocks);
 
             TransformContext context{&hfm,             cfg.Blocks,          Definitions,

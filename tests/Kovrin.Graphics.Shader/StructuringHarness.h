@@ -43,7 +43,6 @@ public:
         Translation::ControlFlowGraph cfg = Translation::ControlFlowGraph::Create(operations);
         if (ssa) {
             Translation::Dominance::FindDominators(cfg);
-            Translation::Dominance::FindDominanceFrontiers(cfg.Blocks);
             Translation::Ssa::Rename(cfg.Blocks);
         }
         return IR::Function::New(cfg.Blocks, std::move(name), returnsValue, inArguments, outArguments);

@@ -1,6 +1,7 @@
 // Time of structuring one function (phi removal and regions, goto elimination, the AST
 // optimiser) for programs of about 10^3 and 10^4 blocks: reducible, irreducible, nested 10^3 and
-// 10^4 deep. Printed with the number of goto statements and the size of the tree made, the
+// 10^4 deep. A program whose goto elimination takes more work than it allows is shown refused,
+// with the time up to the refusal. Printed with the number of goto statements and the size of the tree made, the
 // ratio of the larger program's time to the smaller's ("ratio"; 10 is linear in blocks), and the
 // ratio to the peer measured in the same run: building the same program's graph, dominators and
 // SSA form ("vs ssa"). Goto elimination guards and repeats statements, so on irreducible programs
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Kovrin.Graphics.Shader/Exceptions.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstOptimizer.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Kovrin.Graphics.Shader/StructuredIr/GotoElimination.h"
@@ -38,6 +40,7 @@ struct Timing {
     double Gotos = 0;
     double Ssa = 0;
     double Build = 0, GotoMs = 0, Optimize = 0;
+    std::string Refused;  // the refusal of goto elimination, if any
     double Structuring() const { return Build + GotoMs + Optimize; }
 };
 
@@ -94,15 +97,19 @@ Timing Measure(int size, const std::function<void(RandomControlFlow&, int)>& gen
     auto t2 = Clock::now();
     auto context = harness.Build(functions);
     auto t3 = Clock::now();
-    StructuredIr::GotoElimination::Eliminate(context->Gotos);
+    try {
+        StructuredIr::GotoElimination::Eliminate(context->Gotos);
+    } catch (const InvalidOperationException& e) {
+        t.Refused = e.what();
+    }
     auto t4 = Clock::now();
-    StructuredIr::AstOptimizer::Optimize(*context);
+    if (t.Refused.empty()) StructuredIr::AstOptimizer::Optimize(*context);
     auto t5 = Clock::now();
     t.Build = Ms(t3 - t2);
     t.Optimize = Ms(t5 - t4);
     t.Gotos = static_cast<double>(context->Gotos.size());
     t.GotoMs = Ms(t4 - t3);
-    t.Nodes = CountNodes(context->CurrentFunction->MainBlock);
+    if (t.Refused.empty()) t.Nodes = CountNodes(context->CurrentFunction->MainBlock);
     return t;
 }
 
@@ -162,6 +169,7 @@ int main(int argc, char** argv) {
             if (previous > 0) {
                 std::printf(" %8.2f", t.Structuring() / previous);
             }
+            if (!t.Refused.empty()) std::printf("  refused: %s", t.Refused.c_str());
             std::printf("\n");
             previous = t.Structuring();
         }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
@@ -63,7 +64,7 @@ Timing Measure(const ComputeCase& c) {
 
 }  // namespace
 
-// An argument picks one shape by name.
+// An argument picks one shape by name; a second one, a single size.
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     struct Shape {
@@ -74,13 +75,17 @@ int main(int argc, char** argv) {
         {"loops", [](uint32_t n) { return NestedLoops(n); }},
         {"if-else", [](uint32_t n) { return NestedIfElse(n); }},
         {"branches", [](uint32_t n) { return BranchesToOneBlock(n); }},
+        {"into-one", [](uint32_t n) { return BranchesIntoOneBlock(n); }},
+        {"pushes", [](uint32_t n) { return PushesInOneBlock(n); }},
     };
     std::printf("%-9s %7s %10s %13s %9s %8s %9s\n", "program", "levels", "decode ms", "translate ms", "refused",
                 "ratio", "peak MiB");
     for (const Shape& shape : shapes) {
         if (argc > 1 && std::string(argv[1]) != shape.Name) continue;
         double previous = 0;
-        for (uint32_t levels : {10000u, 100000u}) {
+        std::vector<uint32_t> sizes{10000u, 100000u};
+        if (argc > 2) sizes = {static_cast<uint32_t>(std::stoul(argv[2]))};
+        for (uint32_t levels : sizes) {
             const Timing t = Measure(shape.Make(levels));
             std::printf("%-9s %7u %10.1f %13.1f %9s", shape.Name, levels, t.Decode, t.Translate,
                         t.Refused ? "yes" : "no");

@@ -53,7 +53,6 @@ Timing Measure(size_t operations, const std::function<void(RandomProgram&, int)>
         ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
         auto t1 = Clock::now();
         Dominance::FindDominators(cfg);
-        Dominance::FindDominanceFrontiers(cfg.Blocks);
         auto t2 = Clock::now();
         Ssa::Rename(cfg.Blocks);
         auto t3 = Clock::now();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,51 @@ const ShapeCase kShapes[] = {
      "  38-40: Brk@38 -> 40 50 <- 30 sync 8#0\n"
      "  40-50: Bra@48 -> 10 <- 38\n"
      "  50-58: Exit@50 -> - <- 38 20\n"},
+    {"a run of pushes in one block: each pairs with the pops that go back to it past the later ones' joins",
+     [](GuestAssembler& a) {
+         auto j0 = a.NewLabel(), j1 = a.NewLabel(), j2 = a.NewLabel(), other = a.NewLabel();
+         a.Ssy(j0);
+         a.Pbk(j1);
+         a.Ssy(j2);
+         a.Bra(other, Guard(0));
+         a.Emit(Sync());
+         a.Bind(other);
+         a.Emit(Brk());
+         a.Bind(j2);
+         a.Emit(Brk());
+         a.Bind(j1);
+         a.Emit(Sync());
+         a.Bind(j0);
+         a.Emit(Exit());
+     },
+     "function 0 Ordinary callers -\n"
+     "  0-30: Ssy@8 Pbk@10 Ssy@18 Bra@28 -> 30 38 <- - push Ssy@8>58{50} Pbk@10>50{38 48} Ssy@18>48{30}\n"
+     "  30-38: Sync@30 -> 48 <- 0 sync 18#0\n"
+     "  38-40: Brk@38 -> 50 <- 0 sync 10#0\n"
+     "  48-50: Brk@48 -> 50 <- 30 sync 10#0\n"
+     "  50-58: Sync@50 -> 58 <- 38 48 sync 8#0\n"
+     "  58-60: Exit@58 -> - <- 50\n"},
+    {"a run of pushes popped in its own block, the middle one returning inside the reach of the last",
+     [](GuestAssembler& a) {
+         auto l1 = a.NewLabel(), l2 = a.NewLabel(), l3 = a.NewLabel();
+         a.Ssy(l3);
+         a.Ssy(l1);
+         a.Ssy(l2);
+         a.Emit(Sync());
+         a.Bind(l1);
+         a.Emit(Sync());
+         a.Bind(l2);
+         a.Emit(Sync(Guard(1)));
+         a.Emit(Sync());
+         a.Bind(l3);
+         a.Emit(Exit());
+     },
+     "function 0 Ordinary callers -\n"
+     "  0-30: Ssy@8 Ssy@10 Ssy@18 Sync@28 -> 38 <- - push Ssy@8>50{30} Ssy@10>30{38 40} Ssy@18>38{0} sync 18#0\n"
+     "  30-38: Sync@30 -> 50 <- 38 40 sync 8#0\n"
+     "  38-40: Sync@38 -> 40 30 <- 0 sync 10#0\n"
+     "  40-50: Sync@48 -> 30 <- 38 sync 10#0\n"
+     "  50-58: Exit@50 -> - <- 30\n"},
     {"a pop without a push links nothing",
      [](GuestAssembler& a) { a.Emit(Sync()); },
      "function 0 Ordinary callers -\n"
@@ -301,6 +347,45 @@ TEST_F(DecoderTest, JumpTablesGiveOneEdgePerDistinctTargetAndCoverTheLastEntryRe
         DecodedProgram program = Decode(a);
         EXPECT_EQ(BlockText(*program.MainFunction->Blocks()[0]), c.FirstBlock) << c.Name;
         EXPECT_EQ(program.Cb1DataSize, c.Cb1DataSize) << c.Name;
+    }
+}
+
+// Thousands of pushes of all three kinds in one block, each returned to by a pop of its kind at
+// the join of the push after it (the last one's right after the pushes): every push pairs with
+// exactly that pop, and every pop with exactly its push.
+TEST_F(DecoderTest, ALongRunOfPushesInOneBlockPairsEachWithItsOwnPop) {
+    constexpr int kPushes = 3000;
+    GuestAssembler a;
+    std::vector<GuestAssembler::Label> joins;
+    auto pop = [&](int k) { return k % 3 == 0 ? Sync() : k % 3 == 1 ? Brk() : Cont(); };
+    for (int k = 0; k < kPushes; k++) {
+        joins.push_back(a.NewLabel());
+        if (k % 3 == 0) a.Ssy(joins[k]);
+        if (k % 3 == 1) a.Pbk(joins[k]);
+        if (k % 3 == 2) a.Pcnt(joins[k]);
+    }
+    std::vector<uint64_t> pops(kPushes);  // the address of the pop that returns to push k
+    pops[kPushes - 1] = a.Emit(pop(kPushes - 1));
+    for (int k = kPushes - 1; k > 0; k--) {
+        a.Bind(joins[k]);
+        pops[k - 1] = a.Emit(pop(k - 1));
+    }
+    a.Bind(joins[0]);
+    a.Emit(Exit());
+    DecodedProgram program = Decode(a);
+
+    const Block* pushes = program.MainFunction->Blocks()[0];
+    ASSERT_EQ(pushes->PushOps.size(), static_cast<size_t>(kPushes));
+    std::map<uint64_t, const Block*> blocks;
+    for (const Block* block : program.MainFunction->Blocks()) blocks[block->Address] = block;
+    for (int k = 0; k < kPushes; k++) {
+        const PushOpInfo* push = pushes->PushOps[k];
+        ASSERT_EQ(push->Consumers.Count(), 1) << "push " << k;
+        const Block* consumer = push->Consumers.begin()->Key;
+        ASSERT_EQ(consumer->GetLastOp().Address, pops[k]) << "push " << k;
+        ASSERT_EQ(consumer->SyncTargets.Count(), 1) << "push " << k;
+        EXPECT_EQ(consumer->SyncTargets.begin()->Value.PushOpInfo, push) << "push " << k;
+        EXPECT_EQ(consumer->Successors.back(), blocks.at(push->Op.GetAbsoluteAddress())) << "push " << k;
     }
 }
 

@@ -321,10 +321,13 @@ TEST(GuestCallExecution, ControlFlowNestedPastTheModuleLimitFailsByName) {
 // Control flow nested ten thousand levels deep, in each shape, is refused on a thread of a small
 // stack in both languages, with and without debug mode, before the work that grows with its
 // depth: the failure names a depth past the limit that the program certainly reaches ("at least"
-// that deep; the exact depth is not worked out).
+// that deep; the exact depth is not worked out). Branches that each jump into one run of blocks
+// nest only as goto elimination guards each run inside the next, and are refused on the way.
 TEST(GuestCallExecution, ControlFlowNestedFarPastTheModuleLimitIsRefusedEarly) {
-    const std::vector<std::pair<ComputeCase, int>> cases{
-        {NestedLoops(10000), 10001}, {NestedIfElse(10000), 10000}, {BranchesToOneBlock(10000), 10000}};
+    const std::vector<std::pair<ComputeCase, int>> cases{{NestedLoops(10000), 10001},
+                                                         {NestedIfElse(10000), 10000},
+                                                         {BranchesToOneBlock(10000), 10000},
+                                                         {BranchesIntoOneBlock(3000), 3000}};
     for (const auto& [c, depth] : cases) {
         for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
             for (const bool debug : {false, true}) {
@@ -341,6 +344,24 @@ TEST(GuestCallExecution, ControlFlowNestedFarPastTheModuleLimitIsRefusedEarly) {
                 EXPECT_GT(bound, 1024);
                 EXPECT_LE(bound, depth);
             }
+        }
+    }
+}
+
+// Runs of SSYs in one block, each joining at the block after the join of the next, translate in
+// both languages into modules that compute what the guest code means.
+TEST(GuestCallExecution, RunsOfPushesInOneBlockComputeTheGuestValue) {
+    FW_REQUIRE_VULKAN();
+    const std::vector<uint32_t> source = SourceWords();
+    for (const uint32_t count : {1u, 2u, 64u, 1000u}) {
+        const ComputeCase c = PushesInOneBlock(count);
+        for (const TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+            SCOPED_TRACE(c.Key + " (" + Name(language) + ")");
+            ShaderProgramInfo info;
+            std::string failure;
+            const std::vector<uint8_t> module = TranslateCompute(c.Code, language, count % 2 == 0, info, failure);
+            ASSERT_FALSE(module.empty()) << failure;
+            EXPECT_EQ(Dispatch(module, info, source, c.DestinationWords), c.Expected(source));
         }
     }
 }

@@ -143,6 +143,86 @@ TEST_F(AstNodesTest, ChildListOperations) {
     EXPECT_THROW(main->Remove(b), InvalidOperationException);
 }
 
+// A run of children moves into an empty block, which may stand among the children itself: the run
+// keeps its order, the rest closes up around the gap, and every node's parent, the counts and the
+// ends of both lists are right whichever side was the smaller (the work counted is that side), and
+// stay right through later edits of both blocks.
+TEST_F(AstNodesTest, MovingARunOfChildren) {
+    struct Case {
+        int Count, First, Last;  // the run is [First, Last) of Count children; Last == Count: to the end
+        int Into;                // where the receiving block stands among the children (-1: detached)
+        int Work;
+    };
+    const Case cases[] = {
+        {8, 1, 3, -1, 2},  // the run is the smaller side
+        {8, 1, 7, -1, 2},  // the rest is
+        {8, 0, 8, -1, 0},  // everything: the list changes hands whole
+        {8, 0, 1, -1, 1},  {8, 7, 8, -1, 1}, {8, 0, 7, -1, 1}, {8, 1, 8, -1, 1},
+        {8, 3, 8, 2, 3},   // the receiving block stands just before the run, as goto elimination puts it
+        {8, 3, 5, 2, 2},   {8, 1, 8, 0, 1},
+        {1, 0, 1, -1, 0},  {2, 1, 2, 0, 1}, {8, 4, 4, -1, 0},  // the last: an empty run moves nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Count) + " [" + std::to_string(c.First) + ", " + std::to_string(c.Last) +
+                     ") into " + std::to_string(c.Into));
+        AstBlock* main = AstBlock::New(AstBlockType::Main);
+        AstBlock* into = AstBlock::New(AstBlockType::If, Local());
+        std::vector<IAstNode*> children;
+        for (int i = 0; i < c.Count; i++) {
+            children.push_back(i == c.Into ? static_cast<IAstNode*>(into) : AstComment::New(std::to_string(i)));
+            main->Add(children.back());
+        }
+        IAstNode* last = c.Last < c.Count ? children[c.Last] : nullptr;
+        EXPECT_EQ(main->MoveChildren(children[c.First], last, into), c.Work);
+
+        auto names = [](const AstBlock* block) {
+            std::string text;
+            for (IAstNode* node : *block) {
+                const AstComment* comment = As<AstComment>(node);
+                text += comment != nullptr ? comment->Comment : "B";
+                EXPECT_EQ(node->Parent(), block);
+            }
+            return text;
+        };
+        std::string run, rest;
+        for (int i = 0; i < c.Count; i++) {
+            const std::string name = i == c.Into ? "B" : std::to_string(i);
+            (i >= c.First && i < c.Last ? run : rest) += name;
+        }
+        EXPECT_EQ(names(into), run);
+        EXPECT_EQ(names(main), rest);
+        EXPECT_EQ(into->Count(), static_cast<int>(run.size()));
+        EXPECT_EQ(main->Count(), static_cast<int>(rest.size()));
+        EXPECT_EQ(into->First() == nullptr, run.empty());
+        EXPECT_EQ(main->Last() == nullptr, rest.empty());
+
+        // Both lists go on working: an edit at each end of each.
+        main->AddFirst(AstComment::New("x"));
+        main->Add(AstComment::New("y"));
+        into->AddFirst(AstComment::New("p"));
+        into->Add(AstComment::New("q"));
+        EXPECT_EQ(names(main), "x" + rest + "y");
+        EXPECT_EQ(names(into), "p" + run + "q");
+        if (c.First < c.Last) {
+            into->Remove(children[c.First]);
+            main->Add(children[c.First]);
+            EXPECT_EQ(children[c.First]->Parent(), main);
+        }
+    }
+
+    AstBlock* main = AstBlock::New(AstBlockType::Main);
+    AstBlock* other = AstBlock::New(AstBlockType::Main);
+    AstBlock* full = AstBlock::New(AstBlockType::If, Local());
+    AstComment* a = AstComment::New("a");
+    AstComment* b = AstComment::New("b");
+    main->Add(a);
+    other->Add(b);
+    full->Add(AstComment::New("c"));
+    EXPECT_THROW(main->MoveChildren(b, nullptr, full), InvalidOperationException);  // not a child
+    EXPECT_THROW(main->MoveChildren(a, nullptr, full), InvalidOperationException);  // not empty
+    EXPECT_THROW(main->MoveChildren(a, nullptr, main), InvalidOperationException);  // itself
+}
+
 TEST_F(AstNodesTest, UseAndDefinitionRecords) {
     AstOperand* x = Local();
     AstOperand* y = Local();

@@ -193,8 +193,8 @@ TEST(StructuringRandomTest, DeepProgramsNeedNoDeepStack) {
 // The bounds by which a translation refuses a function nested far too deep, before its tree is
 // finished, never exceed the finished depth by more than the one level they allow for: the
 // regions counted over the blocks are the blocks the builder makes, the depth goto elimination
-// reports after each step is the tree's, and the finished tree (after the optimiser) is at
-// least as deep as any of them, less one.
+// reports as it goes is the tree's, and the finished tree (after the optimiser) is at least as
+// deep as any of them, less one. The gotos counted over the blocks are the builder's.
 TEST(StructuringRandomTest, EarlyNestingBoundsHoldOnRandomPrograms) {
     struct Family {
         Shape Kind;
@@ -222,14 +222,16 @@ TEST(StructuringRandomTest, EarlyNestingBoundsHoldOnRandomPrograms) {
             IR::Function* callee = RandomControlFlow::MakeCallee(b, [](std::span<Operation* const> ops) {
                 return StructuringHarness::MakeFunction(ops, "fun1", true, 1, 1);
             });
-            const int regions = StructuredIr::StructuredRegions::DeepestNesting(function->Blocks);
+            const StructuredIr::StructuredRegions::Survey survey = StructuredIr::StructuredRegions::Take(function->Blocks);
+            const int regions = survey.DeepestNesting;
 
             StructuringHarness harness;
             auto context = harness.Build({function, callee}, seed % 4 == 0);
             AstBlock* mainBlock = context->CurrentFunction->MainBlock;
             ASSERT_EQ(StructuredProgram::NestingDepth(mainBlock), regions);
+            ASSERT_EQ(survey.Gotos, static_cast<int64_t>(context->Gotos.size()));
             int deepest = regions;
-            StructuredIr::GotoElimination::Eliminate(context->Gotos, [&](int depth) {
+            StructuredIr::GotoElimination::Eliminate(context->Gotos, "fun0", [&](int depth) {
                 EXPECT_EQ(depth, StructuredProgram::NestingDepth(mainBlock));
                 EXPECT_GT(depth, deepest);
                 deepest = depth;

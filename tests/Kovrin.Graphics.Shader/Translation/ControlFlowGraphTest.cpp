@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Kovrin.Graphics.Shader/Exceptions.h"
@@ -16,6 +17,7 @@ namespace {
 using IR::BasicBlock;
 using Translation::ControlFlowGraph;
 using Translation::Dominance;
+using Translation::IteratedFrontiers;
 
 std::vector<int> Indices(const std::vector<BasicBlock*>& blocks) {
     std::vector<int> indices;
@@ -25,18 +27,17 @@ std::vector<int> Indices(const std::vector<BasicBlock*>& blocks) {
     return indices;
 }
 
-std::vector<int> Frontier(const BasicBlock* block) {
-    std::vector<int> indices;
-    for (const BasicBlock* f : block->DominanceFrontiers) {
-        indices.push_back(f->Index);
-    }
-    return indices;
+// The iterated dominance frontier of the blocks `defs`, in index order.
+std::vector<int> Frontier(const ControlFlowGraph& cfg, std::vector<int32_t> defs) {
+    std::vector<int32_t> frontier;
+    IteratedFrontiers(cfg.Blocks).Find(defs, frontier);
+    std::sort(frontier.begin(), frontier.end());
+    return {frontier.begin(), frontier.end()};
 }
 
 ControlFlowGraph Analyse(const IrTestBuilder& b) {
     ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
     Dominance::FindDominators(cfg);
-    Dominance::FindDominanceFrontiers(cfg.Blocks);
     return cfg;
 }
 
@@ -150,11 +151,12 @@ TEST_F(ControlFlowGraphTest, LoopHeaderIsInTheFrontierOfTheLoopBody) {
         idoms.push_back(block->ImmediateDominator->Index);
     }
     EXPECT_EQ(idoms, (std::vector<int>{0, 0, 1, 1, 3}));
-    EXPECT_EQ(Frontier(blk[0]), std::vector<int>{});
-    EXPECT_EQ(Frontier(blk[1]), std::vector<int>{1});
-    EXPECT_EQ(Frontier(blk[2]), std::vector<int>{3});
-    EXPECT_EQ(Frontier(blk[3]), std::vector<int>{1});
-    EXPECT_EQ(Frontier(blk[4]), std::vector<int>{});
+    EXPECT_EQ(Frontier(cfg, {0}), std::vector<int>{});
+    EXPECT_EQ(Frontier(cfg, {1}), std::vector<int>{1});
+    EXPECT_EQ(Frontier(cfg, {2}), (std::vector<int>{1, 3}));  // the join, then the join's frontier
+    EXPECT_EQ(Frontier(cfg, {3}), std::vector<int>{1});
+    EXPECT_EQ(Frontier(cfg, {4}), std::vector<int>{});
+    EXPECT_EQ(Frontier(cfg, {0, 2, 4}), (std::vector<int>{1, 3}));
 }
 
 TEST_F(ControlFlowGraphTest, SingleBlockDominatesItself) {
@@ -163,7 +165,7 @@ TEST_F(ControlFlowGraphTest, SingleBlockDominatesItself) {
     ControlFlowGraph cfg = Analyse(b);
     ASSERT_EQ(cfg.Blocks.size(), 1u);
     EXPECT_EQ(cfg.Blocks[0]->ImmediateDominator, cfg.Blocks[0]);
-    EXPECT_TRUE(cfg.Blocks[0]->DominanceFrontiers.Empty());
+    EXPECT_EQ(Frontier(cfg, {0}), std::vector<int>{});
 }
 
 // A branch back to the first block: an empty entry block is put before it, so the function's
@@ -183,8 +185,26 @@ TEST_F(ControlFlowGraphTest, LoopToTheFirstBlockGetsAnEmptyEntry) {
               "B2 preds(B1)\n"
               "  Return\n");
     EXPECT_EQ(cfg.Blocks[1]->ImmediateDominator, cfg.Blocks[0]);
-    EXPECT_EQ(Frontier(cfg.Blocks[1]), std::vector<int>{1});
-    EXPECT_TRUE(cfg.Blocks[0]->DominanceFrontiers.Empty());
+    EXPECT_EQ(Frontier(cfg, {1}), std::vector<int>{1});
+    EXPECT_EQ(Frontier(cfg, {0}), std::vector<int>{});
+}
+
+// An entry with predecessors (which Create never makes, but a graph built by hand may have) is
+// in the frontier of the blocks below it that reach it, never in its own.
+TEST_F(ControlFlowGraphTest, EntryIsNeverInItsOwnFrontier) {
+    std::vector<BasicBlock*> blocks{BasicBlock::New(0), BasicBlock::New(1), BasicBlock::New(2), BasicBlock::New(3)};
+    blocks[0]->SetNext(blocks[1]);
+    blocks[0]->SetBranch(blocks[2]);
+    blocks[1]->SetNext(blocks[0]);
+    blocks[2]->SetNext(blocks[0]);
+    blocks[2]->SetBranch(blocks[3]);
+    ControlFlowGraph cfg(blocks);
+    Dominance::FindDominators(cfg);
+    ASSERT_EQ(blocks[0]->Predecessors.size(), 2u);
+    EXPECT_EQ(Frontier(cfg, {0}), std::vector<int>{});
+    EXPECT_EQ(Frontier(cfg, {1}), std::vector<int>{0});
+    EXPECT_EQ(Frontier(cfg, {0, 2}), std::vector<int>{0});
+    EXPECT_EQ(Frontier(cfg, {3}), std::vector<int>{});
 }
 
 // A cycle of blocks that the entry never reaches: kept by the clean-up, not reached by the
@@ -208,8 +228,8 @@ TEST_F(ControlFlowGraphTest, UnreachableCycleGetsNoDominatorAndNoFrontier) {
     EXPECT_EQ(blk[3]->ImmediateDominator, blk[0]);
     EXPECT_EQ(blk[3]->Predecessors.size(), 3u);
     EXPECT_EQ(Indices(cfg.PostOrder), (std::vector<int>{3, 1, 0}));
-    EXPECT_EQ(Frontier(blk[1]), std::vector<int>{3});
-    EXPECT_EQ(Frontier(blk[2]), std::vector<int>{});
+    EXPECT_EQ(Frontier(cfg, {1}), std::vector<int>{3});
+    EXPECT_EQ(Frontier(cfg, {2}), std::vector<int>{});
 }
 
 TEST_F(ControlFlowGraphTest, MalformedListsFail) {

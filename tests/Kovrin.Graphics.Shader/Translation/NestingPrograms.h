@@ -136,6 +136,39 @@ inline ComputeCase NestedLoops(uint32_t levels) {
             }};
 }
 
+// `count` SSYs in a row in one block, each to its own join, then the joins in reverse order: a
+// SYNC after the pushes goes back to the last push's join, and the join of push k adds
+// 1 + k % 7 to R6 and SYNCs back to the join of push k - 1; the first push's join stores R6. Every
+// SYNC goes on to the block right after it, so the control flow does not nest.
+inline ComputeCase PushesInOneBlock(uint32_t count) {
+    GuestAssembler a;
+    Prologue(a);
+    std::vector<GuestAssembler::Label> joins;
+    for (uint32_t k = 0; k < count; k++) {
+        joins.push_back(a.NewLabel());
+        a.Ssy(joins[k]);
+    }
+    a.Emit(Sync());
+    for (uint32_t k = count; k-- > 1;) {
+        a.Bind(joins[k]);
+        a.Emit(Iadd32i(6, 6, 1 + k % 7));
+        a.Emit(Sync());
+    }
+    a.Bind(joins[0]);
+    a.Emit(Iadd32i(6, 6, 1));
+    a.Emit(Stg(6, 5, 0, B32));
+    a.Emit(Exit());
+    return {"pushes-" + std::to_string(count), a.Bytes(), kThreads, [count](const std::vector<uint32_t>& source) {
+                std::vector<uint32_t> out(kThreads);
+                for (uint32_t x = 0; x < kThreads; x++) {
+                    uint32_t r6 = source[x];
+                    for (uint32_t k = 0; k < count; k++) r6 += 1 + k % 7;
+                    out[x] = r6;
+                }
+                return out;
+            }};
+}
+
 // A program of NestingPrograms, and whether the CPU Vulkan driver runs it in reasonable time: its
 // compiler takes seconds over 200 nested loops, and runs out of memory over a thousand.
 struct NestingProgram {

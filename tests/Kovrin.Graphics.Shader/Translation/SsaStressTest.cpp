@@ -1,5 +1,5 @@
 // Seeded random programs, reducible and irreducible, up to 10^4 blocks: dominators and
-// frontiers against a plain data-flow reference, and SSA form against a reference interpreter
+// iterated frontiers against a plain data-flow reference, and SSA form against a reference interpreter
 // of the register program (the same value at every use on the same path).
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ using IR::OperandType;
 using IR::PhiNode;
 using Translation::ControlFlowGraph;
 using Translation::Dominance;
+using Translation::IteratedFrontiers;
 using Translation::Ssa;
 
 using Value = std::optional<int32_t>;  // nullopt: undefined
@@ -111,13 +113,14 @@ private:
     std::vector<uint64_t> sets_;
 };
 
-void CheckDominance(const ControlFlowGraph& cfg, bool checkFrontiers) {
+// Checks the dominators, and with `checkFrontiers` the iterated frontiers of every single block
+// and of `seed`'s random sets of blocks.
+void CheckDominance(const ControlFlowGraph& cfg, bool checkFrontiers, uint32_t seed) {
     DominatorSets reference(cfg);
     for (const BasicBlock* block : cfg.Blocks) {
         int b = block->Index;
         if (!reference.Reachable(b)) {
             ASSERT_EQ(block->ImmediateDominator, nullptr) << "block " << b;
-            ASSERT_TRUE(block->DominanceFrontiers.Empty()) << "block " << b;
             continue;
         }
         ASSERT_NE(block->ImmediateDominator, nullptr) << "block " << b;
@@ -129,11 +132,12 @@ void CheckDominance(const ControlFlowGraph& cfg, bool checkFrontiers) {
     }
     // y is in DF(x) when x dominates a reachable predecessor of y but does not strictly
     // dominate y (only joins of two or more predecessors have frontier entries).
+    const size_t n = cfg.Blocks.size();
+    std::vector<std::vector<int>> frontiers(n);
     for (const BasicBlock* x : cfg.Blocks) {
         if (!reference.Reachable(x->Index)) {
             continue;
         }
-        std::vector<int> expected;
         for (const BasicBlock* y : cfg.Blocks) {
             if (!reference.Reachable(y->Index) || y->Predecessors.size() < 2) {
                 continue;
@@ -144,15 +148,44 @@ void CheckDominance(const ControlFlowGraph& cfg, bool checkFrontiers) {
                 dominatesPred |= reference.Reachable(p->Index) && reference.Dominates(x->Index, p->Index);
             }
             if (dominatesPred && !strict) {
-                expected.push_back(y->Index);
+                frontiers[x->Index].push_back(y->Index);
             }
         }
-        std::vector<int> actual;
-        for (const BasicBlock* y : x->DominanceFrontiers) {
-            actual.push_back(y->Index);
+    }
+    // The closure: the frontiers of the set, of those blocks, and so on.
+    auto expected = [&](const std::vector<int32_t>& defs) {
+        std::vector<bool> in(n, false);
+        std::vector<int> work(defs.begin(), defs.end()), closure;
+        while (!work.empty()) {
+            int x = work.back();
+            work.pop_back();
+            for (int y : frontiers[x]) {
+                if (!in[y]) {
+                    in[y] = true;
+                    closure.push_back(y);
+                    work.push_back(y);
+                }
+            }
         }
+        std::sort(closure.begin(), closure.end());
+        return closure;
+    };
+    IteratedFrontiers iterated(cfg.Blocks);
+    std::vector<int32_t> found;
+    auto check = [&](const std::vector<int32_t>& defs) {
+        iterated.Find(defs, found);
+        std::vector<int> actual(found.begin(), found.end());
         std::sort(actual.begin(), actual.end());
-        ASSERT_EQ(actual, expected) << "frontier of block " << x->Index;
+        return actual == expected(defs);
+    };
+    for (int32_t x = 0; x < static_cast<int32_t>(n); x++) {
+        ASSERT_TRUE(check({x})) << "frontier of block " << x;
+    }
+    std::mt19937 random(seed);
+    for (int set = 0; set < 20; set++) {
+        std::vector<int32_t> defs(1 + random() % 8);
+        for (int32_t& block : defs) block = static_cast<int32_t>(random() % n);
+        ASSERT_TRUE(check(defs)) << "set " << set;
     }
 }
 
@@ -290,8 +323,7 @@ void CheckProgram(uint32_t seed, Generate generate, bool checkFrontiers) {
     ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
     std::vector<Value> expected = RunRegisters(cfg);
     Dominance::FindDominators(cfg);
-    Dominance::FindDominanceFrontiers(cfg.Blocks);
-    CheckDominance(cfg, checkFrontiers);
+    CheckDominance(cfg, checkFrontiers, seed);
     Ssa::Rename(cfg.Blocks);
     std::vector<Value> actual = RunSsa(cfg);
     ASSERT_EQ(actual.size(), expected.size());
@@ -333,7 +365,6 @@ TEST(SsaStressTest, DeepPhiChainsNeedNoDeepStack) {
         ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
         expected = RunRegisters(cfg);
         Dominance::FindDominators(cfg);
-        Dominance::FindDominanceFrontiers(cfg.Blocks);
         Ssa::Rename(cfg.Blocks);
         actual = RunSsa(cfg);
         done = true;

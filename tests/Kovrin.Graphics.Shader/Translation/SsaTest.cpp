@@ -24,7 +24,6 @@ protected:
     std::string Rename() {
         ControlFlowGraph cfg = ControlFlowGraph::Create(b.Ops());
         Dominance::FindDominators(cfg);
-        Dominance::FindDominanceFrontiers(cfg.Blocks);
         Ssa::Rename(cfg.Blocks);
         return IR::IrDump::Blocks(cfg.Blocks);
     }
@@ -232,7 +231,6 @@ TEST_F(SsaTest, CallArgumentsAreRenamed) {
     std::vector<Translation::RegisterUsage::FunctionRegisterUsage> usages{{}, callee};
     Translation::RegisterUsage::FixupCalls(cfg.Blocks, usages);
     Dominance::FindDominators(cfg);
-    Dominance::FindDominanceFrontiers(cfg.Blocks);
     Ssa::Rename(cfg.Blocks);
     EXPECT_EQ(IR::IrDump::Blocks(cfg.Blocks),
               "B0 preds()\n"

@@ -117,7 +117,6 @@ Timing Measure(size_t operations) {
         t.Operations = b.Ops().size();
         Translation::ControlFlowGraph cfg = Translation::ControlFlowGraph::Create(b.Ops());
         Translation::Dominance::FindDominators(cfg);
-        Translation::Dominance::FindDominanceFrontiers(cfg.Blocks);
         auto t0 = Clock::now();
         Translation::Ssa::Rename(cfg.Blocks);
         auto t1 = Clock::now();

@@ -30,7 +30,6 @@ protected:
     std::vector<IR::BasicBlock*>& Build() {
         Translation::ControlFlowGraph cfg = Translation::ControlFlowGraph::Create(b.Ops());
         Translation::Dominance::FindDominators(cfg);
-        Translation::Dominance::FindDominanceFrontiers(cfg.Blocks);
         Translation::Ssa::Rename(cfg.Blocks);
         blocks = std::move(cfg.Blocks);
         return blocks;
