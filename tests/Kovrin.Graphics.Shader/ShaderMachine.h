@@ -205,6 +205,9 @@ public:
             }
             return true;
         };
+        // Cases name instructions with their type flag, values the enumeration does not list by name.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wswitch"
         switch (inst) {
             case Instruction::Copy: return need(1) ? std::optional(in[0]) : std::nullopt;
             case Instruction::Add: return need(2) ? std::optional(static_cast<int32_t>(u(0) + u(1))) : std::nullopt;
@@ -252,6 +255,7 @@ public:
                 Fail("unsupported instruction " + std::to_string(static_cast<int32_t>(inst)));
                 return std::nullopt;
         }
+#pragma GCC diagnostic pop
     }
 
     // Saturating, NaN to 0.
