@@ -1,12 +1,24 @@
 // Time of refusing compute programs whose control flow nests far past a module's limit: PBK loops,
-// SSY/SYNC if/else parts and predicated branches to one block, 10^4 and 10^5 levels deep. Printed
-// per phase (decoding, then the translation up to its refusal) with the ratio of the deeper
-// program's total to the shallower one's (10 is linear in the depth), and the peak resident
+// SSY/SYNC if/else parts, predicated branches to one block and branches crossing into one block,
+// 10^4 and 10^5 levels deep; and of translating a long run of pushes in one block. Printed per
+// phase (decoding, then the translation up to its end) with the ratio of the larger program's
+// total to the smaller one's (10 is linear in the size), and the peak resident
 // memory of the run so far after each shape.
+//
+// The peer, timed in the same run: glslangValidator compiling a GLSL compute shader nested as deep
+// (for loops for the loops, if/else for the if/else parts, plain ifs for the other shapes), as a
+// whole process, its start included. It refuses such nesting too (its parser's stack holds 10,000
+// levels); the last column is our decoding and translation over its time.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -16,6 +28,8 @@
 #include "Kovrin.Graphics.Shader/Translation/Translator.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/NestingPrograms.h"
+
+extern char** environ;
 
 using namespace Kovrin::Graphics::Shader;
 using namespace Kovrin::Graphics::Shader::Testing::GuestCalls;
@@ -62,6 +76,43 @@ Timing Measure(const ComputeCase& c) {
     return t;
 }
 
+enum class Nest { Loops, IfElse, Ifs };
+
+// A GLSL compute shader whose body nests `levels` deep.
+std::string NestedGlsl(Nest nest, uint32_t levels) {
+    std::string text = "#version 450\nlayout(local_size_x = 1) in;\nlayout(std430, binding = 0) buffer B { int v; };\n"
+                       "void main() {\n";
+    for (uint32_t i = 0; i < levels; i++) {
+        const std::string n = std::to_string(i);
+        text += nest == Nest::Loops ? "for (int i" + n + " = 0; i" + n + " < v; i" + n + "++) {\n"
+                                    : "if (v > " + n + ") {\n";
+    }
+    text += "v += 1;\n";
+    for (uint32_t i = 0; i < levels; i++) text += nest == Nest::IfElse ? "} else { v -= 1; }\n" : "}\n";
+    return text + "}\n";
+}
+
+// Milliseconds glslangValidator takes to compile `file` to SPIR-V (or to refuse it); negative when
+// it cannot be started.
+double GlslangMs(const std::string& file) {
+    std::vector<std::string> args = {"glslangValidator", "-V", file, "-o", "/dev/null"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "glslangValidator", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return Ms(Clock::now() - t0);
+}
+
 }  // namespace
 
 // An argument picks one shape by name; a second one, a single size.
@@ -70,16 +121,19 @@ int main(int argc, char** argv) {
     struct Shape {
         const char* Name;
         std::function<ComputeCase(uint32_t)> Make;
+        Nest Peer;
     };
     const Shape shapes[] = {
-        {"loops", [](uint32_t n) { return NestedLoops(n); }},
-        {"if-else", [](uint32_t n) { return NestedIfElse(n); }},
-        {"branches", [](uint32_t n) { return BranchesToOneBlock(n); }},
-        {"into-one", [](uint32_t n) { return BranchesIntoOneBlock(n); }},
-        {"pushes", [](uint32_t n) { return PushesInOneBlock(n); }},
+        {"loops", [](uint32_t n) { return NestedLoops(n); }, Nest::Loops},
+        {"if-else", [](uint32_t n) { return NestedIfElse(n); }, Nest::IfElse},
+        {"branches", [](uint32_t n) { return BranchesToOneBlock(n); }, Nest::Ifs},
+        {"into-one", [](uint32_t n) { return BranchesIntoOneBlock(n); }, Nest::Ifs},
+        {"pushes", [](uint32_t n) { return PushesInOneBlock(n); }, Nest::Ifs},
     };
-    std::printf("%-9s %7s %10s %13s %9s %8s %9s\n", "program", "levels", "decode ms", "translate ms", "refused",
-                "ratio", "peak MiB");
+    const std::string peerFile =
+        (std::filesystem::temp_directory_path() / ("deep-nesting-bench-" + std::to_string(getpid()) + ".comp")).string();
+    std::printf("%-9s %7s %10s %13s %9s %8s %9s %11s %9s\n", "program", "levels", "decode ms", "translate ms", "refused",
+                "ratio", "peak MiB", "glslang ms", "to peer");
     for (const Shape& shape : shapes) {
         if (argc > 1 && std::string(argv[1]) != shape.Name) continue;
         double previous = 0;
@@ -94,9 +148,17 @@ int main(int argc, char** argv) {
             } else {
                 std::printf(" %8s", "");
             }
-            std::printf(" %9.0f\n", static_cast<double>(PeakResidentKiB()) / 1024.0);
+            std::printf(" %9.0f", static_cast<double>(PeakResidentKiB()) / 1024.0);
+            std::ofstream(peerFile) << NestedGlsl(shape.Peer, levels);
+            const double peer = GlslangMs(peerFile);
+            if (peer > 0) {
+                std::printf(" %11.1f %9.2f\n", peer, t.Total() / peer);
+            } else {
+                std::printf(" %11s %9s\n", "-", "-");
+            }
             previous = t.Total();
         }
     }
+    std::filesystem::remove(peerFile);
     return 0;
 }
