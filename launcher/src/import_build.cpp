@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <thread>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "launcher/src/prepare.h"
 #include "launcher/src/proc.h"
 #include "launcher/src/safe_write.h"
+#include "launcher/src/tree_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -163,18 +163,6 @@ std::string beside(const std::string& dest, const char* ending) {
     return d.parent_path().string() + "/." + d.filename().string() + ending;
 }
 
-bool same_content(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb) return false;
-    std::vector<char> ba(1 << 16), bb(1 << 16);
-    for (;;) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
-        if (fa.gcount() == 0) return fa.eof() && fb.eof();
-    }
-}
-
 // Moves the entry `from` to `to` when `to` is missing; merges two folders entry by entry. False
 // when `from` keeps something that `to` does not hold as it is (a file with other content, an
 // entry of another kind) or could not be moved; the first such entry goes to *why.
@@ -190,7 +178,7 @@ bool move_missing(const std::string& from, const std::string& to, std::string* w
         return !ec || keep(from + ": " + ec.message());
     }
     if (f.regular && t.regular)
-        return (f.dev == t.dev && f.ino == t.ino) || same_content(from, to) ||
+        return (f.dev == t.dev && f.ino == t.ino) || same_bytes(from, to) ||
                keep(from + " differs from " + to);
     if (f.link && t.link) {
         std::error_code e1, e2;

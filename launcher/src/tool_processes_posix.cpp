@@ -5,6 +5,8 @@
 
 #include "launcher/src/tool_processes.h"
 
+#include "launcher/src/files.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -60,29 +62,11 @@ struct Pinned {
     }
 };
 
-std::string read_all(const std::string& path, std::size_t max) {
-    std::string out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > max)
-            break;
-    }
-    ::close(fd);
-    return out;
-}
-
 // The process's state letter and process group from /proc/PID/stat; false when it cannot be read.
 bool state_of(pid_t pid, char* state, pid_t* group) {
-    const std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat", 4096);
+    std::string stat;
+    if (read_regular_file("/proc/" + std::to_string(pid) + "/stat", stat, 4096) != ReadStatus::Ok)
+        return false;
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size())
         return false;
@@ -98,8 +82,9 @@ bool state_of(pid_t pid, char* state, pid_t* group) {
 
 // Whether the environment of `pid` holds the entry `mark`.
 bool carries(pid_t pid, const std::string& mark) {
-    std::string env = read_all("/proc/" + std::to_string(pid) + "/environ", kMaxEnviron);
-    if (env.empty())
+    std::string env;
+    if (read_regular_file("/proc/" + std::to_string(pid) + "/environ", env, kMaxEnviron) != ReadStatus::Ok ||
+        env.empty())
         return false;
     env.insert(env.begin(), '\0');
     if (env.back() != '\0')
