@@ -63,8 +63,9 @@ void AppendOffsets(InstEmit::Context& context, std::vector<Operand*>& sources, O
 
 // Combinations that no guest texture can take (a depth compare of a 3D texture: no depth format
 // has three dimensions; a fetch from a cube, which is read by direction only; a gather from a 3D
-// texture) have no host instruction either. Like an unsupported image atomic, they are logged and
-// every destination reads 0; nothing is read or bound.
+// texture; a 3D texture with layers or samples, which no host image view has either) have no host
+// instruction either. Like an unsupported image atomic, they are logged and every destination
+// reads 0; nothing is read or bound.
 void EmitUnsupportedCombination(InstEmit::Context& context, const std::string& what, uint32_t writeMask,
                                 uint32_t dest) {
     context.TranslatorContext->GpuAccessor.Log("Unsupported texture access: " + what + ".");
@@ -72,6 +73,14 @@ void EmitUnsupportedCombination(InstEmit::Context& context, const std::string& w
 }
 
 SamplerType BaseType(TexDim dimensions) { return T::ConvertSamplerType(dimensions) & SamplerType::Mask; }
+
+// The access of a 3D texture with layers (or samples) that no host image can take, as the log
+// names it; empty for every other access.
+std::string Unboundable3D(TexDim dimensions, bool isMultisample) {
+    if (BaseType(dimensions) != SamplerType::Texture3D) return "";
+    if (IsArray(dimensions)) return "access to a 3D array texture";
+    return isMultisample ? "fetch from a multisample 3D texture" : "";
+}
 
 std::string QueryName(TexQuery query) {
     switch (query) {
@@ -98,6 +107,10 @@ void EmitTex(InstEmit::Context& context, TextureFlags flags, TexDim dimensions, 
     }
     if (T::Has(flags, TextureFlags::IntCoords) && BaseType(dimensions) == SamplerType::TextureCube) {
         EmitUnsupportedCombination(context, "fetch from a cube texture", writeMask, dest);
+        return;
+    }
+    if (const std::string what = Unboundable3D(dimensions, isMultisample); !what.empty()) {
+        EmitUnsupportedCombination(context, what, writeMask, dest);
         return;
     }
     T::RegisterCursor a(context, srcA);
@@ -208,6 +221,10 @@ void EmitTld4(InstEmit::Context& context, TextureFlags flags, TexDim dimensions,
 void EmitTmml(InstEmit::Context& context, TexDim dimensions, int handle, bool isBindless, uint32_t writeMask,
               uint32_t srcA, uint32_t srcB, uint32_t dest) {
     if (dest == RegisterZero) return;
+    if (const std::string what = Unboundable3D(dimensions, false); !what.empty()) {
+        EmitUnsupportedCombination(context, what, writeMask, dest);
+        return;
+    }
     T::RegisterCursor a(context, srcA);
     T::RegisterCursor b(context, srcB);
     std::vector<Operand*> sources;
@@ -251,6 +268,10 @@ void EmitTmml(InstEmit::Context& context, TexDim dimensions, int handle, bool is
 void EmitTxd(InstEmit::Context& context, TextureFlags flags, TexDim dimensions, int handle, uint32_t writeMask,
              uint32_t srcA, uint32_t srcB, uint32_t dest, bool hasOffset) {
     if (dest == RegisterZero) return;
+    if (const std::string what = Unboundable3D(dimensions, false); !what.empty()) {
+        EmitUnsupportedCombination(context, what, writeMask, dest);
+        return;
+    }
     T::RegisterCursor a(context, srcA);
     T::RegisterCursor b(context, srcB);
     std::vector<Operand*> sources;

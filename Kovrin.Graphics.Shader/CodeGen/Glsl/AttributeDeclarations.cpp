@@ -43,18 +43,21 @@ std::string TransformFeedbackPart(const CodeGenContext& context, int index) {
            ", xfb_stride = " + std::to_string(entry.Stride);
 }
 
+// The interpolation qualifier of fragment input `location` by its pixel type: "flat ",
+// "noperspective ", or nothing for a perspective (or unused) input.
+std::string InterpolationQualifier(const CodeGenContext& context, int location) {
+    switch (context.Definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType()) {
+        case 1: return "flat ";
+        case 3: return "noperspective ";
+        default: return "";
+    }
+}
+
 void DeclareInputAttribute(CodeGenContext& context, int location, int component) {
     const auto& definitions = context.Definitions;
     const ShaderStage stage = definitions.Stage;
     const std::string suffix = Declarations::IsArrayAttributeGlsl(stage, false) ? "[]" : "";
-    std::string qualifier;
-    if (stage == ShaderStage::Fragment) {
-        switch (definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType()) {
-            case 1: qualifier = "flat "; break;
-            case 3: qualifier = "noperspective "; break;
-            default: break;
-        }
-    }
+    const std::string qualifier = stage == ShaderStage::Fragment ? InterpolationQualifier(context, location) : "";
     const std::string name = "in_attr" + std::to_string(location);
     const std::string at = std::to_string(location);
     if (definitions.TransformFeedbackEnabled && stage == ShaderStage::Fragment) {
@@ -117,6 +120,24 @@ void DeclarePerPatchAttribute(CodeGenContext& context, int index, bool isOutput)
                        ") patch " + (isOutput ? "out" : "in") + " vec4 patch_attr_" + std::to_string(index) + ";");
 }
 
+// A fragment program that indexes its inputs at run time: an array of inputs shares one
+// interpolation, while each guest input has its own, and the guest's own correction of a
+// perspective input assumes that the host interpolated it with perspective and nothing else. So
+// every used location is an input of its own with its own qualifier, and the indexed loads read
+// a private array that main fills from them (`FillIndexedFragmentInputs`).
+void DeclareIndexedFragmentInputs(CodeGenContext& context) {
+    for (int location = 0; location < kMaxAttributes; location++) {
+        if (context.Definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType() == 0) {
+            continue;
+        }
+        const std::string at = std::to_string(location);
+        context.AppendLine("layout (location = " + at + ") " + InterpolationQualifier(context, location) +
+                           "in vec4 in_attr" + at + ";");
+    }
+    context.AppendLine("vec4 in_attr[" + std::to_string(kMaxAttributes) + "];");
+    context.AppendLine();
+}
+
 // The dynamically indexed form: one array of all attributes at location 0; in stages whose
 // attributes of that side are per vertex, an array of such arrays, one per vertex of the patch
 // or primitive (a bare attribute array is refused there).
@@ -139,7 +160,11 @@ bool Declarations::IsArrayAttributeGlsl(ShaderStage stage, bool isOutput) {
 
 void Declarations::DeclareInputAttributes(CodeGenContext& context, std::vector<IoDefinition> inputs) {
     if (context.Definitions.DynamicInputIndexing) {
-        DeclareIndexedAttributes(context, false);
+        if (context.Definitions.Stage == ShaderStage::Fragment) {
+            DeclareIndexedFragmentInputs(context);
+        } else {
+            DeclareIndexedAttributes(context, false);
+        }
         return;
     }
     SortByLocation(inputs);
@@ -148,6 +173,17 @@ void Declarations::DeclareInputAttributes(CodeGenContext& context, std::vector<I
     }
     if (!inputs.empty()) {
         context.AppendLine();
+    }
+}
+
+void Declarations::FillIndexedFragmentInputs(CodeGenContext& context) {
+    if (context.Definitions.Stage != ShaderStage::Fragment || !context.Definitions.DynamicInputIndexing) {
+        return;
+    }
+    for (int location = 0; location < kMaxAttributes; location++) {
+        const std::string at = std::to_string(location);
+        const bool used = context.Definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType() != 0;
+        context.AppendLine("in_attr[" + at + "] = " + (used ? "in_attr" + at : std::string("vec4(0.0)")) + ";");
     }
 }
 

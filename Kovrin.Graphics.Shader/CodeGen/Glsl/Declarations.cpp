@@ -1,5 +1,7 @@
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/Declarations.h"
 
+#include <algorithm>
+
 #include "Kovrin.Common/EmbeddedResources.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
 #include "Kovrin.Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSpecials.h"
@@ -234,8 +236,10 @@ void DeclareStageLayout(CodeGenContext& context) {
                                ") in;");
             context.AppendLine();
             break;
-        case ShaderStage::Geometry:
-            context.AppendLine("layout (invocations = " + std::to_string(definitions.ThreadsPerInputPrimitive) + ", " +
+        case ShaderStage::Geometry: {
+            // A header of no invocations runs one, as the SPIR-V module's does; GLSL refuses 0.
+            const int invocations = std::max(1, definitions.ThreadsPerInputPrimitive);
+            context.AppendLine("layout (invocations = " + std::to_string(invocations) + ", " +
                                InputTopologyExtensions::get_GlslString(definitions.InputTopology()) + ") in;");
             if (definitions.GpPassthrough && context.HostCapabilities.SupportsGeometryShaderPassthrough) {
                 context.AppendLine("layout (passthrough) in gl_PerVertex");
@@ -251,6 +255,7 @@ void DeclareStageLayout(CodeGenContext& context) {
             }
             context.AppendLine();
             break;
+        }
         case ShaderStage::TessellationControl:
             context.AppendLine("layout (vertices = " + std::to_string(definitions.ThreadsPerInputPrimitive) + ") out;");
             context.AppendLine();

@@ -42,6 +42,11 @@ struct Declarations {
                                                 const std::vector<StructuredIr::IoDefinition>& outputs);
     static void DeclareTransformFeedbackBlock(CodeGenContext& context);
 
+    // The head of main in a fragment program that indexes its inputs at run time: fills the
+    // private input array from the inputs of the used locations, a zero vector elsewhere.
+    // Nothing in other programs.
+    static void FillIndexedFragmentInputs(CodeGenContext& context);
+
     // A per-location attribute of that side is an array of one element per vertex in `stage`:
     // outputs of tessellation control; inputs of tessellation and geometry stages.
     static bool IsArrayAttributeGlsl(ShaderStage stage, bool isOutput);

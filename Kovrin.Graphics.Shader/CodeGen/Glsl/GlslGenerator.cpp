@@ -72,6 +72,9 @@ void GlslGenerator::PrintFunction(CodeGenContext& context, const StructuredFunct
     context.AppendLine(GetFunctionSignature(context, function, name));
     context.EnterScope();
     Declarations::DeclareLocals(context, function);
+    if (name == "main") {
+        Declarations::FillIndexedFragmentInputs(context);
+    }
     PrintBlock(context, function.MainBlock, name == "main");
     context.LeaveScope();
 }

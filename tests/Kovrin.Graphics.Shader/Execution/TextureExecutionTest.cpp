@@ -292,7 +292,7 @@ GuestTexture Image3D(TextureFormat format, uint32_t width, uint32_t height, uint
 
 constexpr auto U4 = TextureFormat::R32G32B32A32Uint;
 constexpr auto F4 = TextureFormat::R32G32B32A32Float;
-constexpr int D1 = 0, D2 = 2, D2Array = 3, D3 = 4, DCube = 6;  // texture dimensions
+constexpr int D1 = 0, D2 = 2, D2Array = 3, D3 = 4, D3Array = 5, DCube = 6;  // texture dimensions
 constexpr int R = kFirstResult;
 
 TEST(TextureExecution, FetchesReadTheAddressedTexel) {
@@ -925,6 +925,33 @@ TEST(TextureExecution, DepthComparesGiveTheComparisonInEveryComponent) {
          {},
          [](uint32_t t) { return Words{Corner(t % 3, 4), Corner(t / 3 % 3, 4), Centre(t / 16, 4)}; },
          [](uint32_t) { return Words{0, 0}; }},
+    };
+    for (const TextureCase& c : cases) Check(c);
+}
+
+// No host image is a 3D texture with layers or samples: accesses of one read nothing, bind
+// nothing and give 0 in every destination.
+TEST(TextureExecution, AccessesOfA3DTextureWithLayersOrSamplesGiveZeros) {
+    FW_REQUIRE_VULKAN();
+    const TextureCase cases[] = {
+        {"a sample of a 3D array",
+         {Tex({.Dest = R, .SrcA = 4, .Dim = D3Array, .WMask = 0b1011})},
+         {},
+         {},
+         [](uint32_t t) { return Words{t % 2, Centre(t % 4, 4), Centre(t / 4 % 4, 4), Centre(t / 16, 4)}; },
+         [](uint32_t) { return Words{0, 0, 0}; }},
+        {"a level query of a 3D array",
+         {Tmml({.Dest = R, .SrcA = 4, .Dim = D3Array, .WMask = 0b0011})},
+         {},
+         {},
+         [](uint32_t t) { return Words{t % 2, Centre(t % 4, 4), Centre(t / 4 % 4, 4), Centre(t / 16, 4)}; },
+         [](uint32_t) { return Words{0, 0}; }},
+        {"a multisample fetch from a 3D texture",
+         {Tld({.Dest = R, .SrcA = 4, .SrcB = 8, .Dim = D3, .WMask = 0b0001}, false, true)},
+         {},
+         {},
+         [](uint32_t t) { return Words{t % 4, t / 4 % 4, t / 16, 0, 1}; },
+         [](uint32_t) { return Words{0}; }},
     };
     for (const TextureCase& c : cases) Check(c);
 }

@@ -77,8 +77,8 @@ TEST_F(TextureEmission, SamplesFetchesAndGathersReadTheirRegistersInSourceOrder)
 }
 
 // No guest texture is a 3D depth texture, fetched as a cube or gathered in three dimensions, and
-// the host has no instruction for them: the destinations read 0, nothing is read or bound, and
-// the host's log says why.
+// no host image is a 3D texture with layers or samples: the host has no instruction for them, the
+// destinations read 0, nothing is read or bound, and the host's log says why.
 TEST_F(TextureEmission, CombinationsNoTextureTakesGiveZeros) {
     const Case cases[] = {
         {"depth compare of a 3D texture", Tex({.SrcA = 4, .SrcB = 8, .Dim = 4, .WMask = 5}, 3, true),
@@ -89,6 +89,12 @@ TEST_F(TextureEmission, CombinationsNoTextureTakesGiveZeros) {
          "R253 = Copy 0\nR254 = Copy 0\n"},
         {"gather from a 3D texture", Tld4({.SrcA = 4, .SrcB = 8, .Dim = 4, .WMask = 15}, 1, 2),
          "R0 = Copy 0\nR1 = Copy 0\nR2 = Copy 0\nR3 = Copy 0\n"},
+        {"sample of a 3D array", Tex({.SrcA = 4, .SrcB = 8, .Dim = 5, .WMask = 3}, 3), "R0 = Copy 0\nR1 = Copy 0\n"},
+        {"fetch from a 3D array", TldB({.SrcA = 4, .SrcB = 8, .Dim = 5, .WMask = 1}), "R0 = Copy 0\n"},
+        {"multisample fetch from a 3D texture", Tld({.SrcA = 4, .SrcB = 8, .Dim = 4, .WMask = 1}, false, true),
+         "R0 = Copy 0\n"},
+        {"level query of a 3D array", Tmml({.Dest = 4, .SrcA = 8, .Dim = 5, .WMask = 3}), "R4 = Copy 0\nR5 = Copy 0\n"},
+        {"derivatives on a 3D array", Txd({.SrcA = 4, .SrcB = 8, .Dim = 5, .WMask = 1}), "R0 = Copy 0\n"},
     };
     ExpectBodies(cases);
     EXPECT_EQ(Host.LogLines, (std::vector<std::string>{
@@ -96,6 +102,11 @@ TEST_F(TextureEmission, CombinationsNoTextureTakesGiveZeros) {
                                  "Unsupported texture access: depth compare of a 3D texture.",
                                  "Unsupported texture access: fetch from a cube texture.",
                                  "Unsupported texture access: gather from a 3D texture.",
+                                 "Unsupported texture access: access to a 3D array texture.",
+                                 "Unsupported texture access: access to a 3D array texture.",
+                                 "Unsupported texture access: fetch from a multisample 3D texture.",
+                                 "Unsupported texture access: access to a 3D array texture.",
+                                 "Unsupported texture access: access to a 3D array texture.",
                              }));
 }
 

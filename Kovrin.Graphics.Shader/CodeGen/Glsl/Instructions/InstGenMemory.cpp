@@ -395,6 +395,11 @@ std::string InstGenMemory::Lod(CodeGenContext& context, const AstOperation* oper
     const std::string sampler = GetSamplerName(context, texture, cursor);
     const int dimensions = SamplerTypeExtensions::get_Dimensions(texture->Type);
     const std::string coordinates = NextVector(context, texture, cursor, dimensions, AggregateType::FP32, "");
+    // Level-of-detail queries need derivatives, which only fragment shaders have (GLSL has
+    // textureQueryLod nowhere else); elsewhere every sample uses level 0, and so does the answer.
+    if (context.Definitions.Stage != ShaderStage::Fragment) {
+        return NumberFormatter::FormatFloat(0.0f);
+    }
     return "textureQueryLod(" + sampler + ", " + coordinates + ")" + GetMask(texture->Index);
 }
 

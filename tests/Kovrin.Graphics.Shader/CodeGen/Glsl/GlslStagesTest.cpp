@@ -203,7 +203,8 @@ TEST(GlslStagesTest, BuiltInsOfEachStageCompile) {
 }
 
 // Attributes indexed at run time in tessellation and geometry stages are arrays of attribute
-// arrays, one per vertex; a bare attribute array is refused there.
+// arrays, one per vertex; a bare attribute array is refused there. A fragment program reads them
+// from a private array (its inputs, each with its own interpolation, are below).
 TEST(GlslStagesTest, DynamicallyIndexedAttributesOfPerVertexStages) {
     struct Case {
         ShaderStage Stage;
@@ -215,7 +216,7 @@ TEST(GlslStagesTest, DynamicallyIndexedAttributesOfPerVertexStages) {
                          Case{ShaderStage::Geometry, false, "layout (location = 0) in vec4 in_attr[][16];"},
                          Case{ShaderStage::TessellationControl, true, "layout (location = 0) out vec4 out_attr[][16];"},
                          Case{ShaderStage::Vertex, true, "layout (location = 0) out vec4 out_attr[16];"},
-                         Case{ShaderStage::Fragment, false, "layout (location = 0) in vec4 in_attr[16];"}}) {
+                         Case{ShaderStage::Fragment, false, "vec4 in_attr[16];"}}) {
         Translation::ShaderDefinitions definitions =
             c.Stage == ShaderStage::Geometry
                 ? WithTopology(c.Stage, InputTopology::Triangles, 1, OutputTopology::PointList, 1)
@@ -252,6 +253,43 @@ TEST(GlslStagesTest, DynamicallyIndexedAttributesOfPerVertexStages) {
         const std::string text = p.Text();
         EXPECT_TRUE(Has(text, std::string(c.Line) + "\r\n")) << c.Line << "\n" << text;
     }
+}
+
+// A fragment program that indexes its inputs at run time declares each used location as an input
+// of its own with its own interpolation, and main starts by copying them into the private array
+// that the indexed loads read (a zero vector at unused locations).
+TEST(GlslStagesTest, DynamicallyIndexedFragmentInputsKeepTheirInterpolation) {
+    Translation::ShaderDefinitions definitions = GraphicsDefinitions(ShaderStage::Fragment);
+    definitions.DynamicInputIndexing = true;
+    definitions.ImapTypes.fill(Translation::ImapPixelType());
+    definitions.ImapTypes[1] = Translation::ImapPixelType(0x01);  // flat
+    definitions.ImapTypes[2] = Translation::ImapPixelType(0x02);  // perspective
+    definitions.ImapTypes[4] = Translation::ImapPixelType(0x03);  // no perspective
+    GlslProgram p(std::move(definitions));
+    Operand* index = p.Load(StorageKind::Input, {p.V(IoVariable::PrimitiveId)});
+    Operand* value = p.Load(StorageKind::Input, {p.V(IoVariable::UserDefined), index, p.C(2)});
+    p.Store(StorageKind::Output, {p.V(IoVariable::FragmentOutputColor), p.C(0), p.C(0), value});
+    const std::string text = Lines(p.Text());
+    EXPECT_TRUE(Has(text, "layout (location = 1) flat in vec4 in_attr1;\n"
+                          "layout (location = 2) in vec4 in_attr2;\n"
+                          "layout (location = 4) noperspective in vec4 in_attr4;\n"
+                          "vec4 in_attr[16];\n\n"))
+        << text;
+    EXPECT_TRUE(Has(text, "void main()\n{\n"));
+    EXPECT_TRUE(Has(text, "    in_attr[0] = vec4(0.0);\n    in_attr[1] = in_attr1;\n    in_attr[2] = in_attr2;\n"
+                          "    in_attr[3] = vec4(0.0);\n    in_attr[4] = in_attr4;\n    in_attr[5] = vec4(0.0);\n"))
+        << text;
+    EXPECT_TRUE(Has(text, "    in_attr[15] = vec4(0.0);\n")) << text;
+    EXPECT_TRUE(Has(text, "in_attr[gl_PrimitiveID].z")) << text;
+}
+
+// A geometry program header of no invocations runs one invocation per primitive (GLSL refuses a
+// count of 0).
+TEST(GlslStagesTest, GeometryHeaderOfNoInvocationsRunsOne) {
+    GlslProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Points, 0, OutputTopology::PointList, 1));
+    p.Store(StorageKind::Output, {p.V(IoVariable::Position), p.C(0), p.F(1.0f)});
+    p.b().Op(Instruction::EmitVertex, nullptr);
+    EXPECT_TRUE(Has(p.Text(), "layout (invocations = 1, points) in;\r\n"));
 }
 
 TEST(GlslStagesTest, PerPatchAttributesCarryTheirLocations) {
