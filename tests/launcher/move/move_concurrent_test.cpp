@@ -367,6 +367,47 @@ TEST_F(MoveConcurrent, AMoveKilledAtEachStepLeavesOneWholeLibrary) {
     }
 }
 
+// A move cut off once it recorded its new place (before it marked its record done), on the same
+// drive and to another one; then a start killed right after each of the file-changing calls with
+// which it finishes that move, its record's drop included; then a plain start. The library in use
+// is the new place, whole, and nothing of the library or of the move is left elsewhere.
+TEST_F(MoveConcurrent, AStartKilledWhileItFinishesACutOffMoveLeavesTheLibraryInTheNewPlace) {
+    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+    int n = 0;
+    for (bool cross : {false, true}) {
+        if (cross && !why.empty()) {
+            std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+            continue;
+        }
+        int steps = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE("the finishing start killed after its step " + std::to_string(step) +
+                         (cross ? ", another drive" : ", the same drive"));
+            ASSERT_LT(step, 40) << "the finishing start never ends";
+            Lib l = make("f" + std::to_string(n++), cross ? tmp / "disk" : tmp / "dest");
+            RunResult cut = run(l, {"--move-library", l.dest}, {{"FW_TEST_MOVE_KILL_AT", "recorded"}});
+            ASSERT_EQ(cut.signal, SIGKILL) << cut.out << cut.err;
+            RunResult finishing = run(l, {"--status"}, {{"FW_TEST_SETTLE_KILL_AFTER", std::to_string(step)}});
+            std::string note;
+            const std::string home = home_of(l, &note);
+            EXPECT_EQ(home, l.dest) << finishing.err << note;
+            expect_one_library(l, home);
+            EXPECT_EQ(ini_value(slurp(home + "/library.ini"), "tvrm", "copy"), copy);
+            EXPECT_EQ(slurp(l.def + "/library-location"), l.dest + "\n");
+            if (finishing.signal != SIGKILL) {
+                EXPECT_EQ(finishing.code, 0) << finishing.err;
+                EXPECT_EQ(note, "");
+                break;
+            }
+            ++steps;
+        }
+        // Every item renamed up, the staging folder and the record at least; a copy's old items too.
+        EXPECT_GE(steps, cross ? 10 : 6);
+        std::printf("%s: the finishing start was killed at %d points\n", cross ? "another drive" : "the same drive",
+                    steps);
+    }
+}
+
 // With the default data folder read-only, a move cannot hold its lock: it is refused with nothing
 // moved, while a --set-build started at the same moment goes into the library. Once the folder
 // can be written again, the library moves with what was saved.
