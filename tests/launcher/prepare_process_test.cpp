@@ -158,13 +158,17 @@ TEST_F(PrepareProcesses, OnePrepareOfAGameAtATime) {
 // A launcher killed while its build tool runs leaves the tool, and what the tool started, at work
 // in the game's folders (they run in process groups of their own). Whatever takes the game's lock
 // next, started at once, ends them first: a Prepare never runs a tool beside them (every tool of
-// the second one checks), and it ends ready; an import is never copied in beside them either.
+// the second one checks), and it ends ready; an import is never copied in beside them either. So
+// also for a worker that stays in the tool's process group with an emptied environment and ignores
+// SIGTERM, which outlives the tool (the group's leader) once that ends on SIGTERM.
 TEST_F(PrepareProcesses, WhatAKilledPrepareLeftRunningEndsBeforeTheNextOneWorks) {
     const std::string other = tmp / "other-computer";
-    for (const char* next : {"--prepare", "--import-build"}) {
-        SCOPED_TRACE(next);
+    const std::pair<const char*, const char*> runs[] = {
+        {"grandchild", "--prepare"}, {"grandchild", "--import-build"}, {"worker", "--prepare"}};
+    for (const auto& [left, next] : runs) {
+        SCOPED_TRACE(std::string(left) + ", then " + next);
         fs::remove(pids);
-        Background first(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_BUILD", "grandchild"}, {"FAKE_KIT_PIDS", pids}});
+        Background first(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_BUILD", left}, {"FAKE_KIT_PIDS", pids}});
         const std::vector<int> ids = wait_for_pids(2);  // the build tool's child, then the tool
         ASSERT_EQ(ids.size(), 2u);
         ASSERT_TRUE(signal_launcher_of(ids[1], SIGKILL));
@@ -176,7 +180,8 @@ TEST_F(PrepareProcesses, WhatAKilledPrepareLeftRunningEndsBeforeTheNextOneWorks)
             RunResult second = launcher({"--prepare", "tvrm"}, {{"FAKE_KIT_ALONE", pids}});
             EXPECT_EQ(second.code, 0) << second.out << second.err;
             EXPECT_EQ(state_of("tvrm"), "ready");
-            fs::copy(home + "/games/tvrm", other, fs::copy_options::recursive);
+            if (!fs::exists(other))
+                fs::copy(home + "/games/tvrm", other, fs::copy_options::recursive);
         } else {
             RunResult imported = launcher({"--import-build", "tvrm", other});
             EXPECT_EQ(imported.code, 0) << imported.out << imported.err;
