@@ -73,11 +73,11 @@ std::string library_target(const std::string& picked);
 // place recorded, the old copies removed; a migration's old folder is tidied then. A record whose
 // staging folder is gone is dropped (the old place holds what is left of the library), unless the
 // destination holds every item: a start that finished the move got that far, and the move is
-// finished. So is one marked done whose destination is not where the library is recorded. Each of
-// these steps may be cut off in turn: the next start goes on from where it stopped. Nothing outside the move's own staging folder
-// is removed or carried off; a record of an earlier version is left as it is. Empty when there was
-// nothing to do, else a sentence for the player. The caller resolves the library folder again
-// afterwards: it may have changed.
+// finished. A record marked done whose destination is not where the library is recorded is
+// dropped too. Each of these steps may be cut off in turn: the next start goes on from where it
+// stopped. Nothing outside the move's own staging folder is removed or carried off; a record of an
+// earlier version is left as it is. Empty when there was nothing to do, else a sentence for the
+// player. The caller resolves the library folder again afterwards: it may have changed.
 std::string undo_interrupted_move(const std::string& home);
 
 // Test hook: with FW_TEST_SETTLE_KILL_AFTER=N in its environment the launcher kills itself (as a
