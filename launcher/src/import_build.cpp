@@ -163,6 +163,11 @@ std::string beside(const std::string& dest, const char* ending) {
     return d.parent_path().string() + "/." + d.filename().string() + ending;
 }
 
+// Where an import sets the old build of the game folder `folder` (<home>/games/ID) aside: always
+// .ID.previous in the library's games folder, also when `folder` is a link to the player's own
+// folder elsewhere, whose neighbours are the player's and are never taken for a set-aside build.
+std::string set_aside_place(const std::string& folder) { return beside(folder, ".previous"); }
+
 // Moves the entry `from` to `to` when `to` is missing; merges two folders entry by entry. False
 // when `from` keeps something that `to` does not hold as it is (a file with other content, an
 // entry of another kind) or could not be moved; the first such entry goes to *why.
@@ -363,11 +368,11 @@ bool survey(const std::string& src, std::int64_t* total, std::string* link, std:
 }
 
 // Copies the checked build `src` beside the build folder `dest`, adds the player's files of the
-// old build, and swaps the two. The old build stays as it was when this fails.
-bool install(const std::string& src, const std::string& dest, std::atomic<std::int64_t>* bytes_done,
-             std::atomic<std::int64_t>* bytes_total, std::string* err) {
+// old build, and swaps the two; where the file system cannot swap them at once, the old build is
+// set aside at `spare` meanwhile. The old build stays as it was when this fails.
+bool install(const std::string& src, const std::string& dest, const std::string& spare,
+             std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, std::string* err) {
     const std::string stage = beside(dest, ".import");
-    const std::string spare = beside(dest, ".previous");
     std::error_code ec;
     fs::create_directories(fs::path(dest).parent_path(), ec);
 
@@ -416,7 +421,7 @@ bool install(const std::string& src, const std::string& dest, std::atomic<std::i
 
 bool restore_set_aside_build(const std::string& folder, std::string* err) {
     const std::string dest = build_place(folder);
-    const std::string spare = beside(dest, ".previous");
+    const std::string spare = set_aside_place(folder);
     const import_fs::Stat aside = import_fs::lstat_of(spare);
     if (!aside.exists) return true;
     std::error_code ec;
@@ -453,7 +458,7 @@ bool restore_set_aside_build(const std::string& folder, std::string* err) {
 
 void restore_set_aside_build_if_free(const std::string& home, const std::string& game) {
     const std::string folder = home + "/games/" + game;
-    if (!import_fs::lstat_of(beside(build_place(folder), ".previous")).exists) return;
+    if (!import_fs::lstat_of(set_aside_place(folder)).exists) return;
     const GameLock lock(home, game);
     if (lock.held()) restore_set_aside_build(folder, nullptr);
 }
@@ -678,7 +683,8 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
     // where the link points.
     std::string dest = to;
     if (import_fs::lstat_of(to).link && fs::is_directory(to, ec)) dest = fs::canonical(to, ec).string();
-    if (ec || !install(src, dest, bytes_done, bytes_total, &why)) return copy_failure(to, ec ? ec.message() : why);
+    if (ec || !install(src, dest, set_aside_place(to), bytes_done, bytes_total, &why))
+        return copy_failure(to, ec ? ec.message() : why);
 
     fs::remove_all(staging, ec);
     ImportOutcome ok;

@@ -44,11 +44,14 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
                            std::atomic<std::int64_t>* bytes_total = nullptr);
 
 // Where the file system cannot swap two folders at once, the old build is first renamed aside
-// to .ID.previous beside the build folder, then the new one into place. An import stopped between
-// the two renames leaves the old build, with the player's saves, set aside and no build folder (or,
-// stopped after them, both). restore_set_aside_build puts it back before anything else works on
-// the game: renamed into place when the build folder `folder` (<home>/games/ID, or where a link of
-// that name points, also when nothing is there now) is missing; otherwise what the build folder
+// to .ID.previous in the library's games folder (also when games/ID is a link to a folder
+// elsewhere: on another file system that rename fails and the import with it, the old build
+// untouched), then the new one into place. An import stopped between the two renames leaves the
+// old build, with the player's saves, set aside and no build folder (or, stopped after them,
+// both). restore_set_aside_build puts it back before anything else works on the game, and looks
+// for it nowhere else: nothing beside a linked build folder is touched. It is renamed into place
+// when the build folder of `folder` (<home>/games/ID, or where a link of that name points, also
+// when nothing is there now) is missing; otherwise what the build folder
 // lacks of its saves folder `profile` (file by file) and its settings `gx9.ini` are moved over,
 // and it is removed once the build folder holds every save it held. A set-aside build holding a
 // save that the build folder holds with other content is never removed: false, with why in *err.

@@ -166,6 +166,10 @@ void test_kill_at(const char* point) {
     test_delay();
 }
 
+// Whether this launcher settles a cut-off move now (undo_interrupted_move): only then does
+// settle_test_step count.
+std::atomic<bool> g_settling{false};
+
 // The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false, "done":
 // true |false, "made_to": ..., "place": ..., "everything": ..., "from": ..., "to": ..., "to_id":
 // ..., "token": ..., "items": [...]}. The copy and done flags always take five bytes at kCopyAt
@@ -461,8 +465,11 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& where, st
     if (is_real_dir(staging)) {
         for (const std::string& name : r.items) {
             const std::string part = join(staging, name), there = join(r.to, name);
-            if (lexists(part) && !lexists(there) && ::rename(part.c_str(), there.c_str()) != 0)
-                note(there + ": " + std::strerror(errno));
+            if (lexists(part) && !lexists(there)) {
+                if (::rename(part.c_str(), there.c_str()) != 0)
+                    note(there + ": " + std::strerror(errno));
+                settle_test_step();
+            }
         }
         sync_dir(r.to);
     }
@@ -483,14 +490,18 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& where, st
     if (!problem.empty())
         return false;
     std::string err;
-    if (r.place && recorded_library() != r.to && !write_location(r.to, err)) {
-        note(err);
-        return false;
+    if (r.place && recorded_library() != r.to) {
+        if (!write_location(r.to, err)) {
+            note(err);
+            return false;
+        }
+        settle_test_step();
     }
     if (r.copy) {
         bool first = true;
         for (const std::string& name : r.items) {
             remove_tree(join(r.from, name));
+            settle_test_step();
             if (lexists(join(r.from, name)))
                 note(join(r.from, name) + ": could not be removed");
             if (first)
@@ -506,10 +517,14 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& where, st
         return false;
     }
     ::rmdir(staging.c_str());
+    settle_test_step();
     record.drop();
+    settle_test_step();
     test_kill_at("dropped");
-    if (r.everything && is_empty_dir(r.from))
+    if (r.everything && is_empty_dir(r.from)) {
         ::rmdir(r.from.c_str());
+        settle_test_step();
+    }
     return true;
 }
 
@@ -537,16 +552,20 @@ bool take_back(const MoveRecord& r, std::vector<std::string>& lost, std::string&
             } else if (::rename(part.c_str(), here.c_str()) != 0) {
                 note(part + ": " + std::strerror(errno));
             }
+            settle_test_step();
         }
         if (!r.copy) {
             std::string ignored;
             rewrite_builds(join(r.from, "library.ini"), r.to, r.from, &ignored);
+            settle_test_step();
         }
         sync_disk_of(r.from);
         // What is left in the staging folder is the move's own (a temporary file of a re-pointed
         // library.ini); with an item still there it stays whole.
-        if (problem.empty())
+        if (problem.empty()) {
             remove_tree(staging);
+            settle_test_step();
+        }
     } else {
         // A copy leaves the old place whole until it is done; what a rename took along went with
         // the staging folder (the player deleted it, or a take-back was cut off after removing it).
@@ -558,12 +577,17 @@ bool take_back(const MoveRecord& r, std::vector<std::string>& lost, std::string&
         return false;
     // library-location may name the destination even when it is not there now (a disk unplugged).
     std::string err;
-    if (r.place && recorded_place() == r.to && !write_location(r.from, err)) {
-        note(err);
-        return false;
+    if (r.place && recorded_place() == r.to) {
+        if (!write_location(r.from, err)) {
+            note(err);
+            return false;
+        }
+        settle_test_step();
     }
-    if (r.made_to && is_empty_dir(r.to))
+    if (r.made_to && is_empty_dir(r.to)) {
         ::rmdir(r.to.c_str());
+        settle_test_step();
+    }
     return true;
 }
 
@@ -731,6 +755,13 @@ bool something_runs_from(const std::string& dir, std::string* who) {
     }
     ::closedir(proc);
     return found;
+}
+
+void settle_test_step() {
+    static const long limit = std::strtol(env_get("FW_TEST_SETTLE_KILL_AFTER").c_str(), nullptr, 10);
+    static std::atomic<long> steps{0};
+    if (g_settling.load() && limit > 0 && ++steps >= limit)
+        ::kill(::getpid(), SIGKILL);
 }
 
 std::string recorded_library() {
@@ -1055,8 +1086,25 @@ void remove_empty_staging(const std::string& dir) {
             doomed.push_back(it->path().string());
     }
     for (const std::string& p : doomed)
-        ::rmdir(p.c_str());  // only when empty
+        if (::rmdir(p.c_str()) == 0)  // only when empty
+            settle_test_step();
 }
+
+// Whether the destination of `r` holds an entry of every item's name: the items were put in place
+// there by a start that finished the move, since the move found none of those names there before
+// it recorded the new place, and a take-back never puts anything there.
+bool holds_every_item(const MoveRecord& r) {
+    for (const std::string& name : r.items)
+        if (!lexists(join(r.to, name)))
+            return false;
+    return true;
+}
+
+// Marks this launcher as settling a cut-off move while it lives.
+struct Settling {
+    Settling() { g_settling.store(true); }
+    ~Settling() { g_settling.store(false); }
+};
 
 // Finishes or takes back the cut-off move whose record lies in `dir`, holding the move lock
 // exclusive. Empty when there was nothing to do, else a sentence for the player.
@@ -1078,6 +1126,7 @@ std::string settle_record(const std::string& dir) {
                "); your library was left as it is.";
     if (r.items.empty()) {
         record.drop();
+        settle_test_step();
         return std::string();
     }
     if (r.token.empty())
@@ -1087,14 +1136,18 @@ std::string settle_record(const std::string& dir) {
     // nothing about this folder: nothing is touched.
     if (r.from != dir) {
         record.drop();
+        settle_test_step();
         return "An unfinished library move into " + r.to + " was found in " + dir +
                ", but it was made in " + r.from + "; nothing was touched.";
     }
     std::string problem;
     const bool arrives = arrives_there(r);
     // A move killed after it recorded the new place, before it marked its record done, had every
-    // item in its staging folder already: it is finished too.
-    if (r.done || (!r.everything && arrives && is_real_dir(r.staging()))) {
+    // item in its staging folder already: it is finished too. So is one whose staging folder is
+    // gone while the destination holds every item: a start that finished it was cut off after it
+    // put the items in place (and removed the old copies and the empty staging folder), before it
+    // dropped the record.
+    if (r.done || (!r.everything && arrives && (is_real_dir(r.staging()) || holds_every_item(r)))) {
         if (!arrives) {
             // Marked done, yet the library is not recorded in the destination (a move records it
             // there before it marks its record done): the record says nothing true about the
@@ -1104,6 +1157,7 @@ std::string settle_record(const std::string& dir) {
                 if (!lexists(join(dir, name)))
                     lacks += (lacks.empty() ? "" : ", ") + join(dir, name);
             record.drop();
+            settle_test_step();
             return "An unfinished library move to " + r.to + " was found in " + dir +
                    ", but your library is not recorded there; nothing was touched, and your library stays in " +
                    recorded_library() + "." +
@@ -1112,8 +1166,8 @@ std::string settle_record(const std::string& dir) {
         }
         std::string where;
         if (finish_move(r, record, where, problem)) {
-            if (is_empty_dir(dir) && dir != canonical_text(default_launcher_home()))
-                ::rmdir(dir.c_str());
+            if (is_empty_dir(dir) && dir != canonical_text(default_launcher_home()) && ::rmdir(dir.c_str()) == 0)
+                settle_test_step();
             return "A library move to " + r.to + " was cut off; it is finished now and your library is in " + where + ".";
         }
         return "Your library moved to " + r.to + ", but finishing the move did not work (" + problem + "). " +
@@ -1129,6 +1183,7 @@ std::string settle_record(const std::string& dir) {
         return "A library move to " + r.to + " was cut off, and taking it back did not finish (" + problem +
                "). Your library is in " + stays + "; the next start tries again.";
     record.drop();
+    settle_test_step();
     if (!lost.empty()) {
         std::string names;
         for (const std::string& p : lost)
@@ -1175,6 +1230,7 @@ std::string undo_interrupted_move(const std::string& home_in) {
             note += (note.empty() ? "" : " ") + s;
     };
     leaving = guard.leaving();
+    const Settling settling;
     if (!leaving.empty() && canonical_text(leaving) == leaving && leaving != home)
         add(settle_record(leaving));
     add(settle_record(home));
@@ -1183,6 +1239,7 @@ std::string undo_interrupted_move(const std::string& home_in) {
         // library's new place.
         remove_empty_staging(recorded_library());
         guard.set_leaving("");
+        settle_test_step();
     }
     return note;
 }

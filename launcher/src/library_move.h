@@ -68,15 +68,23 @@ std::string library_target(const std::string& picked);
 // out of `home` or out of the folder the move lock names, holding that lock exclusive. A move cut
 // off before it was done is taken back: what its staging folder holds comes back (renamed) or is
 // removed (copied), library-location names the old place again, the destination goes again when
-// the move made it and it is empty. A move cut off after it was done is finished: the items are
-// put in place, checked (a copy against the old place), the new place recorded, the old copies
-// removed; a migration's old folder is tidied then. A record whose staging folder is gone is
-// dropped (the old place holds what is left of the library), and so is one marked done whose
-// destination is not where the library is recorded. Nothing outside the move's own staging folder
-// is removed or carried off; a record of an earlier version is left as it is. Empty when there was
-// nothing to do, else a sentence for the player. The caller resolves the library folder again
-// afterwards: it may have changed.
+// the move made it and it is empty. A move cut off after it was done (or after it recorded the new
+// place) is finished: the items are put in place, checked (a copy against the old place), the new
+// place recorded, the old copies removed; a migration's old folder is tidied then. A record whose
+// staging folder is gone is dropped (the old place holds what is left of the library), unless the
+// destination holds every item: a start that finished the move got that far, and the move is
+// finished. A record marked done whose destination is not where the library is recorded is
+// dropped too. Each of these steps may be cut off in turn: the next start goes on from where it
+// stopped. Nothing outside the move's own staging folder is removed or carried off; a record of an
+// earlier version is left as it is. Empty when there was nothing to do, else a sentence for the
+// player. The caller resolves the library folder again afterwards: it may have changed.
 std::string undo_interrupted_move(const std::string& home);
+
+// Test hook: with FW_TEST_SETTLE_KILL_AFTER=N in its environment the launcher kills itself (as a
+// power cut would stop it) right after the Nth file-changing call with which a start settles a
+// cut-off move in undo_interrupted_move: an item renamed or removed, a record written, a folder
+// removed, the move's record dropped. Only the tests set it.
+void settle_test_step();
 
 // The library folder that library-location names (an existing folder), else the default data
 // folder; canonical.

@@ -84,8 +84,10 @@ bool keep_library_here(const Migration& plan, std::string& err) {
 void tidy_old_place(const std::string& from) {
     // The move lock of the old place goes too: from the next start on, the default data folder is
     // the new one, and its lock is the one every launcher takes.
-    for (const char* name : {"tmp", "cache", "import", "library-location", "library-choice", "library-move.lock"})
+    for (const char* name : {"tmp", "cache", "import", "library-location", "library-choice", "library-move.lock"}) {
         remove_tree(from + "/" + name);
+        settle_test_step();
+    }
     if (is_empty_dir(from)) {
         std::error_code ec;
         fs::remove(from, ec);
@@ -102,6 +104,7 @@ bool leave_old_place(const std::string& from, const std::string& to, std::string
         where = kept;
         if (!write_record(to + "/library-location", kept + "\n", err))
             return false;
+        settle_test_step();
     } else {
         // Recorded there by an earlier attempt, whose tidying removed the old record.
         const std::string carried = library_kept_elsewhere(to);

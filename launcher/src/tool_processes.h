@@ -10,8 +10,10 @@
 #include <string>
 
 // Ends every process of this user that carries the environment entry `mark` (exactly, as
-// "NAME=VALUE"), and every process of a process group whose leader carries it: SIGTERM first,
-// SIGKILL to whatever is left after a short grace, as the Prepare's runner ends a tool it cancels.
+// "NAME=VALUE"), and every process of a process group whose leader carries it, also once that
+// leader has ended (the groups found are remembered until none of their processes is left):
+// SIGTERM first, SIGKILL to whatever is left after a short grace, as the Prepare's runner ends a
+// tool it cancels.
 // Waits at most `wait_ms` for them to be gone. Gives how many are still there (0 when none; a
 // zombie counts as gone). The calling process itself is never ended.
 int end_marked_processes(const std::string& mark, int wait_ms);

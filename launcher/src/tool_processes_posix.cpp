@@ -93,8 +93,11 @@ bool carries(pid_t pid, const std::string& mark) {
 }
 
 // The processes to end: those of this user that carry `mark` (a zombie is gone already), and
-// those in a process group whose leader carries it.
-std::vector<Pinned> marked(const std::string& mark) {
+// those in a process group whose leader carries it. Such a group goes into `groups`, and a process
+// in one of `groups` is ended even once the group's leader is gone (a worker that emptied its
+// environment is found through its group alone). A group none of whose processes is left is
+// dropped from `groups`: its id may then be given to a new process.
+std::vector<Pinned> marked(const std::string& mark, std::set<pid_t>& groups) {
     struct Seen {
         Pinned p;
         pid_t group;
@@ -124,14 +127,19 @@ std::vector<Pinned> marked(const std::string& mark) {
         seen.push_back({std::move(p), group, mark_here});
     }
     ::closedir(proc);
-    std::set<pid_t> leaders;
     for (const Seen& s : seen)
         if (s.mark && s.group == s.p.pid)
-            leaders.insert(s.p.pid);
+            groups.insert(s.p.pid);
+    std::set<pid_t> left;
     std::vector<Pinned> out;
-    for (Seen& s : seen)
-        if (s.mark || leaders.count(s.group))
+    for (Seen& s : seen) {
+        const bool in_group = groups.count(s.group) != 0;
+        if (in_group)
+            left.insert(s.group);
+        if (s.mark || in_group)
             out.push_back(std::move(s.p));
+    }
+    groups = std::move(left);
     return out;
 }
 
@@ -141,9 +149,9 @@ int end_marked_processes(const std::string& mark, int wait_ms) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point kill_at = start + std::chrono::milliseconds(kTermGraceMs);
     const Clock::time_point give_up = start + std::chrono::milliseconds(wait_ms > kTermGraceMs ? wait_ms : kTermGraceMs);
-    std::set<pid_t> told;
+    std::set<pid_t> told, groups;
     for (;;) {
-        const std::vector<Pinned> left = marked(mark);
+        const std::vector<Pinned> left = marked(mark, groups);
         if (left.empty())
             return 0;
         const Clock::time_point now = Clock::now();

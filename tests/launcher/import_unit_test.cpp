@@ -223,19 +223,21 @@ TEST_F(ImportSetAside, ASaveThatDiffersKeepsTheSetAsideBuild) {
     EXPECT_EQ(slurp(aside + "/profile/save1.dat"), "player save");
 }
 
-// The player's build folder is a link to another drive: the old build was set aside there, and
-// the link, pointing at nothing meanwhile, leads to it again.
+// The player's build folder is a link to a folder of their own: the old build was set aside in the
+// games folder, and goes back where the link points (at nothing meanwhile). An entry of the
+// player's named like a set-aside build beside that folder is not one, and stays.
 TEST_F(ImportSetAside, ABuildFolderThatIsALinkIsRestoredWhereItPoints) {
-    const std::string place = tmp / "other-drive/tvrm";
-    aside = tmp / "other-drive/.tvrm.previous";
+    const std::string place = tmp / "mine/tvrm", beside_place = tmp / "mine/.tvrm.previous";
     set_aside();
-    make_dir(games);
+    write_file(beside_place + "/gx9.ini", "the player's own");
     fs::create_directory_symlink(place, build);
     std::string err;
     ASSERT_TRUE(restore_set_aside_build(build, &err)) << err;
     EXPECT_TRUE(fs::is_symlink(build));
-    EXPECT_EQ(slurp(build + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(place + "/profile/save1.dat"), "player save");
     EXPECT_FALSE(fs::exists(aside));
+    EXPECT_EQ(slurp(beside_place + "/gx9.ini"), "the player's own");
+    EXPECT_EQ(slurp(place + "/gx9.ini"), "player settings");
 }
 
 }  // namespace

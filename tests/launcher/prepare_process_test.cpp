@@ -3,7 +3,9 @@
 // be written, and the kit mirror's copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -156,13 +158,17 @@ TEST_F(PrepareProcesses, OnePrepareOfAGameAtATime) {
 // A launcher killed while its build tool runs leaves the tool, and what the tool started, at work
 // in the game's folders (they run in process groups of their own). Whatever takes the game's lock
 // next, started at once, ends them first: a Prepare never runs a tool beside them (every tool of
-// the second one checks), and it ends ready; an import is never copied in beside them either.
+// the second one checks), and it ends ready; an import is never copied in beside them either. So
+// also for a worker that stays in the tool's process group with an emptied environment and ignores
+// SIGTERM, which outlives the tool (the group's leader) once that ends on SIGTERM.
 TEST_F(PrepareProcesses, WhatAKilledPrepareLeftRunningEndsBeforeTheNextOneWorks) {
     const std::string other = tmp / "other-computer";
-    for (const char* next : {"--prepare", "--import-build"}) {
-        SCOPED_TRACE(next);
+    const std::pair<const char*, const char*> runs[] = {
+        {"grandchild", "--prepare"}, {"grandchild", "--import-build"}, {"worker", "--prepare"}};
+    for (const auto& [left, next] : runs) {
+        SCOPED_TRACE(std::string(left) + ", then " + next);
         fs::remove(pids);
-        Background first(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_BUILD", "grandchild"}, {"FAKE_KIT_PIDS", pids}});
+        Background first(*this, {"--prepare", "tvrm"}, {{"FAKE_KIT_BUILD", left}, {"FAKE_KIT_PIDS", pids}});
         const std::vector<int> ids = wait_for_pids(2);  // the build tool's child, then the tool
         ASSERT_EQ(ids.size(), 2u);
         ASSERT_TRUE(signal_launcher_of(ids[1], SIGKILL));
@@ -174,7 +180,8 @@ TEST_F(PrepareProcesses, WhatAKilledPrepareLeftRunningEndsBeforeTheNextOneWorks)
             RunResult second = launcher({"--prepare", "tvrm"}, {{"FAKE_KIT_ALONE", pids}});
             EXPECT_EQ(second.code, 0) << second.out << second.err;
             EXPECT_EQ(state_of("tvrm"), "ready");
-            fs::copy(home + "/games/tvrm", other, fs::copy_options::recursive);
+            if (!fs::exists(other))
+                fs::copy(home + "/games/tvrm", other, fs::copy_options::recursive);
         } else {
             RunResult imported = launcher({"--import-build", "tvrm", other});
             EXPECT_EQ(imported.code, 0) << imported.out << imported.err;
@@ -267,6 +274,83 @@ TEST_F(PrepareProcesses, AnImportKilledInsideItsSwapLosesNoSave) {
         RunResult r = launcher(c.next, no_exchange);
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         expect_save();
+    }
+}
+
+// What is at `path`: a file's bytes, or every entry below a folder with a file's bytes; links are
+// not followed.
+std::string contents(const std::string& path) {
+    if (!fs::is_directory(fs::symlink_status(path)))
+        return fs::is_regular_file(fs::symlink_status(path)) ? "file: " + slurp(path) : "(not a file or folder)";
+    std::vector<std::string> lines;
+    for (const auto& it : fs::recursive_directory_iterator(path))
+        lines.push_back(it.path().lexically_relative(path).string() +
+                        (it.is_symlink() ? " (link)" : it.is_directory() ? "/" : ": " + slurp(it.path().string())));
+    std::sort(lines.begin(), lines.end());
+    std::string out = "folder:";
+    for (const std::string& l : lines)
+        out += "\n" + l;
+    return out;
+}
+
+// The player keeps the game's build in a folder B of their own, linked from games/ID, and has an
+// entry of their own named .B.previous beside it: a file, or a folder holding settings and a
+// profile. A start, a Prepare and an import (also one that swaps the builds in two renames) work
+// in B through the link and leave that entry as it was; the player's save stays in B.
+TEST_F(PrepareProcesses, APlayersEntryBesideALinkedBuildFolderIsLeftAlone) {
+    ASSERT_EQ(launcher({"--prepare", "tvrm"}).code, 0);
+    const std::string build = home + "/games/tvrm";
+    const std::string other = tmp / "other-computer";
+    fs::copy(build, other, fs::copy_options::recursive);
+    write_file(other + "/build-id", "imported");
+    const std::string mine = tmp / "my-builds", b = mine + "/thornvale";
+    make_dir(mine);
+    fs::rename(build, b);
+    fs::create_directory_symlink(b, build);
+    write_file(b + "/profile/save1.dat", "player save");
+
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } entries[] = {
+        {"a file", [](const std::string& p) { write_file(p, "the player's notes\n"); }},
+        {"a folder",
+         [](const std::string& p) {
+             write_file(p + "/gx9.ini", "[video]\nvsync = 0\n");
+             write_file(p + "/profile/save1.dat", "an older save of the player's");
+         }},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        const std::string entry = mine + "/.thornvale.previous";
+        fs::remove_all(entry);
+        e.make(entry);
+        const std::string before = contents(entry);
+        auto expect_untouched = [&](const char* after) {
+            EXPECT_EQ(contents(entry), before) << "after " << after;
+            std::vector<std::string> names;
+            for (const auto& it : fs::directory_iterator(mine))
+                names.push_back(it.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{".thornvale.previous", "thornvale"})) << "after " << after;
+            EXPECT_EQ(slurp(b + "/profile/save1.dat"), "player save") << "after " << after;
+            EXPECT_FALSE(fs::exists(home + "/games/.tvrm.previous")) << "after " << after;
+        };
+        RunResult st = launcher({"--status"});
+        EXPECT_EQ(st.code, 0) << st.err;
+        expect_untouched("a start");
+        RunResult prepared = launcher({"--prepare", "tvrm"});
+        EXPECT_EQ(prepared.code, 0) << prepared.out << prepared.err;
+        EXPECT_EQ(state_of("tvrm"), "ready");
+        expect_untouched("a Prepare");
+        for (const bool exchange : {true, false}) {
+            RunResult imported = launcher({"--import-build", "tvrm", other},
+                                          exchange ? EnvChanges{} : EnvChanges{{"FW_TEST_NO_EXCHANGE", "1"}});
+            EXPECT_EQ(imported.code, 0) << imported.out << imported.err;
+            EXPECT_EQ(slurp(b + "/build-id"), "imported");
+            EXPECT_TRUE(fs::is_symlink(build));
+            expect_untouched(exchange ? "an import" : "an import in two renames");
+        }
     }
 }
 

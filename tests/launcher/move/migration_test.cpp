@@ -211,24 +211,99 @@ bool holds_move_leftovers(const std::string& dir) {
     return false;
 }
 
+// The first start of a package launcher of its own, with an old library of its own, below
+// tmp/NAME; the package data folder and the picked folder lie on the second drive when `cross`
+// (the package only when the library goes beside it, so that the library crosses drives).
+struct World {
+    std::string user, old, pkg, data, picked, desk;
+    std::map<std::string, std::string> files;  // the old library's, python and app left out
+};
+
+class MigrateCutOff : public Migrate {
+public:
+    std::string disk = tmp / "disk";
+    bool other_drive = false;
+
+    // Mounts the second drive and puts one copy of the launcher on each file system.
+    void SetUp() override {
+        Migrate::SetUp();
+        other_drive = mounts.tmpfs(disk, "size=512m").empty();
+        if (!other_drive)
+            std::fprintf(stderr, "no second file system can be made here: the same drive only\n");
+        make_dir(tmp / "bin");
+        fs::copy_file(launcher_path(), tmp / "bin/fernwick-launcher");
+        if (other_drive) {
+            make_dir(disk + "/bin");
+            fs::copy_file(launcher_path(), disk + "/bin/fernwick-launcher");
+        }
+    }
+
+    World world(const std::string& name, bool cross, bool picked) {
+        World w;
+        const std::string base = tmp / name, far = (cross ? disk : tmp.path()) + "/" + name;
+        w.user = base + "/user";
+        w.old = w.user + "/.local/share/fernwick";
+        w.pkg = (cross && !picked ? far : base) + "/pkg";
+        w.data = w.pkg + "/Fernwick-data";
+        w.picked = (cross ? far : base) + "/picked";
+        w.desk = base + "/desk";
+        make_library(w.old);
+        write_file(w.old + "/app/fernwick-launcher", "an older launcher\n");
+        write_file(w.old + "/tmp/scratch", "");
+        write_file(w.old + "/cache/c", "");
+        w.files = snapshot(w.old, {"python", "app", "tmp", "cache"});
+        make_dir(w.pkg + "/prep");
+        fs::create_hard_link((cross && !picked ? disk : tmp.path()) + "/bin/fernwick-launcher",
+                             w.pkg + "/fernwick-launcher");
+        return w;
+    }
+
+    // After a start that said `said`: the library `home` of `w` is whole (every file, library.ini
+    // re-pointed), nothing of it and nothing of the move is left in the other places, every place
+    // the start named as the library's is `home`, and a further start says nothing and uses it.
+    void expect_one_library(const World& w, const std::string& home, const std::string& said) {
+        auto want = w.files;
+        want["library.ini"] = "# Fernwick launcher: your games\n# copy = ...\n\n[tvrm]\nbuild = " + home +
+                              "/games/tvrm\n\n[tvff]\nbuild = " + w.old + "-old/games/tvff\n";
+        EXPECT_EQ(snapshot(home, {"python", "app", "tmp", "cache", "library-location"}), want) << said;
+        EXPECT_EQ(slurp((home == w.old ? w.old : w.data) + "/python/bin/python3"), "stays\n") << said;
+        for (const std::string& place : {w.old, w.data, w.picked}) {
+            EXPECT_FALSE(holds_move_leftovers(place)) << place;
+            if (place != home) {
+                EXPECT_FALSE(fs::exists(place + "/games") || fs::exists(place + "/library.ini")) << place;
+            }
+        }
+        if (home != w.old) {
+            EXPECT_TRUE(!fs::exists(w.old) || fs::is_empty(w.old)) << "the old folder is tidied away";
+        }
+        if (home == w.picked) {
+            EXPECT_EQ(slurp(w.data + "/library-location"), w.picked + "\n");
+        }
+        for (const std::string& place : places_named(said))
+            EXPECT_EQ(place, home) << said;
+        RunResult quiet = start_in(w, {"--status"});
+        EXPECT_EQ(quiet.err, "");
+        Json again;
+        ASSERT_TRUE(json_parse(quiet.out, again, nullptr)) << quiet.out;
+        EXPECT_EQ(again["home"].s(), home);
+    }
+
+    RunResult start_in(const World& w, const std::vector<std::string>& args, const EnvChanges& extra = {}) {
+        EnvChanges all = env;
+        all["FW_DESKTOP_DIR"] = w.desk;
+        for (const auto& [k, v] : extra)
+            all[k] = v;
+        return run_program(w.pkg + "/fernwick-launcher", args, w.user, all);
+    }
+};
+
 // A first start's migration killed after each item it renamed or copied and at each of its last
 // steps, beside the launcher and into a picked folder, on the same drive and onto another one;
 // then a plain start. The library that start uses is whole (every file, library.ini re-pointed),
 // nothing of it and nothing of the move is left in the other places, every place the start names
 // as the library's is the one in use, and a further start says nothing. A library taken back with
 // every item staged moves when the choice is given again.
-TEST_F(Migrate, ACutOffMigrationIsFinishedOrTakenBackByTheNextStart) {
-    const std::string disk = tmp / "disk";
-    const bool other_drive = mounts.tmpfs(disk, "size=512m").empty();
-    if (!other_drive)
-        std::fprintf(stderr, "no second file system can be made here: the same drive only\n");
-    // One copy of the launcher per file system; each package links it.
-    make_dir(tmp / "bin");
-    fs::copy_file(launcher_path(), tmp / "bin/fernwick-launcher");
-    if (other_drive) {
-        make_dir(disk + "/bin");
-        fs::copy_file(launcher_path(), disk + "/bin/fernwick-launcher");
-    }
+TEST_F(MigrateCutOff, ACutOffMigrationIsFinishedOrTakenBackByTheNextStart) {
     struct Trial {
         bool picked, cross;
         std::string hook, point;
@@ -253,26 +328,10 @@ TEST_F(Migrate, ACutOffMigrationIsFinishedOrTakenBackByTheNextStart) {
         const Trial& t = trials[i];
         SCOPED_TRACE(std::string(t.picked ? "to a picked folder" : "beside the launcher") +
                      (t.cross ? ", another drive, " : ", the same drive, ") + t.hook + "=" + t.point);
-        const std::string base = tmp / ("t" + std::to_string(i));
-        const std::string far = (t.cross ? disk : tmp.path()) + "/t" + std::to_string(i);
-        const std::string user_i = base + "/user", old_i = user_i + "/.local/share/fernwick";
-        const std::string pkg_i = (t.cross && !t.picked ? far : base) + "/pkg", data_i = pkg_i + "/Fernwick-data";
-        const std::string picked = (t.cross ? far : base) + "/picked";
-        make_library(old_i);
-        write_file(old_i + "/app/fernwick-launcher", "an older launcher\n");
-        write_file(old_i + "/tmp/scratch", "");
-        write_file(old_i + "/cache/c", "");
-        const auto files = snapshot(old_i, {"python", "app", "tmp", "cache"});
-        make_dir(pkg_i + "/prep");
-        fs::create_hard_link((t.cross && !t.picked ? disk : tmp.path()) + "/bin/fernwick-launcher",
-                             pkg_i + "/fernwick-launcher");
-        EnvChanges e = env;
-        e["FW_DESKTOP_DIR"] = base + "/desk";
+        const World w = world("t" + std::to_string(i), t.cross, t.picked);
+        const std::string &old_i = w.old, &data_i = w.data, &picked = w.picked;
         auto start = [&](const std::vector<std::string>& args, const EnvChanges& extra = {}) {
-            EnvChanges all = e;
-            for (const auto& [k, v] : extra)
-                all[k] = v;
-            return run_program(pkg_i + "/fernwick-launcher", args, user_i, all);
+            return start_in(w, args, extra);
         };
         const std::string choice = t.picked ? picked : "here";
         const std::string target = t.picked ? picked : data_i;
@@ -288,30 +347,7 @@ TEST_F(Migrate, ACutOffMigrationIsFinishedOrTakenBackByTheNextStart) {
         if (t.point == "placed" || t.point == "removing" || t.point == "dropped") {
             EXPECT_EQ(home, target) << next.err;
         }
-        auto want = files;
-        want["library.ini"] = "# Fernwick launcher: your games\n# copy = ...\n\n[tvrm]\nbuild = " + home +
-                              "/games/tvrm\n\n[tvff]\nbuild = " + old_i + "-old/games/tvff\n";
-        EXPECT_EQ(snapshot(home, {"python", "app", "tmp", "cache", "library-location"}), want) << next.err;
-        EXPECT_EQ(slurp((home == old_i ? old_i : data_i) + "/python/bin/python3"), "stays\n") << next.err;
-        for (const std::string& place : {old_i, data_i, picked}) {
-            EXPECT_FALSE(holds_move_leftovers(place)) << place;
-            if (place != home) {
-                EXPECT_FALSE(fs::exists(place + "/games") || fs::exists(place + "/library.ini")) << place;
-            }
-        }
-        if (home != old_i) {
-            EXPECT_TRUE(!fs::exists(old_i) || fs::is_empty(old_i)) << "the old folder is tidied away";
-        }
-        if (home == picked) {
-            EXPECT_EQ(slurp(data_i + "/library-location"), picked + "\n");
-        }
-        for (const std::string& place : places_named(next.err))
-            EXPECT_EQ(place, home) << next.err;
-        RunResult quiet = start({"--status"});
-        EXPECT_EQ(quiet.err, "");
-        Json again;
-        ASSERT_TRUE(json_parse(quiet.out, again, nullptr)) << quiet.out;
-        EXPECT_EQ(again["home"].s(), home);
+        expect_one_library(w, home, next.err);
 
         if (home == old_i && t.point == "repointed") {
             // Taken back with every item staged: the player's answer still takes it there.
@@ -335,6 +371,53 @@ TEST_F(Migrate, ACutOffMigrationIsFinishedOrTakenBackByTheNextStart) {
     }
     std::printf("%zu cut-off migrations: %d finished by the next start, %d taken back\n", trials.size(), finished,
                 taken_back);
+}
+
+
+// A first start's migration cut off once the move of the library recorded its new place: into a
+// picked folder (library-location names it) or beside the launcher (the record is marked done),
+// on the same drive and onto another one. The next start is killed right after each of the
+// file-changing calls with which it finishes the migration (its record's drop included); then a
+// plain start uses the library in its new place, whole, and nothing of the move is left.
+TEST_F(MigrateCutOff, AStartKilledWhileItFinishesACutOffMigrationLeavesTheLibraryInTheNewPlace) {
+    struct Cut {
+        bool picked, cross;
+        const char* point;
+    };
+    std::vector<Cut> cuts;
+    for (bool cross : {false, true})
+        if (!cross || other_drive) {
+            cuts.push_back({true, cross, "recorded"});
+            cuts.push_back({false, cross, "placed"});
+        }
+    int n = 0;
+    for (const Cut& c : cuts) {
+        int steps = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(std::string(c.picked ? "to a picked folder" : "beside the launcher") +
+                         (c.cross ? ", another drive" : ", the same drive") + ", cut off at " + c.point +
+                         ", the finishing start killed after its step " + std::to_string(step));
+            ASSERT_LT(step, 60) << "the finishing start never ends";
+            const World w = world("f" + std::to_string(n++), c.cross, c.picked);
+            const std::string choice = c.picked ? w.picked : "here";
+            RunResult cut = start_in(w, {"--library-choice", choice, "--status"}, {{"FW_TEST_MOVE_KILL_AT", c.point}});
+            ASSERT_EQ(cut.signal, SIGKILL) << cut.out << cut.err;
+            RunResult finishing = start_in(w, {"--status"}, {{"FW_TEST_SETTLE_KILL_AFTER", std::to_string(step)}});
+            RunResult next = start_in(w, {"--status"});
+            const std::string home = home_of(next);
+            EXPECT_EQ(home, c.picked ? w.picked : w.data) << finishing.err << next.err;
+            expect_one_library(w, home, next.err);
+            if (finishing.signal != SIGKILL) {
+                EXPECT_EQ(finishing.code, 0) << finishing.err;
+                break;
+            }
+            ++steps;
+        }
+        EXPECT_GE(steps, 4);
+        std::printf("%s, %s, cut off at %s: the finishing start was killed at %d points\n",
+                    c.picked ? "to a picked folder" : "beside the launcher", c.cross ? "another drive" : "the same drive",
+                    c.point, steps);
+    }
 }
 
 }  // namespace

@@ -367,6 +367,57 @@ TEST_F(MoveConcurrent, AMoveKilledAtEachStepLeavesOneWholeLibrary) {
     }
 }
 
+// A move cut off once it recorded its new place (before it marked its record done), on the same
+// drive and to another one; then a start killed right after each of the file-changing calls with
+// which it finishes that move, its record's drop included; then a plain start. The library in use
+// is the new place, whole, and nothing of the library or of the move is left elsewhere. A move cut
+// off before it recorded the new place is taken back the same way, however often that is cut off.
+TEST_F(MoveConcurrent, AStartKilledWhileItSettlesACutOffMoveLeavesOneWholeLibrary) {
+    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+    if (!why.empty())
+        std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+    struct Cut {
+        bool cross;
+        const char* point;
+        bool moved;  // the library is in the new place afterwards
+        int least;   // the fewest file-changing calls the settling start makes
+    };
+    // Finishing: every item renamed up, the staging folder and the record, and a copy's old items;
+    // taking back: every item renamed back (or its copy removed), the staging folder, the record.
+    const Cut cuts[] = {{false, "recorded", true, 5}, {true, "recorded", true, 8},
+                        {false, "repointed", false, 6}, {true, "repointed", false, 5}};
+    int n = 0;
+    for (const Cut& c : cuts) {
+        if (c.cross && !why.empty())
+            continue;
+        int steps = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(std::string("cut off at ") + c.point + (c.cross ? ", another drive" : ", the same drive") +
+                         ", the settling start killed after its step " + std::to_string(step));
+            ASSERT_LT(step, 40) << "the settling start never ends";
+            Lib l = make("f" + std::to_string(n++), c.cross ? tmp / "disk" : tmp / "dest");
+            RunResult cut = run(l, {"--move-library", l.dest}, {{"FW_TEST_MOVE_KILL_AT", c.point}});
+            ASSERT_EQ(cut.signal, SIGKILL) << cut.out << cut.err;
+            RunResult settling = run(l, {"--status"}, {{"FW_TEST_SETTLE_KILL_AFTER", std::to_string(step)}});
+            std::string note;
+            const std::string home = home_of(l, &note);
+            EXPECT_EQ(home, c.moved ? l.dest : l.lib) << settling.err << note;
+            expect_one_library(l, home);
+            EXPECT_EQ(ini_value(slurp(home + "/library.ini"), "tvrm", "copy"), copy);
+            EXPECT_EQ(slurp(l.def + "/library-location"), home + "\n");
+            if (settling.signal != SIGKILL) {
+                EXPECT_EQ(settling.code, 0) << settling.err;
+                EXPECT_EQ(note, "");
+                break;
+            }
+            ++steps;
+        }
+        EXPECT_GE(steps, c.least);
+        std::printf("cut off at %s, %s: the settling start was killed at %d points\n", c.point,
+                    c.cross ? "another drive" : "the same drive", steps);
+    }
+}
+
 // With the default data folder read-only, a move cannot hold its lock: it is refused with nothing
 // moved, while a --set-build started at the same moment goes into the library. Once the folder
 // can be written again, the library moves with what was saved.
