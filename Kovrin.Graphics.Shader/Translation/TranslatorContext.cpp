@@ -70,14 +70,17 @@ ShaderDefinitions TranslatorContext::GetDefinitions(bool vertexAsCompute) const 
     return Definitions;
 }
 
+IoUsage TranslatorContext::GetOutputUsage() const {
+    const IoUsage usage = Program.GetIoUsage();
+    return Definitions.GpPassthrough ? usage.Combine(VertexOutputUsage) : usage;
+}
+
 ResourceReservations TranslatorContext::GetResourceReservations() const {
-    IoUsage usage = Program.GetIoUsage();
-    if (Definitions.GpPassthrough) usage = usage.Combine(VertexOutputUsage);
     ResourceReservations reservations(IsTransformFeedbackEmulated(), true);
     reservations.InputWordsPerVertex =
         reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Input, VertexOutputUsage);
     reservations.OutputWordsPerVertex =
-        reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Output, usage);
+        reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Output, GetOutputUsage());
     return reservations;
 }
 
