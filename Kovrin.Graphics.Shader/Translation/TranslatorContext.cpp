@@ -60,13 +60,24 @@ TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor
       CodeSize(codeSize),
       Program(std::move(program)),
       Options(options) {
+    PreservePassthroughAttributes();
+}
+
+void TranslatorContext::PreservePassthroughAttributes() {
     // A passthrough geometry program hands on, from each input vertex, every user attribute the
-    // stage before it writes, save those it writes itself: the output initialisation leaves them
-    // alone and the epilogue copies them (EmitterContext::EmitGeometryPassthrough).
+    // stage before it writes, save those it writes itself (fixed-function outputs among them): the
+    // output initialisation leaves them alone and the epilogue copies them
+    // (EmitterContext::EmitGeometryPassthrough).
     if (Definitions.GpPassthrough) {
         AttributeUsage& usage = Program.AttributeUsage;
-        usage.PreservedOutputAttributes = VertexOutputUsage.UserAttributeMask & ~usage.UsedOutputAttributes;
+        usage.PreservedOutputAttributes =
+            VertexOutputUsage.UserAttributeMask & ~(usage.UsedOutputAttributes | usage.FixedFuncOutputAttributes);
     }
+}
+
+void TranslatorContext::TakeVertexOutputLayout(const TranslatorContext& vertexContext) {
+    VertexOutputUsage = vertexContext.GetOutputUsage();
+    PreservePassthroughAttributes();
 }
 
 int TranslatorContext::GetDepthRegister() const {

@@ -58,17 +58,17 @@ public:
     IoUsage GetOutputUsage() const;
 
     // A geometry program run as compute reads its input vertices in the layout in which
-    // `vertexContext`'s program, run as compute before it, writes them, instead of the assumed one.
-    // Call before Translate.
-    void TakeVertexOutputLayout(const TranslatorContext& vertexContext) {
-        VertexOutputUsage = vertexContext.GetOutputUsage();
-    }
+    // `vertexContext`'s program, run as compute before it, writes them, instead of the assumed one;
+    // a passthrough one hands on the user attributes that program writes. Call before Translate.
+    void TakeVertexOutputLayout(const TranslatorContext& vertexContext);
 
     // The definitions the program is built for: these, or a 32x32x1 compute stage.
     ShaderDefinitions GetDefinitions(bool vertexAsCompute) const;
     ResourceReservations GetResourceReservations() const;
 
 private:
+    // Sets the user attributes a passthrough geometry program hands on from VertexOutputUsage.
+    void PreservePassthroughAttributes();
     // Emitted operation lists, one per guest function in Id order, to a ShaderProgram.
     ShaderProgram TranslateFunctions(std::span<const std::vector<IntermediateRepresentation::Operation*>> code,
                                      ResourceManager& resourceManager, FeatureFlags usedFeatures,

@@ -348,6 +348,12 @@ struct GeometryDraw {
     uint32_t MaxVertices = 4, IndexStride = 5;
     std::vector<uint32_t> Constants;
 
+    // The sizes a host gives the output buffers of `program`, which writes triangle strips.
+    void SizeFor(const ShaderProgram& program) {
+        MaxVertices = static_cast<uint32_t>(program.Info.GeometryMaxOutputVertices);
+        IndexStride = MaxVertices + MaxVertices / 3;
+    }
+
     // Output slots are counted by instance × vertex count + primitive; room for every one of them.
     uint32_t PrimitiveSlots() const { return InstanceCount * VertexCount; }
 };
@@ -635,6 +641,45 @@ TEST(VertexAsComputeExecution, GeometryRegisterAddressedLoadsReadTheAttributeOfT
                          }));
 }
 
+// Six vertices of two instances (identity indices): attribute 0 per vertex, element e holding
+// 1 + e / 2, and attribute 1 per instance, element e holding -100 - 2e; four components each.
+struct ChainDraw {
+    VertexDraw Draw;
+    std::vector<float> Attribute0, Attribute1;
+
+    explicit ChainDraw(const GeometryDraw& geometry) {
+        Draw.VertexCount = geometry.VertexCount;
+        Draw.InstanceCount = geometry.InstanceCount;
+        for (uint32_t i = 0; i < Draw.VertexCount; i++) Draw.Indices.push_back(i);
+        for (uint32_t e = 0; e < 4 * Draw.VertexCount; e++) Attribute0.push_back(1.0f + 0.5f * e);
+        for (uint32_t e = 0; e < 4 * Draw.InstanceCount; e++) Attribute1.push_back(-100.0f - 2.0f * e);
+        Draw.Buffers = {{0, Texels(TextureFormat::R32Float, Attribute0)},
+                        {1, Texels(TextureFormat::R32Float, Attribute1), 0, 4, 4, true}};
+    }
+
+    // Translates the vertex program `vertexOps`, whose vertices are `vertexWords` words, and the
+    // triangle strip geometry program `geometryOps` (`passthrough` or not) as a chain; runs the
+    // vertex program over the draw, then the geometry program over the vertices it wrote (which
+    // become `geometry`'s, whose output buffers take the program's sizes).
+    GeometryOutput Run(const std::vector<uint64_t>& vertexOps, uint32_t vertexWords,
+                       const std::vector<uint64_t>& geometryOps, bool passthrough, GeometryDraw& geometry,
+                       std::string& error) const {
+        const auto [vertexProgram, geometryProgram] =
+            TranslateChainAsCompute(Program(vertexOps, Header(StageHeader(ShaderStage::Vertex))), {},
+                                    Program(geometryOps, Header(StripHeader(passthrough))), TrianglesState(), error);
+        if (!error.empty()) return {};
+        if (!IsValidModule(vertexProgram.ModuleBytes) || !IsValidModule(geometryProgram.ModuleBytes)) {
+            error = "a module is not valid";
+            return {};
+        }
+        geometry.SizeFor(geometryProgram);
+        geometry.VertexWords = RunVertexStage(vertexProgram, Draw, vertexWords, error);
+        if (!error.empty()) return {};
+        geometry.VertexWords.resize(Draw.InstanceCount * Draw.VertexCount * vertexWords);
+        return RunGeometryStage(geometryProgram, geometry, error);
+    }
+};
+
 TEST(VertexAsComputeExecution, VertexAndGeometryProgramsChainedAsComputeAgreeOnTheVertexData) {
     FW_REQUIRE_VULKAN();
     // The vertex program: position = attribute 0 (per vertex), clip distance 0 = its y, output 1 =
@@ -653,37 +698,74 @@ TEST(VertexAsComputeExecution, VertexAndGeometryProgramsChainedAsComputeAgreeOnT
     }
     geometryOps.insert(geometryOps.end(), {Out(2), Exit()});
     std::string failure;
-    const auto [vertexProgram, geometryProgram] =
-        TranslateChainAsCompute(Program(vertexOps, Header(StageHeader(ShaderStage::Vertex))), {},
-                                Program(geometryOps, Header(StripHeader())), TrianglesState(), failure);
-    ASSERT_TRUE(failure.empty()) << failure;
-    ASSERT_TRUE(IsValidModule(vertexProgram.ModuleBytes));
-    ASSERT_TRUE(IsValidModule(geometryProgram.ModuleBytes));
-
     GeometryDraw geometry;
     geometry.OutputWords = 13;  // position, point size, output 0, user attribute 17
-    VertexDraw draw;
-    draw.VertexCount = geometry.VertexCount;
-    draw.InstanceCount = geometry.InstanceCount;
-    for (uint32_t i = 0; i < draw.VertexCount; i++) draw.Indices.push_back(i);
-    std::vector<float> attribute0, attribute1;
-    for (uint32_t e = 0; e < 4 * draw.VertexCount; e++) attribute0.push_back(1.0f + 0.5f * e);
-    for (uint32_t e = 0; e < 4 * draw.InstanceCount; e++) attribute1.push_back(-100.0f - 2.0f * e);
-    draw.Buffers = {{0, Texels(TextureFormat::R32Float, attribute0)},
-                    {1, Texels(TextureFormat::R32Float, attribute1), 0, 4, 4, true}};
-    constexpr uint32_t kVertexWords = 14;
-    geometry.VertexWords = RunVertexStage(vertexProgram, draw, kVertexWords, failure);
-    ASSERT_TRUE(failure.empty()) << failure;
-    geometry.VertexWords.resize(draw.InstanceCount * draw.VertexCount * kVertexWords);
-    const GeometryOutput output = RunGeometryStage(geometryProgram, geometry, failure);
+    const ChainDraw chain(geometry);
+    const GeometryOutput output = chain.Run(vertexOps, 14, geometryOps, false, geometry, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
-                             const float* a0 = &attribute0[4 * vertex];
-                             const float* a1 = &attribute1[4 * n];
+                             const float* a0 = &chain.Attribute0[4 * vertex];
+                             const float* a1 = &chain.Attribute1[4 * n];
                              return std::vector<uint32_t>{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
                                                           Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3]),
                                                           Bits(a1[1]), Bits(a1[2]), Bits(a1[3]), Bits(a0[0] + a1[0])};
                          }));
+}
+
+TEST(VertexAsComputeExecution, PassthroughGeometryProgramsHandOnEveryUserAttributeOfTheVertexData) {
+    FW_REQUIRE_VULKAN();
+    // The passthrough program writes the point size 2, x = 7.5 of user attribute 3 (which then
+    // starts as (0, 0, 0, 1)) and the front colour (2, 7.5, 2, 7.5), which travels in user
+    // attribute 17; its epilogue emits each input vertex with its position and the user attributes
+    // of the vertex data, save the two it writes itself.
+    const std::vector<uint64_t> geometryOps{Mov32i(8, Bits(2.0f)), Mov32i(9, Bits(7.5f)), MovR(10, 8), MovR(11, 9),
+                                            Ast(8, 0x6C),          Ast(9, 0xB0),          Ast(8, 0x280, 4), Exit()};
+    const std::vector<uint32_t> own{Bits(7.5f), 0, 0, Bits(1.0f)};
+    const std::vector<uint32_t> ownColour{Bits(2.0f), Bits(7.5f), Bits(2.0f), Bits(7.5f)};
+    std::string failure;
+    {
+        SCOPED_TRACE("after a vertex program assumed to write every user attribute");
+        const ShaderProgram program = TranslateGeometry(geometryOps, failure, true);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+        GeometryDraw draw;
+        draw.SizeFor(program);  // a passthrough program emits the 3 vertices of its triangle
+        draw.OutputWords = kAssumedInputWords;
+        draw.VertexWords = AssumedVertexWords(draw);
+        const GeometryOutput output = RunGeometryStage(program, draw, failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ExpectGeometryOutput(output, ExpectedStrips(draw, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                                 const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                                 std::vector<uint32_t> words(in, in + kAssumedInputWords);
+                                 words[4] = Bits(2.0f);
+                                 std::copy(own.begin(), own.end(), words.begin() + 5 + 4 * 3);
+                                 std::copy(ownColour.begin(), ownColour.end(), words.begin() + 5 + 4 * 17);
+                                 return words;
+                             }));
+    }
+    {
+        // The vertex program writes the position (attribute 0), user attribute 1 (attribute 1) and
+        // a front colour of its own (attribute 0 again). The passthrough program's vertices hold the
+        // position, the point size and user attributes 1, 3 and 17.
+        SCOPED_TRACE("chained after its vertex program");
+        const std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(4, 0x90, 4),
+                                              Ast(0, 0x280, 4), Exit()};
+        GeometryDraw geometry;
+        geometry.OutputWords = 17;
+        const ChainDraw chain(geometry);
+        // The vertex program's vertices: position, point size, user attributes 1 and 17.
+        const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                                 const float* a0 = &chain.Attribute0[4 * vertex];
+                                 const float* a1 = &chain.Attribute1[4 * n];
+                                 std::vector<uint32_t> words{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
+                                                             Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+                                 words.insert(words.end(), own.begin(), own.end());
+                                 words.insert(words.end(), ownColour.begin(), ownColour.end());
+                                 return words;
+                             }));
+    }
 }
 
 }  // namespace
