@@ -112,7 +112,8 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
         if (offset.Present == nullptr) {
             at.Emit(Instruction::Load, {buffer, at.Const(0), word}, dest, StorageKind::StorageBuffer);
         } else {
-            Operand* value = at.Emit(Instruction::Load, {buffer, at.Const(0), word}, nullptr, StorageKind::StorageBuffer);
+            Operand* value =
+                at.Emit(Instruction::Load, {buffer, at.Const(0), word}, nullptr, StorageKind::StorageBuffer);
             at.Emit(Instruction::ConditionalSelect, {offset.Present, value, at.Const(0)}, dest);
         }
     } else if (variable == IoVariable::InvocationId) {

@@ -76,7 +76,8 @@ bool IsConstant(const Operand* operand) { return operand->Type == IntermediateRe
 // The least number of sources a load (or, with its value, a store) of `variable` has.
 int IndexCount(const TransformContext& context, const Operation* operation, IoVariable variable) {
     if (variable == IoVariable::UserDefined) {
-        const bool vertex = operation->StorageKind == StorageKind::Input && context.Definitions.Stage == ShaderStage::Geometry;
+        const bool vertex =
+            operation->StorageKind == StorageKind::Input && context.Definitions.Stage == ShaderStage::Geometry;
         return vertex ? 3 : 2;
     }
     return ResourceReservations::IsVectorOrArrayVariable(variable) ? 1 : 0;
@@ -140,8 +141,8 @@ bool VtgAsComputeSupport::TryGetWord(const TransformContext& context, VtgInserte
     Operand* location = indices.Location;
     Operand* inRange = at.Emit(Instruction::CompareLessU32, {location, at.Const(32)});
     Operand* bit = at.Emit(Instruction::BitwiseAnd, {location, at.Const(31)});
-    Operand* has = at.Emit(Instruction::BitwiseAnd,
-                           {at.Emit(Instruction::ShiftRightU32, {at.Const(static_cast<int32_t>(mask)), bit}), at.Const(1)});
+    Operand* shifted = at.Emit(Instruction::ShiftRightU32, {at.Const(static_cast<int32_t>(mask)), bit});
+    Operand* has = at.Emit(Instruction::BitwiseAnd, {shifted, at.Const(1)});
     Operand* present =
         at.Emit(Instruction::LogicalAnd, {inRange, at.Emit(Instruction::CompareNotEqual, {has, at.Const(0)})});
     Operand* below = at.Emit(Instruction::Subtract, {at.Emit(Instruction::ShiftLeft, {at.Const(1), bit}), at.Const(1)});

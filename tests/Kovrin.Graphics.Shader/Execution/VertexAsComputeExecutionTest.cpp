@@ -487,7 +487,8 @@ void ExpectVertexOutput(const std::vector<uint32_t>& words, const VertexDraw& d,
         }
     }
     const size_t behind = d.InstanceCount * d.VertexCount * wordsPerVertex;
-    EXPECT_EQ(std::vector<uint32_t>(words.begin() + behind, words.end()), std::vector<uint32_t>(wordsPerVertex, kUnwritten));
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + behind, words.end()),
+              std::vector<uint32_t>(wordsPerVertex, kUnwritten));
 }
 
 // Four vertices of two instances through an index buffer; attribute 0 has four float components
@@ -530,7 +531,8 @@ TEST(VertexAsComputeExecution, FixedFunctionOutputsReachTheUserAttributesTheyTra
         ops.insert(ops.end(), c.Stores.begin(), c.Stores.end());
         ops.push_back(Exit());
         std::string failure;
-        const ShaderProgram program = TranslateAsCompute(Program(ops, Header(StageHeader(ShaderStage::Vertex))), failure);
+        const ShaderProgram program =
+            TranslateAsCompute(Program(ops, Header(StageHeader(ShaderStage::Vertex))), failure);
         ASSERT_TRUE(failure.empty()) << failure;
         ASSERT_TRUE(IsValidModule(program.ModuleBytes));
         const VertexDraw draw = FourVertices();
