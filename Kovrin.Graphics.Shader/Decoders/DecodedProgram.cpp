@@ -8,7 +8,9 @@ DecodedFunction* DecodedProgram::GetFunctionByAddress(uint64_t address) const {
 }
 
 Translation::IoUsage DecodedProgram::GetIoUsage() const {
-    return {UsedFeatures, ClipDistancesWritten, AttributeUsage.UsedOutputAttributes};
+    // A fixed-function output is written to the user attribute it travels in.
+    return {UsedFeatures, ClipDistancesWritten,
+            AttributeUsage.UsedOutputAttributes | AttributeUsage.FixedFuncOutputAttributes};
 }
 
 }  // namespace Kovrin::Graphics::Shader::Decoders

@@ -44,7 +44,8 @@ struct DecodedProgram {
     // The function with entry `address`, or null.
     DecodedFunction* GetFunctionByAddress(uint64_t address) const;
 
-    // The optional outputs that decoding found: features, clip distances and the user outputs.
+    // The optional outputs that decoding found: features, clip distances and the user outputs,
+    // those that fixed-function outputs travel in among them.
     Translation::IoUsage GetIoUsage() const;
 
     class Iterator {

@@ -193,6 +193,9 @@ void SetUserAttributeUses(Context& context, const InstOp& op) {
             } else {
                 context.AttributeUsage.SetInputUserAttribute(index, static_cast<int>(((attr - 0x80) / 4) % 4));
             }
+        } else if (const int fixed = Translation::AttributeUsage::FixedFuncUserAttribute(static_cast<int>(attr));
+                   isStore && fixed >= 0) {
+            context.AttributeUsage.FixedFuncOutputAttributes |= 1u << fixed;
         }
 
         if (!isStore) {

@@ -331,8 +331,9 @@ struct InstEmit {
     static bool HasPrimitiveVertex(int attr);
     static int FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
                                         bool isOutput);
+    // `attr` moved to user attribute `userAttribute`, refused when the program uses that one itself.
     static int FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
-                                        int baseAttr, int baseIndex, bool isOutput);
+                                        int userAttribute, bool isOutput);
     static bool TryFixedFuncToUserAttributeIpa(Context& context, int attr, Operand*& selectedAttr);
     static bool TryConvertIdToIndexForVulkan(Context& context, int attr, Operand*& value);
     static void EmitOut(Context& context, bool emit, bool cut);

@@ -29,7 +29,6 @@ constexpr int PositionXOffset = 0x070;
 constexpr int PositionYOffset = 0x074;
 constexpr int UserAttributeBase = 0x080;
 constexpr int UserAttributeEnd = 0x280;
-constexpr int FixedFunctionUserAttributeBase = 16;
 constexpr int TessCoordXOffset = 0x2F0;
 constexpr int TessCoordYOffset = 0x2F4;
 constexpr int InstanceIdOffset = 0x2F8;
@@ -267,20 +266,16 @@ bool InstEmit::HasPrimitiveVertex(int attr) {
 
 int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
                                        bool isOutput) {
-    if (attr == 0x2E8) return FixedFuncToUserAttribute(translatorContext, attr, 0x2E8, 0, isOutput);
-    if (attr >= 0x280 && attr < 0x2C0) return FixedFuncToUserAttribute(translatorContext, attr, 0x280, 1, isOutput);
-    if (attr >= 0x300 && attr < 0x3A0) return FixedFuncToUserAttribute(translatorContext, attr, 0x300, 5, isOutput);
-    return attr;
+    const int userAttribute = Translation::AttributeUsage::FixedFuncUserAttribute(attr);
+    return userAttribute < 0 ? attr : FixedFuncToUserAttribute(translatorContext, attr, userAttribute, isOutput);
 }
 
-// The fixed-function attributes have no host variables: fixed-function attribute i (fog 0, the
-// four colours 1-4, texture coordinates 5-14) travels in user attribute 16 + i, above the 16 user
-// attributes that an indexed access reaches. Both sides of a stage boundary find it from the index
-// alone, which is all they share; a program that uses that user attribute itself cannot hold both
-// and is refused.
+// The fixed-function attributes have no host variables: each travels in the user attribute that
+// AttributeUsage::FixedFuncUserAttribute gives, found from its fixed index alone on both sides of
+// a stage boundary, which is all they share; a program that uses that user attribute itself
+// cannot hold both and is refused.
 int InstEmit::FixedFuncToUserAttribute(const Translation::TranslatorContext& translatorContext, int attr,
-                                       int baseAttr, int baseIndex, bool isOutput) {
-    const int userAttribute = FixedFunctionUserAttributeBase + baseIndex + ((attr - baseAttr) >> 4);
+                                       int userAttribute, bool isOutput) {
     const Translation::AttributeUsage& usage = translatorContext.Program.AttributeUsage;
     const uint32_t own = isOutput ? usage.UsedOutputAttributes : usage.UsedInputAttributes;
     if ((own >> userAttribute & 1) != 0) {

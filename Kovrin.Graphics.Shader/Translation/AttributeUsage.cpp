@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kUserAttributeBase = 0x80;
 constexpr int kUserAttributeEnd = 0x280;  // exclusive: attributes 0-31, 16 bytes each
+constexpr int kFixedFuncUserAttributeBase = 16;
 
 }  // namespace
 
@@ -61,6 +62,18 @@ int AttributeUsage::GetPerPatchAttributeLocation(int index) const {
         }
     }
     return index;
+}
+
+int AttributeUsage::FixedFuncUserAttribute(int attributeOffset) {
+    int index = -1;
+    if (attributeOffset == 0x2E8) {
+        index = 0;
+    } else if (attributeOffset >= 0x280 && attributeOffset < 0x2C0) {
+        index = 1 + ((attributeOffset - 0x280) >> 4);
+    } else if (attributeOffset >= 0x300 && attributeOffset < 0x3A0) {
+        index = 5 + ((attributeOffset - 0x300) >> 4);
+    }
+    return index < 0 ? -1 : kFixedFuncUserAttributeBase + index;
 }
 
 }  // namespace Kovrin::Graphics::Shader::Translation

@@ -32,6 +32,9 @@ public:
 
     uint32_t UsedInputAttributes = 0;
     uint32_t UsedOutputAttributes = 0;
+    // Bit u: the program writes a fixed-function output (fog, a colour, a texture coordinate),
+    // which travels in user attribute u (see FixedFuncUserAttribute).
+    uint32_t FixedFuncOutputAttributes = 0;
     uint32_t PreservedOutputAttributes = 0;
     // Bit n: a passthrough geometry shader forwards user input attribute n unchanged.
     uint32_t PassthroughAttributes = 0;
@@ -59,6 +62,12 @@ public:
 
     // The location recorded for a per-patch attribute, else `index` itself.
     int GetPerPatchAttributeLocation(int index) const;
+
+    // The user attribute that the fixed-function attribute at `attributeOffset` travels in between
+    // stages, or -1 for any other offset: fixed-function attribute i (fog 0 at 0x2E8, the four
+    // colours 1-4 at 0x280-0x2BF, texture coordinates 5-14 at 0x300-0x39F, 16 bytes each) travels in
+    // user attribute 16 + i, above the 16 that an indexed access reaches.
+    static int FixedFuncUserAttribute(int attributeOffset);
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation

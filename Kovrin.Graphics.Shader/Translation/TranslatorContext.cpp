@@ -59,7 +59,26 @@ TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor
       LocalMemorySize(localMemorySize),
       CodeSize(codeSize),
       Program(std::move(program)),
-      Options(options) {}
+      Options(options) {
+    PreservePassthroughAttributes();
+}
+
+void TranslatorContext::PreservePassthroughAttributes() {
+    // A passthrough geometry program hands on, from each input vertex, every user attribute the
+    // stage before it writes, save those it writes itself (fixed-function outputs among them): the
+    // output initialisation leaves them alone and the epilogue copies them
+    // (EmitterContext::EmitGeometryPassthrough).
+    if (Definitions.GpPassthrough) {
+        AttributeUsage& usage = Program.AttributeUsage;
+        usage.PreservedOutputAttributes =
+            VertexOutputUsage.UserAttributeMask & ~(usage.UsedOutputAttributes | usage.FixedFuncOutputAttributes);
+    }
+}
+
+void TranslatorContext::TakeVertexOutputLayout(const TranslatorContext& vertexContext) {
+    VertexOutputUsage = vertexContext.GetOutputUsage();
+    PreservePassthroughAttributes();
+}
 
 int TranslatorContext::GetDepthRegister() const {
     return std::popcount(static_cast<uint32_t>(Definitions.OmapTargets)) + 1;
@@ -70,14 +89,17 @@ ShaderDefinitions TranslatorContext::GetDefinitions(bool vertexAsCompute) const 
     return Definitions;
 }
 
+IoUsage TranslatorContext::GetOutputUsage() const {
+    const IoUsage usage = Program.GetIoUsage();
+    return Definitions.GpPassthrough ? usage.Combine(VertexOutputUsage) : usage;
+}
+
 ResourceReservations TranslatorContext::GetResourceReservations() const {
-    IoUsage usage = Program.GetIoUsage();
-    if (Definitions.GpPassthrough) usage = usage.Combine(VertexOutputUsage);
     ResourceReservations reservations(IsTransformFeedbackEmulated(), true);
     reservations.InputWordsPerVertex =
         reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Input, VertexOutputUsage);
     reservations.OutputWordsPerVertex =
-        reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Output, usage);
+        reservations.FillIoOffsetMap(GpuAccessor, IntermediateRepresentation::StorageKind::Output, GetOutputUsage());
     return reservations;
 }
 

@@ -37,7 +37,8 @@ public:
     // Bytes of guest code: the highest block end, plus the header of a graphics stage.
     int32_t CodeSize;
     Decoders::DecodedProgram Program;
-    // What the stage before this one is assumed to write: every user attribute, nothing else.
+    // What the stage before this one is assumed to write: every user attribute, nothing else,
+    // until TakeVertexOutputLayout names the program that writes it.
     IoUsage VertexOutputUsage{FeatureFlags::None, 0, 0xFFFFFFFFu};
     TranslationOptions Options;
 
@@ -51,11 +52,23 @@ public:
     int GetDepthRegister() const;
     bool IsTransformFeedbackEmulated() const { return false; }
 
+    // The optional outputs whose words make up a vertex of this program's output (run as compute:
+    // the layout of its vertex output buffer): what it writes, and for a passthrough geometry
+    // program also what it passes on from the stage before.
+    IoUsage GetOutputUsage() const;
+
+    // A geometry program run as compute reads its input vertices in the layout in which
+    // `vertexContext`'s program, run as compute before it, writes them, instead of the assumed one;
+    // a passthrough one hands on the user attributes that program writes. Call before Translate.
+    void TakeVertexOutputLayout(const TranslatorContext& vertexContext);
+
     // The definitions the program is built for: these, or a 32x32x1 compute stage.
     ShaderDefinitions GetDefinitions(bool vertexAsCompute) const;
     ResourceReservations GetResourceReservations() const;
 
 private:
+    // Sets the user attributes a passthrough geometry program hands on from VertexOutputUsage.
+    void PreservePassthroughAttributes();
     // Emitted operation lists, one per guest function in Id order, to a ShaderProgram.
     ShaderProgram TranslateFunctions(std::span<const std::vector<IntermediateRepresentation::Operation*>> code,
                                      ResourceManager& resourceManager, FeatureFlags usedFeatures,

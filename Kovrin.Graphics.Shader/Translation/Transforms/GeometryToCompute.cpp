@@ -22,8 +22,9 @@ constexpr int32_t kRestartIndex = -1;  // 0xFFFFFFFF
 // x of the vertex-info buffer's vertex counts: the vertices per instance the vertex stage wrote.
 Operand* VertexCount(VtgInserter& at) { return at.VertexInfoLoad(0, 0); }
 
-// dest = instance × vertex count + the global id's x.
-void GeneratePrimitiveId(VtgInserter& at, Operand* dest) {
+// dest = instance × vertex count + the global id's x: the primitive's number among those of every
+// instance, which places its slots in the output buffers.
+void GeneratePrimitiveNumber(VtgInserter& at, Operand* dest) {
     Operand* count = VertexCount(at);
     Operand* x = at.GlobalIdLoad(0);
     Operand* y = at.GlobalIdLoad(1);
@@ -33,8 +34,8 @@ void GeneratePrimitiveId(VtgInserter& at, Operand* dest) {
 
 void GenerateInvocationId(VtgInserter& at, Operand* dest) { at.GlobalIdLoad(2, dest); }
 
-// The word of `vertex`'s input `offset` in the vertex stage's output buffer.
-Operand* GenerateVertexOffset(const TransformContext& context, VtgInserter& at, int32_t offset, Operand* vertex) {
+// The word of `vertex`'s input at word `offset` of a vertex in the vertex stage's output buffer.
+Operand* GenerateVertexOffset(const TransformContext& context, VtgInserter& at, Operand* offset, Operand* vertex) {
     Operand* count = VertexCount(at);
     Operand* remapped = at.Emit(Instruction::Load, {at.Const(context.ResourceManager.TopologyRemapMemoryKey), vertex},
                                 nullptr, StorageKind::LocalMemory);
@@ -43,7 +44,8 @@ Operand* GenerateVertexOffset(const TransformContext& context, VtgInserter& at, 
     Operand* number = at.Emit(Instruction::Add, {instanceBase, remapped});
     Operand* word = at.Emit(Instruction::Multiply,
                             {number, at.Const(context.ResourceManager.Reservations.InputWordsPerVertex)});
-    return offset == 0 ? word : at.Emit(Instruction::Add, {word, at.Const(offset)});
+    const bool first = offset->Type == IntermediateRepresentation::OperandType::Constant && offset->Value == 0;
+    return first ? word : at.Emit(Instruction::Add, {word, offset});
 }
 
 // Adds one to the word of local memory `memoryId`; gives back the value before.
@@ -58,7 +60,7 @@ Operand* IncrementLocalMemory(VtgInserter& at, int32_t memoryId) {
 // slots and each of its `threads` invocations stride / threads of them.
 Operand* GenerateBaseOffset(VtgInserter& at, int32_t stride, int32_t threads) {
     Operand* primitive = OperandHelper::MakeLocal();
-    GeneratePrimitiveId(at, primitive);
+    GeneratePrimitiveNumber(at, primitive);
     Operand* primitiveBase = at.Emit(Instruction::Multiply, {primitive, at.Const(stride)});
     Operand* invocation = OperandHelper::MakeLocal();
     GenerateInvocationId(at, invocation);
@@ -100,16 +102,25 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
     const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value);
     Operand* dest = operation->Dest();
     VtgInserter at(context, node);
-    int32_t offset = 0;
-    if (VtgAsComputeSupport::TryGetOffset(context, operation, StorageKind::Input, offset)) {
-        Operand* vertex = operation->GetSource(variable == IoVariable::UserDefined ? 2 : 1);
-        Operand* word = GenerateVertexOffset(context, at, offset, vertex);
-        at.Emit(Instruction::Load, {at.Const(context.ResourceManager.Reservations.VertexOutputBinding), at.Const(0), word},
-                dest, StorageKind::StorageBuffer);
+    VtgAsComputeSupport::VertexWord offset{};
+    if (VtgAsComputeSupport::TryGetWord(context, at, operation, StorageKind::Input, offset)) {
+        Operand* vertex = variable == IoVariable::UserDefined
+                              ? VtgAsComputeSupport::GetUserAttributeIndices(context, operation).Vertex
+                              : operation->GetSource(1);
+        Operand* word = GenerateVertexOffset(context, at, offset.Word, vertex);
+        Operand* buffer = at.Const(context.ResourceManager.Reservations.VertexOutputBinding);
+        if (offset.Present == nullptr) {
+            at.Emit(Instruction::Load, {buffer, at.Const(0), word}, dest, StorageKind::StorageBuffer);
+        } else {
+            Operand* value =
+                at.Emit(Instruction::Load, {buffer, at.Const(0), word}, nullptr, StorageKind::StorageBuffer);
+            at.Emit(Instruction::ConditionalSelect, {offset.Present, value, at.Const(0)}, dest);
+        }
     } else if (variable == IoVariable::InvocationId) {
         GenerateInvocationId(at, dest);
     } else if (variable == IoVariable::PrimitiveId) {
-        GeneratePrimitiveId(at, dest);
+        // Counted within the instance, as the host counts the primitives of each instance.
+        at.GlobalIdLoad(0, dest);
     } else {
         return VtgAsComputeSupport::KeepInput(context, node, operation);
     }

@@ -5,6 +5,7 @@
 #include "Kovrin.Graphics.Shader/IGpuAccessor.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/ResourceManager.h"
+#include "Kovrin.Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/TransformSupport.h"
 
 namespace Kovrin::Graphics::Shader::Translation::Transforms {
@@ -56,22 +57,102 @@ Operand* VtgInserter::VertexInfoElementLoad(int32_t field, int32_t element, int3
                 nullptr, StorageKind::ConstantBuffer);
 }
 
+VtgAsComputeSupport::UserAttributeIndices VtgAsComputeSupport::GetUserAttributeIndices(const TransformContext& context,
+                                                                                       const Operation* operation) {
+    const bool isInput = operation->StorageKind == StorageKind::Input;
+    if (isInput && context.Definitions.Stage == ShaderStage::Geometry) {
+        if (context.Definitions.DynamicInputIndexing) {
+            return {operation->GetSource(1), operation->GetSource(2), operation->GetSource(3)};
+        }
+        return {operation->GetSource(2), operation->GetSource(1), operation->GetSource(3)};
+    }
+    return {nullptr, operation->GetSource(1), operation->GetSource(2)};
+}
+
+namespace {
+
+bool IsConstant(const Operand* operand) { return operand->Type == IntermediateRepresentation::OperandType::Constant; }
+
+// The least number of sources a load (or, with its value, a store) of `variable` has.
+int IndexCount(const TransformContext& context, const Operation* operation, IoVariable variable) {
+    if (variable == IoVariable::UserDefined) {
+        const bool vertex =
+            operation->StorageKind == StorageKind::Input && context.Definitions.Stage == ShaderStage::Geometry;
+        return vertex ? 3 : 2;
+    }
+    return ResourceReservations::IsVectorOrArrayVariable(variable) ? 1 : 0;
+}
+
+}  // namespace
+
 bool VtgAsComputeSupport::TryGetOffset(const TransformContext& context, const Operation* operation,
                                        StorageKind storageKind, int32_t& offset) {
     const int count = operation->SourcesCount();
-    const int lastIndex = operation->Inst == Instruction::Store ? count - 2 : count - 1;
-    if (count < 1 || lastIndex < 0) return false;
+    if (count < 1) return false;
     const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value);
+    const int values = operation->Inst == Instruction::Store ? 1 : 0;
+    if (count < 1 + IndexCount(context, operation, variable) + values) return false;
     int32_t location = 0;
     int32_t component = 0;
     if (variable == IoVariable::UserDefined) {
-        if (count < 2) return false;
-        location = operation->GetSource(1)->Value;
-        component = operation->GetSource(lastIndex)->Value;
+        const UserAttributeIndices indices = GetUserAttributeIndices(context, operation);
+        if (!IsConstant(indices.Location) || !IsConstant(indices.Component)) return false;
+        location = indices.Location->Value;
+        component = indices.Component->Value;
     } else if (ResourceReservations::IsVectorOrArrayVariable(variable)) {
-        component = operation->GetSource(lastIndex)->Value;
+        const Operand* last = operation->GetSource(count - 1 - values);
+        if (!IsConstant(last)) return false;
+        component = last->Value;
     }
     return context.ResourceManager.Reservations.TryGetIoOffset({storageKind, variable, location, component}, offset);
+}
+
+bool VtgAsComputeSupport::TryGetWord(const TransformContext& context, VtgInserter& at, const Operation* operation,
+                                     StorageKind storageKind, VertexWord& word) {
+    int32_t offset = 0;
+    if (TryGetOffset(context, operation, storageKind, offset)) {
+        word = {at.Const(offset), nullptr};
+        return true;
+    }
+    const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value);
+    const int values = operation->Inst == Instruction::Store ? 1 : 0;
+    if (variable != IoVariable::UserDefined ||
+        operation->SourcesCount() < 1 + IndexCount(context, operation, variable) + values) {
+        return false;
+    }
+    const UserAttributeIndices indices = GetUserAttributeIndices(context, operation);
+    if (IsConstant(indices.Location) && IsConstant(indices.Component)) return false;  // a constant without a word
+
+    // The map gives each user attribute of its mask four words in a row, in ascending order of
+    // location from the first one's: attribute l's words start 4 × (the attributes of the mask
+    // below l) on.
+    const ResourceReservations& reservations = context.ResourceManager.Reservations;
+    uint32_t mask = 0;
+    int32_t first = -1;
+    for (int32_t location = 31; location >= 0; location--) {
+        int32_t at0 = 0;
+        if (reservations.TryGetIoOffset({storageKind, IoVariable::UserDefined, location, 0}, at0)) {
+            mask |= 1u << location;
+            first = at0;
+        }
+    }
+    if (mask == 0) return false;
+
+    Operand* location = indices.Location;
+    Operand* inRange = at.Emit(Instruction::CompareLessU32, {location, at.Const(32)});
+    Operand* bit = at.Emit(Instruction::BitwiseAnd, {location, at.Const(31)});
+    Operand* shifted = at.Emit(Instruction::ShiftRightU32, {at.Const(static_cast<int32_t>(mask)), bit});
+    Operand* has = at.Emit(Instruction::BitwiseAnd, {shifted, at.Const(1)});
+    Operand* present =
+        at.Emit(Instruction::LogicalAnd, {inRange, at.Emit(Instruction::CompareNotEqual, {has, at.Const(0)})});
+    Operand* below = at.Emit(Instruction::Subtract, {at.Emit(Instruction::ShiftLeft, {at.Const(1), bit}), at.Const(1)});
+    Operand* rank = at.Emit(Instruction::BitCount,
+                            {at.Emit(Instruction::BitwiseAnd, {at.Const(static_cast<int32_t>(mask)), below})});
+    Operand* component = at.Emit(Instruction::BitwiseAnd, {indices.Component, at.Const(3)});
+    Operand* inAttribute = at.Emit(Instruction::Add, {at.Emit(Instruction::ShiftLeft, {rank, at.Const(2)}), component});
+    Operand* found = at.Emit(Instruction::Add, {at.Const(first), inAttribute});
+    word = {at.Emit(Instruction::ConditionalSelect, {present, found, at.Const(0)}), present};
+    return true;
 }
 
 bool VtgAsComputeSupport::IsComputeInput(IoVariable variable) {
@@ -98,26 +179,33 @@ INode* VtgAsComputeSupport::Replace(INode* node, Operation* operation, const Vtg
 }
 
 INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation) {
-    int32_t offset = 0;
-    const bool found = TryGetOffset(context, operation, StorageKind::Output, offset);
-    if (!found) {
+    VtgInserter at(context, node);
+    VertexWord word{};
+    if (!TryGetWord(context, at, operation, StorageKind::Output, word)) {
         LogInvalid(context, "output", operation);
         if (operation->Inst != Instruction::Store) return node;
-    }
-    VtgInserter at(context, node);
-    if (!found) {
         // A compute program has no output to store to, and the vertex output no word for this
         // one (the clip distances the program never writes, which every vertex program starts
         // with): the value goes to a local that nothing reads.
         at.Emit(Instruction::Copy, {operation->GetSource(operation->SourcesCount() - 1)});
         return Replace(node, operation, at);
     }
-    const int32_t vertexData = context.ResourceManager.VertexDataMemoryKey;
+    Operand* vertexData = at.Const(context.ResourceManager.VertexDataMemoryKey);
     if (operation->Inst == Instruction::Load) {
-        at.Emit(Instruction::Load, {at.Const(vertexData), at.Const(offset)}, operation->Dest(), StorageKind::LocalMemory);
+        if (word.Present == nullptr) {
+            at.Emit(Instruction::Load, {vertexData, word.Word}, operation->Dest(), StorageKind::LocalMemory);
+        } else {
+            Operand* value = at.Emit(Instruction::Load, {vertexData, word.Word}, nullptr, StorageKind::LocalMemory);
+            at.Emit(Instruction::ConditionalSelect, {word.Present, value, at.Const(0)}, operation->Dest());
+        }
     } else {
         Operand* value = operation->GetSource(operation->SourcesCount() - 1);
-        at.EmitNoDest(Instruction::Store, StorageKind::LocalMemory, {at.Const(vertexData), at.Const(offset), value});
+        if (word.Present != nullptr) {
+            // Without a word the store writes word 0 back as it is.
+            Operand* kept = at.Emit(Instruction::Load, {vertexData, word.Word}, nullptr, StorageKind::LocalMemory);
+            value = at.Emit(Instruction::ConditionalSelect, {word.Present, value, kept});
+        }
+        at.EmitNoDest(Instruction::Store, StorageKind::LocalMemory, {vertexData, word.Word, value});
     }
     return Replace(node, operation, at);
 }

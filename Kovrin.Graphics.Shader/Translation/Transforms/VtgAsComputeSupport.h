@@ -53,14 +53,39 @@ private:
 
 struct VtgAsComputeSupport {
     using INode = IntermediateRepresentation::INode;
+    using Operand = IntermediateRepresentation::Operand;
     using Operation = IntermediateRepresentation::Operation;
+
+    // The indices of a load or store of a user attribute, in the order the attribute emitters
+    // build them: an input of the geometry stage names its vertex, first when the program indexes
+    // its inputs through registers (the sources are then vertex, location, component), else
+    // between location and component; no other access names a vertex (location, component).
+    struct UserAttributeIndices {
+        Operand* Vertex;  // null when the access names none
+        Operand* Location;
+        Operand* Component;
+    };
+    static UserAttributeIndices GetUserAttributeIndices(const TransformContext& context, const Operation* operation);
 
     // The word offset of the variable `operation` loads or stores, in the offset map of
     // `storageKind`: the variable is source 0; the last index is the last source of a Load and the
-    // second last of a Store. UserDefined takes its location from source 1 and its component
-    // from the last index, ClipDistance and Position their component from the last index.
+    // second last of a Store. UserDefined takes its location and component from
+    // GetUserAttributeIndices, ClipDistance and Position their component from the last index.
+    // False when the map has no such word, or when the location or component is not a constant.
     static bool TryGetOffset(const TransformContext& context, const Operation* operation,
                              IntermediateRepresentation::StorageKind storageKind, int32_t& offset);
+
+    // The word of the offset map of `storageKind` that `operation` loads or stores, as operations
+    // inserted through `at` when a user attribute's location or component is only known at run
+    // time. `Present` is null when the word is known to exist; otherwise it holds the run-time
+    // condition that it does, and `Word` is 0 (the position's x, which every vertex has) when it
+    // does not, so that an access stays within the vertex. False when no word can be found.
+    struct VertexWord {
+        Operand* Word;
+        Operand* Present;
+    };
+    static bool TryGetWord(const TransformContext& context, VtgInserter& at, const Operation* operation,
+                           IntermediateRepresentation::StorageKind storageKind, VertexWord& word);
 
     // GlobalId and the subgroup masks and lane id: inputs that stay as they are.
     static bool IsComputeInput(IntermediateRepresentation::IoVariable variable);
@@ -68,7 +93,8 @@ struct VtgAsComputeSupport {
     // Rewrites a Load or Store of Output into a load or store of its word of the local vertex
     // data, deleting `node`; gives back the inserted operation. When the variable has no word,
     // "Invalid output" is logged and a Load stays (`node` is given back), while a Store's value
-    // goes to an unread local.
+    // goes to an unread local. A user attribute that turns out at run time to have no word reads
+    // 0, and a store to it changes nothing.
     static INode* RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation);
 
     // An input load the stage has no translation for: it stays, and unless it is one of the

@@ -624,6 +624,27 @@ TEST_F(DecoderTest, AttributeAccessesAndMemoryOpsRecordWhatTheProgramUses) {
          [](const DecodedProgram& p, const Translation::ShaderDefinitions&) {
              EXPECT_EQ(p.GetIoUsage().UserAttributeMask, 1u << 1);
          }},
+        // Fixed-function attribute i travels in user attribute 16 + i: fog 0, the colours 1-4,
+        // texture coordinates 5-14. Their outputs take words of the vertex data; inputs do not.
+        {"store of fog", ShaderStage::Vertex, ast(0x2E8, 1),
+         [](const DecodedProgram& p, const Translation::ShaderDefinitions&) {
+             EXPECT_EQ(p.AttributeUsage.UsedOutputAttributes, 0u);
+             EXPECT_EQ(p.GetIoUsage().UserAttributeMask, 1u << 16);
+         }},
+        {"store of the back specular colour's z and w and clip distances 0 and 1", ShaderStage::Geometry, ast(0x2B8, 4),
+         [](const DecodedProgram& p, const Translation::ShaderDefinitions&) {
+             EXPECT_EQ(p.GetIoUsage().UserAttributeMask, 1u << 20);
+             EXPECT_EQ(p.GetIoUsage().ClipDistanceMask, 0x3);
+         }},
+        {"store of texture coordinate 9", ShaderStage::Vertex, ast(0x390, 4),
+         [](const DecodedProgram& p, const Translation::ShaderDefinitions&) {
+             EXPECT_EQ(p.GetIoUsage().UserAttributeMask, 1u << 30);
+         }},
+        {"load of texture coordinate 9", ShaderStage::Fragment, ald(0x390, 4, 255),
+         [](const DecodedProgram& p, const Translation::ShaderDefinitions&) {
+             EXPECT_EQ(p.GetIoUsage().UserAttributeMask, 0u);
+             EXPECT_EQ(p.UsedFeatures, FeatureFlags::FixedFuncAttr);
+         }},
         {"per-patch store", ShaderStage::TessellationControl, ast(0x18 + 16 * 3, 1, true),
          [](const DecodedProgram& p, const Translation::ShaderDefinitions&) {
              EXPECT_TRUE(p.AttributeUsage.PerPatchOutputs.Contains(3));

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,13 @@ namespace {
 
 uint64_t FaddR(int dest, int a, int b) { return Word(InstEmitterId::FaddR, At(0, dest) | At(8, a) | At(20, b)); }
 uint64_t IaddR(int dest, int a, int b) { return Word(InstEmitterId::IaddR, At(0, dest) | At(8, a) | At(20, b)); }
+// ALD and AST with the attribute address in register `srcA` (and, for ALD, the vertex in `srcB`).
+uint64_t AldAt(int dest, int srcA, int words = 1, uint32_t srcB = RZ) {
+    return Word(InstEmitterId::Ald, At(0, dest) | At(8, srcA) | At(39, srcB) | At(47, words - 1));
+}
+uint64_t AstAt(int first, int srcA, int words = 1) {
+    return Word(InstEmitterId::Ast, At(0, first) | At(8, srcA) | At(39, RZ) | At(47, words - 1));
+}
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 constexpr uint32_t kUnwritten = 0xDEADBEEF;
 
@@ -43,20 +52,53 @@ std::vector<uint64_t> VertexProgram() {
             Exit()};
 }
 
-ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& failure,
-                                 const GpuGraphicsState& state = {}) {
-    FakeGpuAccessor host;
-    host.Code = code;
-    host.GraphicsState = state;
-    // The host hands the guest's resources bindings past the constant buffers reserved for the
-    // stage run as compute (the support buffer and the vertex-info buffer, in set 0).
-    host.NextBinding = Translation::ResourceReservations(false, true).ReservedCbufCount;
+// A host of one translation: the code, its graphics state, and bindings handed out past the
+// constant buffers reserved for the stage run as compute (the support buffer and the vertex-info
+// buffer, in set 0).
+struct Host : FakeGpuAccessor {
+    Host(const std::vector<uint8_t>& code, const GpuGraphicsState& state) {
+        Code = code;
+        GraphicsState = state;
+        NextBinding = Translation::ResourceReservations(false, true).ReservedCbufCount;
+    }
+};
+
+std::unique_ptr<Translation::TranslatorContext> Decode(Host& host) {
     const Translation::TranslationOptions options{Translation::TargetLanguage::Spirv, Translation::HostApi::Vulkan,
                                                   Translation::TranslationFlags::None};
+    return Translation::Translator::DecodeShader(0, host, options);
+}
+
+ShaderProgram TranslateAsCompute(const std::vector<uint8_t>& code, std::string& failure,
+                                 const GpuGraphicsState& state = {}) {
+    Host host(code, state);
     Kovrin::Common::Arena arena;
     Kovrin::Common::ArenaScope scope(arena);
     try {
-        return Translation::Translator::DecodeShader(0, host, options)->Translate(true);
+        return Decode(host)->Translate(true);
+    } catch (const std::exception& error) {
+        failure = std::string("translation failed: ") + error.what();
+        return {};
+    }
+}
+
+// A vertex program and the geometry program that reads its vertices, both translated as compute:
+// the geometry program takes the vertex program's output layout.
+std::pair<ShaderProgram, ShaderProgram> TranslateChainAsCompute(const std::vector<uint8_t>& vertexCode,
+                                                                const GpuGraphicsState& vertexState,
+                                                                const std::vector<uint8_t>& geometryCode,
+                                                                const GpuGraphicsState& geometryState,
+                                                                std::string& failure) {
+    Host vertexHost(vertexCode, vertexState);
+    Host geometryHost(geometryCode, geometryState);
+    Kovrin::Common::Arena arena;
+    Kovrin::Common::ArenaScope scope(arena);
+    try {
+        const std::unique_ptr<Translation::TranslatorContext> vertex = Decode(vertexHost);
+        const std::unique_ptr<Translation::TranslatorContext> geometry = Decode(geometryHost);
+        geometry->TakeVertexOutputLayout(*vertex);
+        ShaderProgram vertexProgram = vertex->Translate(true);
+        return {std::move(vertexProgram), geometry->Translate(true)};
     } catch (const std::exception& error) {
         failure = std::string("translation failed: ") + error.what();
         return {};
@@ -170,43 +212,76 @@ ComputeJob StageJob(const std::vector<uint8_t>& module, const std::array<uint32_
     return job;
 }
 
-// Runs `module` over the draw; gives the vertex output buffer.
-std::vector<uint32_t> RunDraw(const ShaderProgram& program, const Draw& d, std::string& error) {
+// A vertex buffer as a host binds it for a vertex program run as compute: its texels, and what
+// the vertex-info buffer says of the attribute at `Location`: its first element, its stride in
+// elements, its components and whether it advances per instance.
+struct VertexBuffer {
+    int Location = 0;
+    GuestTexture Texels;
+    uint32_t Offset = 0, Stride = 4, Components = 4;
+    bool PerInstance = false;
+};
+
+// What a host hands a vertex program run as compute for one draw.
+struct VertexDraw {
+    uint32_t VertexCount = 1, InstanceCount = 1, BaseVertex = 0, BaseInstance = 0, FirstIndex = 0;
+    std::vector<uint32_t> Indices;
+    std::vector<VertexBuffer> Buffers;
+    float PointSize = 3.5f;
+    // Guest constant buffer 1, when the program reads it.
+    std::vector<uint32_t> Constants;
+};
+
+// Runs `program` over the draw, with room for one vertex of `wordsPerVertex` words behind the last;
+// gives the vertex output buffer.
+std::vector<uint32_t> RunVertexStage(const ShaderProgram& program, const VertexDraw& d, uint32_t wordsPerVertex,
+                                     std::string& error) {
     const Translation::ResourceReservations reservations(false, true);
     // The first index is the w component of the geometry counts.
     ComputeJob job = StageJob(program.ModuleBytes,
                               {d.VertexCount, d.InstanceCount, d.BaseVertex, d.BaseInstance, 0, 0, 0, d.FirstIndex},
-                              {{reservations.VertexOutputBinding, Expected(d).size()}});
+                              {{reservations.VertexOutputBinding, (d.InstanceCount * d.VertexCount + 1) * wordsPerVertex}});
     std::vector<uint32_t>& info = job.ConstantBufferWords[kVertexInfoSlot];
-    const auto attribute = [&](int location, uint32_t offset, uint32_t stride, uint32_t components, bool perInstance) {
-        uint32_t* strides = &info[VertexInfoBuffer::VertexStridesOffset / 4 + 4 * location];
-        strides[0] = stride;
-        for (uint32_t c = 1; c < 4; c++) strides[c] = c < components ? 1 : 0;
-        uint32_t* offsets = &info[VertexInfoBuffer::VertexOffsetsOffset / 4 + 4 * location];
-        offsets[0] = offset;
-        offsets[1] = perInstance ? 1 : 0;
-    };
-    attribute(0, d.Offset0, d.Stride0, 4, false);
-    attribute(1, d.Offset1, d.Stride1, 2, true);
-    attribute(2, d.Offset2, d.Stride2, 2, false);
-    attribute(3, d.Offset3, 1, 4, false);
+    job.Textures = {Texels(TextureFormat::R32Uint, d.Indices)};
+    job.TextureBindings.push_back({2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}});
+    for (const VertexBuffer& buffer : d.Buffers) {
+        uint32_t* strides = &info[VertexInfoBuffer::VertexStridesOffset / 4 + 4 * buffer.Location];
+        strides[0] = buffer.Stride;
+        for (uint32_t c = 1; c < 4; c++) strides[c] = c < buffer.Components ? 1 : 0;
+        uint32_t* offsets = &info[VertexInfoBuffer::VertexOffsetsOffset / 4 + 4 * buffer.Location];
+        offsets[0] = buffer.Offset;
+        offsets[1] = buffer.PerInstance ? 1 : 0;
+        job.TextureBindings.push_back({2, reservations.VbDataBaseBinding + buffer.Location,
+                                       DescriptorKind::UniformTexelBuffer, {static_cast<int>(job.Textures.size())}});
+        job.Textures.push_back(buffer.Texels);
+    }
     job.SupportBufferWords[kPointSizeWord] = Bits(d.PointSize);
     job.ConstantBuffers.insert(job.ConstantBuffers.end(), program.Info.CBuffers.begin(), program.Info.CBuffers.end());
-    job.ConstantBufferWords[1] = {Bits(d.Constant)};
+    if (!d.Constants.empty()) job.ConstantBufferWords[1] = d.Constants;
+    if (!VulkanCompute::Shared().Run(job, error)) return {};
+    return job.Memory[0].Words;
+}
+
+// The draw's vertex buffers as a host describes them.
+VertexDraw Described(const Draw& d) {
+    VertexDraw draw;
+    draw.VertexCount = d.VertexCount;
+    draw.InstanceCount = d.InstanceCount;
+    draw.BaseVertex = d.BaseVertex;
+    draw.BaseInstance = d.BaseInstance;
+    draw.FirstIndex = d.FirstIndex;
+    draw.Indices = d.Indices;
+    draw.PointSize = d.PointSize;
+    draw.Constants = {Bits(d.Constant)};
     // The packed attribute's view gives its four fields as unsigned integers.
     constexpr int kA2B10G10R10UintPack32 = 68;
     GuestTexture packed = Texels(TextureFormat::R32Uint, d.Attribute3);
     packed.RawFormat = kA2B10G10R10UintPack32;
-    job.Textures = {Texels(TextureFormat::R32Uint, d.Indices), Texels(TextureFormat::R32Float, d.Attribute0),
-                    Texels(TextureFormat::R32Float, d.Attribute1), Texels(TextureFormat::R32Uint, d.Attribute2),
-                    packed};
-    job.TextureBindings.push_back({2, reservations.IbDataBinding, DescriptorKind::UniformTexelBuffer, {0}});
-    for (int location = 0; location < 4; location++) {
-        job.TextureBindings.push_back(
-            {2, reservations.VbDataBaseBinding + location, DescriptorKind::UniformTexelBuffer, {location + 1}});
-    }
-    if (!VulkanCompute::Shared().Run(job, error)) return {};
-    return job.Memory[0].Words;
+    draw.Buffers = {{0, Texels(TextureFormat::R32Float, d.Attribute0), d.Offset0, d.Stride0, 4, false},
+                    {1, Texels(TextureFormat::R32Float, d.Attribute1), d.Offset1, d.Stride1, 2, true},
+                    {2, Texels(TextureFormat::R32Uint, d.Attribute2), d.Offset2, d.Stride2, 2, false},
+                    {3, std::move(packed), d.Offset3, 1, 4, false}};
+    return draw;
 }
 
 TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAndTheInstance) {
@@ -220,7 +295,7 @@ TEST(VertexAsComputeExecution, VerticesOfEachInstanceComeFromTheIndexedVertexAnd
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     const Draw draw;
-    const std::vector<uint32_t> words = RunDraw(program, draw, failure);
+    const std::vector<uint32_t> words = RunVertexStage(program, Described(draw), kWordsPerVertex, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     const std::vector<uint32_t> expected = Expected(draw);
     ASSERT_EQ(words.size(), expected.size());
@@ -261,61 +336,125 @@ std::vector<uint8_t> GeometryProgram(const HeaderFields& header, bool call) {
     return bytes;
 }
 
-// Translates and runs the geometry program (`call`: with its calls) and compares its output buffers.
-void CheckGeometryProgram(bool call) {
+// What a host hands a geometry program run as compute: the vertex stage's output buffer, its
+// vertices per instance, the instances, the primitives per instance and the topology remap buffer
+// (each primitive's input vertices), and the sizes of the output buffers by the program's header.
+struct GeometryDraw {
+    std::vector<uint32_t> VertexWords;
+    uint32_t VertexCount = 6, InstanceCount = 2, PrimitiveCount = 2;
+    std::vector<uint32_t> Remap{0, 1, 2, 5, 2, 4};
+    uint32_t OutputWords = 9;
+    // A triangle strip of at most 4 vertices: 4 + 4 / 3 index slots.
+    uint32_t MaxVertices = 4, IndexStride = 5;
+    std::vector<uint32_t> Constants;
+
+    // The sizes a host gives the output buffers of `program`, which writes triangle strips.
+    void SizeFor(const ShaderProgram& program) {
+        MaxVertices = static_cast<uint32_t>(program.Info.GeometryMaxOutputVertices);
+        IndexStride = MaxVertices + MaxVertices / 3;
+    }
+
+    // Output slots are counted by instance × vertex count + primitive; room for every one of them.
+    uint32_t PrimitiveSlots() const { return InstanceCount * VertexCount; }
+};
+
+// The geometry program's output buffers, and the vertex buffer it read.
+struct GeometryOutput {
+    std::vector<uint32_t> Vertices, Indices, Input;
+};
+
+GeometryOutput RunGeometryStage(const ShaderProgram& program, const GeometryDraw& d, std::string& error) {
+    const Translation::ResourceReservations reservations(false, true);
+    ComputeJob job = StageJob(program.ModuleBytes, {d.VertexCount, d.InstanceCount, 0, 0, d.PrimitiveCount, 0, 0, 0},
+                              {{reservations.VertexOutputBinding, d.VertexWords.size()},
+                               {reservations.GeometryVbOutputBinding, d.PrimitiveSlots() * d.MaxVertices * d.OutputWords},
+                               {reservations.GeometryIbOutputBinding, d.PrimitiveSlots() * d.IndexStride}});
+    job.Memory[0].Words = d.VertexWords;
+    job.Textures = {Texels(TextureFormat::R32Uint, d.Remap)};
+    job.TextureBindings = {{2, reservations.TrbDataBinding, DescriptorKind::UniformTexelBuffer, {0}}};
+    job.ConstantBuffers.insert(job.ConstantBuffers.end(), program.Info.CBuffers.begin(), program.Info.CBuffers.end());
+    if (!d.Constants.empty()) job.ConstantBufferWords[1] = d.Constants;
+    if (!VulkanCompute::Shared().Run(job, error)) return {};
+    return {job.Memory[1].Words, job.Memory[2].Words, job.Memory[0].Words};
+}
+
+// The output buffers of a program that emits input vertices 0, 1 and 2 of each primitive as one
+// strip: `vertex` (instance, primitive within it, input vertex number) gives each output vertex's
+// words. Slots past the strip's end hold restart indices, unused vertex slots stay unwritten.
+template <typename VertexWords>
+GeometryOutput ExpectedStrips(const GeometryDraw& d, VertexWords vertex) {
+    GeometryOutput expected;
+    expected.Vertices.assign(d.PrimitiveSlots() * d.MaxVertices * d.OutputWords, kUnwritten);
+    expected.Indices.assign(d.PrimitiveSlots() * d.IndexStride, kUnwritten);
+    expected.Input = d.VertexWords;
+    for (uint32_t n = 0; n < d.InstanceCount; n++) {
+        for (uint32_t x = 0; x < d.PrimitiveCount; x++) {
+            const uint32_t slot = n * d.VertexCount + x;
+            for (uint32_t v = 0; v < 3; v++) {
+                const uint32_t output = slot * d.MaxVertices + v;
+                const std::vector<uint32_t> words = vertex(n, x, d.Remap[3 * x + v]);
+                EXPECT_EQ(words.size(), d.OutputWords);
+                std::copy(words.begin(), words.end(), expected.Vertices.begin() + output * d.OutputWords);
+                expected.Indices[slot * d.IndexStride + v] = output;
+            }
+            for (uint32_t i = 3; i < d.IndexStride; i++) expected.Indices[slot * d.IndexStride + i] = 0xFFFFFFFF;
+        }
+    }
+    return expected;
+}
+
+void ExpectGeometryOutput(const GeometryOutput& actual, const GeometryOutput& expected) {
+    EXPECT_EQ(actual.Vertices, expected.Vertices);
+    EXPECT_EQ(actual.Indices, expected.Indices);
+    EXPECT_EQ(actual.Input, expected.Input);
+}
+
+// Words of the vertex stage's output as the geometry program reads them when nothing says what the
+// vertex program writes: every user attribute assumed, so 5 + 32 * 4 words a vertex (position,
+// point size, then four words per attribute), each word a float of its own.
+constexpr uint32_t kAssumedInputWords = 133;
+std::vector<uint32_t> AssumedVertexWords(const GeometryDraw& d) {
+    std::vector<uint32_t> words(d.InstanceCount * d.VertexCount * kAssumedInputWords);
+    for (size_t i = 0; i < words.size(); i++) words[i] = Bits(0.5f * static_cast<float>(i));
+    return words;
+}
+
+// The header of a geometry program writing a triangle strip of at most 4 vertices, and the
+// graphics state of a draw of triangles.
+HeaderFields StripHeader(bool passthrough = false) {
     HeaderFields header = StageHeader(ShaderStage::Geometry);
     header.OutputTopology = 7;  // triangle strip
     header.MaxOutputVertices = 4;
+    header.Passthrough = passthrough;
+    return header;
+}
+GpuGraphicsState TrianglesState() {
     GpuGraphicsState state{};
     state.Topology = InputTopology::Triangles;
+    return state;
+}
+
+// A translated geometry program over triangles: a triangle strip of at most 4 vertices.
+ShaderProgram TranslateGeometry(const std::vector<uint64_t>& ops, std::string& failure, bool passthrough = false) {
+    return TranslateAsCompute(Program(ops, Header(StripHeader(passthrough))), failure, TrianglesState());
+}
+
+// Translates and runs the geometry program (`call`: with its calls) and compares its output buffers.
+void CheckGeometryProgram(bool call) {
     std::string failure;
-    const ShaderProgram program = TranslateAsCompute(GeometryProgram(header, call), failure, state);
+    const ShaderProgram program = TranslateAsCompute(GeometryProgram(StripHeader(), call), failure, TrianglesState());
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_TRUE(IsValidModule(program.ModuleBytes));
 
-    // The vertex stage's words: every user attribute is assumed written, so 5 + 32 * 4 words a
-    // vertex (position, point size, then four words per attribute).
-    constexpr uint32_t kInputWords = 133, kOutputWords = 9;
-    constexpr uint32_t kVertices = 6, kInstances = 2, kPrimitives = 2;
-    constexpr uint32_t kMaxVertices = 4, kIndexStride = 4 + 4 / 3;
-    const std::vector<uint32_t> remap = {0, 1, 2, 5, 2, 4};
-    std::vector<float> vertexWords(kInstances * kVertices * kInputWords);
-    for (size_t i = 0; i < vertexWords.size(); i++) vertexWords[i] = 0.5f * static_cast<float>(i);
-
-    const Translation::ResourceReservations reservations(false, true);
-    // Primitive ids reach instance * vertex count + primitive; room for every one of them.
-    constexpr uint32_t kPrimitiveIds = kInstances * kVertices;
-    ComputeJob job = StageJob(program.ModuleBytes, {kVertices, kInstances, 0, 0, kPrimitives, 0, 0, 0},
-                              {{reservations.VertexOutputBinding, vertexWords.size()},
-                               {reservations.GeometryVbOutputBinding, kPrimitiveIds * kMaxVertices * kOutputWords},
-                               {reservations.GeometryIbOutputBinding, kPrimitiveIds * kIndexStride}});
-    std::memcpy(job.Memory[0].Words.data(), vertexWords.data(), vertexWords.size() * 4);
-    job.Textures = {Texels(TextureFormat::R32Uint, remap)};
-    job.TextureBindings = {{2, reservations.TrbDataBinding, DescriptorKind::UniformTexelBuffer, {0}}};
-    ASSERT_TRUE(VulkanCompute::Shared().Run(job, failure)) << failure;
-
-    std::vector<uint32_t> vertices(job.Memory[1].Words.size(), kUnwritten);
-    std::vector<uint32_t> indices(job.Memory[2].Words.size(), kUnwritten);
-    for (uint32_t n = 0; n < kInstances; n++) {
-        for (uint32_t x = 0; x < kPrimitives; x++) {
-            const uint32_t primitive = n * kVertices + x;
-            for (uint32_t v = 0; v < 3; v++) {
-                const uint32_t output = primitive * kMaxVertices + v;
-                const float* in = &vertexWords[(n * kVertices + remap[3 * x + v]) * kInputWords];
-                const uint32_t words[kOutputWords] = {Bits(in[0]), Bits(in[1]), Bits(in[2]), Bits(in[3]), Bits(2.0f),
-                                                      Bits(in[5]), Bits(in[6]), Bits(in[7]), primitive};
-                std::copy(std::begin(words), std::end(words), vertices.begin() + output * kOutputWords);
-                indices[primitive * kIndexStride + v] = output;
-            }
-            // The strip's end, then the slots the program left, are restart indices.
-            for (uint32_t slot = 3; slot < kIndexStride; slot++) indices[primitive * kIndexStride + slot] = 0xFFFFFFFF;
-        }
-    }
-    EXPECT_EQ(job.Memory[1].Words, vertices);
-    EXPECT_EQ(job.Memory[2].Words, indices);
-    EXPECT_EQ(job.Memory[0].Words, std::vector<uint32_t>(reinterpret_cast<const uint32_t*>(vertexWords.data()),
-                                                         reinterpret_cast<const uint32_t*>(vertexWords.data()) +
-                                                             vertexWords.size()));
+    GeometryDraw draw;
+    draw.VertexWords = AssumedVertexWords(draw);
+    const GeometryOutput output = RunGeometryStage(program, draw, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    // The primitive id counts the primitives of each instance from 0, as the host counts them.
+    ExpectGeometryOutput(output, ExpectedStrips(draw, [&](uint32_t n, uint32_t x, uint32_t vertex) {
+                             const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                             return std::vector<uint32_t>{in[0], in[1], in[2], in[3], Bits(2.0f), in[5], in[6], in[7], x};
+                         }));
 }
 
 TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers) {
@@ -323,6 +462,311 @@ TEST(VertexAsComputeExecution, GeometryProgramAppendsItsStripsToTheOutputBuffers
     for (const bool call : {false, true}) {
         SCOPED_TRACE(call ? "with calls" : "without calls");
         CheckGeometryProgram(call);
+    }
+}
+
+// Words of each vertex of a vertex output; none where the program leaves the word undefined.
+using VertexWords = std::vector<std::optional<uint32_t>>;
+
+// Compares `words`, vertex by vertex, with what `expected` (instance, vertex number) gives; the
+// vertex behind the last must stay unwritten.
+template <typename Expected>
+void ExpectVertexOutput(const std::vector<uint32_t>& words, const VertexDraw& d, uint32_t wordsPerVertex,
+                        Expected expected) {
+    ASSERT_EQ(words.size(), (d.InstanceCount * d.VertexCount + 1) * wordsPerVertex);
+    for (uint32_t n = 0; n < d.InstanceCount; n++) {
+        for (uint32_t x = 0; x < d.VertexCount; x++) {
+            const VertexWords vertex = expected(n, x);
+            ASSERT_EQ(vertex.size(), wordsPerVertex);
+            const size_t at = (n * d.VertexCount + x) * wordsPerVertex;
+            for (uint32_t w = 0; w < wordsPerVertex; w++) {
+                if (vertex[w]) {
+                    EXPECT_EQ(words[at + w], *vertex[w]) << "instance " << n << ", vertex " << x << ", word " << w;
+                }
+            }
+        }
+    }
+    const size_t behind = d.InstanceCount * d.VertexCount * wordsPerVertex;
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + behind, words.end()),
+              std::vector<uint32_t>(wordsPerVertex, kUnwritten));
+}
+
+// Four vertices of two instances through an index buffer; attribute 0 has four float components
+// per vertex: element 4 * vertex + c holds 10 + vertex + c / 4.
+VertexDraw FourVertices() {
+    VertexDraw d;
+    d.VertexCount = 4;
+    d.InstanceCount = 2;
+    d.Indices = {2, 0, 3, 1};
+    std::vector<float> attribute0;
+    for (uint32_t e = 0; e < 16; e++) attribute0.push_back(10.0f + static_cast<float>(e) / 4.0f);
+    d.Buffers = {{0, Texels(TextureFormat::R32Float, attribute0)}};
+    return d;
+}
+
+float FourVerticesAttribute0(const VertexDraw& d, uint32_t x, uint32_t c) {
+    return 10.0f + static_cast<float>(4 * d.Indices[x] + c) / 4.0f;
+}
+
+TEST(VertexAsComputeExecution, FixedFunctionOutputsReachTheUserAttributesTheyTravelIn) {
+    FW_REQUIRE_VULKAN();
+    // Each program writes the position (attribute 0) and fixed-function outputs from attribute 0
+    // and R4 = its x + y. The output holds, after the position and the point size, four words per
+    // user attribute written, in ascending order: fog travels in 16 (in its third word), the front
+    // colour in 17, texture coordinate 1 in 22.
+    struct Case {
+        const char* Name;
+        std::vector<uint64_t> Stores;
+        uint32_t Words;
+        // Per output word: the component of attribute 0, 4 for R4, -1 for a word left undefined.
+        std::vector<int> Sources;
+    };
+    const Case cases[] = {
+        {"front colour", {Ast(1, 0x280, 4)}, 9, {1, 2, 3, 4}},
+        {"fog and texture coordinate 1", {Ast(4, 0x2E8), Ast(0, 0x310, 4)}, 13, {-1, -1, 4, -1, 0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint64_t> ops{Ald(0, 0x80, 4), FaddR(4, 0, 1), Ast(0, 0x70, 4)};
+        ops.insert(ops.end(), c.Stores.begin(), c.Stores.end());
+        ops.push_back(Exit());
+        std::string failure;
+        const ShaderProgram program =
+            TranslateAsCompute(Program(ops, Header(StageHeader(ShaderStage::Vertex))), failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+        const VertexDraw draw = FourVertices();
+        const std::vector<uint32_t> words = RunVertexStage(program, draw, c.Words, failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ExpectVertexOutput(words, draw, c.Words, [&](uint32_t, uint32_t x) {
+            auto a = [&](int component) { return Bits(FourVerticesAttribute0(draw, x, component)); };
+            const uint32_t r4 = Bits(FourVerticesAttribute0(draw, x, 0) + FourVerticesAttribute0(draw, x, 1));
+            VertexWords vertex{a(0), a(1), a(2), a(3), Bits(draw.PointSize)};
+            for (int source : c.Sources) {
+                vertex.push_back(source < 0 ? std::nullopt : std::optional<uint32_t>(source == 4 ? r4 : a(source)));
+            }
+            return vertex;
+        });
+    }
+}
+
+TEST(VertexAsComputeExecution, RegisterAddressedWordsAreTheAttributeAndOutputTheAddressNames) {
+    FW_REQUIRE_VULKAN();
+    // Attribute 0 (unsigned integers) gives each vertex two attribute addresses: R0 the one to read
+    // a word at, R1 the output to store it to. An indexed read or store reaches user attributes
+    // 0-15, so the program reads all of them and writes all of them (the position and every output
+    // start as (0, 0, 0, 1)). Attributes 1-15 hold floats: component c of attribute l of vertex v
+    // is 100 l + 4 v + c + 0.25.
+    const std::vector<uint64_t> ops{Ald(0, 0x80, 2), AldAt(2, 0), AstAt(2, 1), Exit()};
+    GpuGraphicsState state{};
+    state.AttributeTypes[0] = AttributeType::Uint;
+    std::string failure;
+    const ShaderProgram program =
+        TranslateAsCompute(Program(ops, Header(StageHeader(ShaderStage::Vertex))), failure, state);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+
+    struct Word {
+        uint32_t Location, Component;
+        uint32_t Address() const { return 0x80 + 16 * Location + 4 * Component; }
+    };
+    VertexDraw draw;
+    draw.VertexCount = 6;
+    draw.Indices = {0, 1, 2, 3, 4, 5};
+    std::vector<Word> loads, stores;
+    std::vector<uint32_t> addresses;
+    for (uint32_t v = 0; v < draw.VertexCount; v++) {
+        // Vertex 5 reads its own attribute 0, the store address.
+        loads.push_back({(3 * v + 1) % 16, v % 4});
+        stores.push_back({(5 * v + 2) % 16, (v + 3) % 4});
+        addresses.insert(addresses.end(), {loads[v].Address(), stores[v].Address(), 7, 9});
+    }
+    draw.Buffers.push_back({0, Texels(TextureFormat::R32Uint, addresses)});
+    auto value = [](uint32_t location, uint32_t v, uint32_t c) { return 100.0f * location + 4.0f * v + c + 0.25f; };
+    for (uint32_t l = 1; l < 16; l++) {
+        std::vector<float> words;
+        for (uint32_t v = 0; v < draw.VertexCount; v++) {
+            for (uint32_t c = 0; c < 4; c++) words.push_back(value(l, v, c));
+        }
+        draw.Buffers.push_back({static_cast<int>(l), Texels(TextureFormat::R32Float, words)});
+    }
+    constexpr uint32_t kWords = 5 + 16 * 4;
+    const std::vector<uint32_t> words = RunVertexStage(program, draw, kWords, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectVertexOutput(words, draw, kWords, [&](uint32_t, uint32_t v) {
+        VertexWords vertex{0, 0, 0, Bits(1.0f), Bits(draw.PointSize)};
+        for (uint32_t l = 0; l < 16; l++) vertex.insert(vertex.end(), {0, 0, 0, Bits(1.0f)});
+        const Word load = loads[v];
+        const uint32_t read = load.Location == 0 ? addresses[4 * v + load.Component]
+                                                 : Bits(value(load.Location, v, load.Component));
+        vertex[5 + 4 * stores[v].Location + stores[v].Component] = read;
+        return vertex;
+    });
+}
+
+TEST(VertexAsComputeExecution, GeometryRegisterAddressedLoadsReadTheAttributeOfTheVertexInRegisters) {
+    FW_REQUIRE_VULKAN();
+    // Three vertices: input vertex 1's attribute 0 through an address the program holds as a
+    // constant, vertex 2's attribute 0 and vertex 0's attribute 1 through addresses read from
+    // constant buffer 1. Each is emitted with that vertex's position.
+    std::vector<uint64_t> ops{Mov32i(20, 0),    Mov32i(21, 1),    Mov32i(22, 2), Mov32i(23, 0x80),
+                              MovC(24, 1, 0),   MovC(25, 1, 1),   Mov32i(8, Bits(2.0f))};
+    const std::pair<int, int> reads[] = {{21, 23}, {22, 24}, {20, 25}};  // vertex register, address register
+    for (const auto& [vertex, address] : reads) {
+        ops.insert(ops.end(), {Ald(0, 0x70, 4, vertex), AldAt(4, address, 4, vertex), Ast(0, 0x70, 4), Ast(8, 0x6C),
+                               Ast(4, 0x80, 4), Out(1)});
+    }
+    ops.insert(ops.end(), {Out(2), Exit()});
+    std::string failure;
+    const ShaderProgram program = TranslateGeometry(ops, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+
+    GeometryDraw draw;
+    draw.VertexWords = AssumedVertexWords(draw);
+    draw.Constants = {0x80, 0x90};
+    // The strip's vertices in order are input vertices 1, 2 and 0: remap them so that the expected
+    // strip reads input vertex k in place k.
+    const std::vector<uint32_t> remap = draw.Remap;
+    const GeometryOutput output = RunGeometryStage(program, draw, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    GeometryDraw emitted = draw;
+    for (uint32_t x = 0; x < draw.PrimitiveCount; x++) {
+        for (uint32_t k = 0; k < 3; k++) emitted.Remap[3 * x + k] = remap[3 * x + (k + 1) % 3];
+    }
+    ExpectGeometryOutput(output, ExpectedStrips(emitted, [&](uint32_t n, uint32_t x, uint32_t vertex) {
+                             const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                             // The third vertex emitted (input vertex 0) carries attribute 1.
+                             const uint32_t* attribute = vertex == remap[3 * x] ? in + 9 : in + 5;
+                             return std::vector<uint32_t>{in[0], in[1], in[2], in[3], Bits(2.0f),
+                                                          attribute[0], attribute[1], attribute[2], attribute[3]};
+                         }));
+}
+
+// Six vertices of two instances (identity indices): attribute 0 per vertex, element e holding
+// 1 + e / 2, and attribute 1 per instance, element e holding -100 - 2e; four components each.
+struct ChainDraw {
+    VertexDraw Draw;
+    std::vector<float> Attribute0, Attribute1;
+
+    explicit ChainDraw(const GeometryDraw& geometry) {
+        Draw.VertexCount = geometry.VertexCount;
+        Draw.InstanceCount = geometry.InstanceCount;
+        for (uint32_t i = 0; i < Draw.VertexCount; i++) Draw.Indices.push_back(i);
+        for (uint32_t e = 0; e < 4 * Draw.VertexCount; e++) Attribute0.push_back(1.0f + 0.5f * e);
+        for (uint32_t e = 0; e < 4 * Draw.InstanceCount; e++) Attribute1.push_back(-100.0f - 2.0f * e);
+        Draw.Buffers = {{0, Texels(TextureFormat::R32Float, Attribute0)},
+                        {1, Texels(TextureFormat::R32Float, Attribute1), 0, 4, 4, true}};
+    }
+
+    // Translates the vertex program `vertexOps`, whose vertices are `vertexWords` words, and the
+    // triangle strip geometry program `geometryOps` (`passthrough` or not) as a chain; runs the
+    // vertex program over the draw, then the geometry program over the vertices it wrote (which
+    // become `geometry`'s, whose output buffers take the program's sizes).
+    GeometryOutput Run(const std::vector<uint64_t>& vertexOps, uint32_t vertexWords,
+                       const std::vector<uint64_t>& geometryOps, bool passthrough, GeometryDraw& geometry,
+                       std::string& error) const {
+        const auto [vertexProgram, geometryProgram] =
+            TranslateChainAsCompute(Program(vertexOps, Header(StageHeader(ShaderStage::Vertex))), {},
+                                    Program(geometryOps, Header(StripHeader(passthrough))), TrianglesState(), error);
+        if (!error.empty()) return {};
+        if (!IsValidModule(vertexProgram.ModuleBytes) || !IsValidModule(geometryProgram.ModuleBytes)) {
+            error = "a module is not valid";
+            return {};
+        }
+        geometry.SizeFor(geometryProgram);
+        geometry.VertexWords = RunVertexStage(vertexProgram, Draw, vertexWords, error);
+        if (!error.empty()) return {};
+        geometry.VertexWords.resize(Draw.InstanceCount * Draw.VertexCount * vertexWords);
+        return RunGeometryStage(geometryProgram, geometry, error);
+    }
+};
+
+TEST(VertexAsComputeExecution, VertexAndGeometryProgramsChainedAsComputeAgreeOnTheVertexData) {
+    FW_REQUIRE_VULKAN();
+    // The vertex program: position = attribute 0 (per vertex), clip distance 0 = its y, output 1 =
+    // attribute 1 (per instance), front colour = (a1.y, a1.z, a1.w, a0.x + a1.x). Its vertices are
+    // the position, the point size, clip distance 0, user attribute 1 and user attribute 17 (the
+    // front colour's): 14 words, not the 133 a geometry program assumes without knowing it.
+    const std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4),  FaddR(8, 0, 4),   Ast(0, 0x70, 4),
+                                          Ast(1, 0x2C0),   Ast(4, 0x90, 4),  Ast(5, 0x280, 4), Exit()};
+    // The geometry program emits each input vertex's position, point size 2, output 0 = the
+    // vertex's output 1, and the vertex's front colour.
+    std::vector<uint64_t> geometryOps{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(12, Bits(2.0f))};
+    for (int v = 0; v < 3; v++) {
+        geometryOps.insert(geometryOps.end(),
+                           {Ald(0, 0x70, 4, 20 + v), Ald(4, 0x90, 4, 20 + v), Ald(8, 0x280, 4, 20 + v), Ast(0, 0x70, 4),
+                            Ast(12, 0x6C), Ast(4, 0x80, 4), Ast(8, 0x280, 4), Out(1)});
+    }
+    geometryOps.insert(geometryOps.end(), {Out(2), Exit()});
+    std::string failure;
+    GeometryDraw geometry;
+    geometry.OutputWords = 13;  // position, point size, output 0, user attribute 17
+    const ChainDraw chain(geometry);
+    const GeometryOutput output = chain.Run(vertexOps, 14, geometryOps, false, geometry, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                             const float* a0 = &chain.Attribute0[4 * vertex];
+                             const float* a1 = &chain.Attribute1[4 * n];
+                             return std::vector<uint32_t>{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
+                                                          Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3]),
+                                                          Bits(a1[1]), Bits(a1[2]), Bits(a1[3]), Bits(a0[0] + a1[0])};
+                         }));
+}
+
+TEST(VertexAsComputeExecution, PassthroughGeometryProgramsHandOnEveryUserAttributeOfTheVertexData) {
+    FW_REQUIRE_VULKAN();
+    // The passthrough program writes the point size 2, x = 7.5 of user attribute 3 (which then
+    // starts as (0, 0, 0, 1)) and the front colour (2, 7.5, 2, 7.5), which travels in user
+    // attribute 17; its epilogue emits each input vertex with its position and the user attributes
+    // of the vertex data, save the two it writes itself.
+    const std::vector<uint64_t> geometryOps{Mov32i(8, Bits(2.0f)), Mov32i(9, Bits(7.5f)), MovR(10, 8), MovR(11, 9),
+                                            Ast(8, 0x6C),          Ast(9, 0xB0),          Ast(8, 0x280, 4), Exit()};
+    const std::vector<uint32_t> own{Bits(7.5f), 0, 0, Bits(1.0f)};
+    const std::vector<uint32_t> ownColour{Bits(2.0f), Bits(7.5f), Bits(2.0f), Bits(7.5f)};
+    std::string failure;
+    {
+        SCOPED_TRACE("after a vertex program assumed to write every user attribute");
+        const ShaderProgram program = TranslateGeometry(geometryOps, failure, true);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+        GeometryDraw draw;
+        draw.SizeFor(program);  // a passthrough program emits the 3 vertices of its triangle
+        draw.OutputWords = kAssumedInputWords;
+        draw.VertexWords = AssumedVertexWords(draw);
+        const GeometryOutput output = RunGeometryStage(program, draw, failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ExpectGeometryOutput(output, ExpectedStrips(draw, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                                 const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                                 std::vector<uint32_t> words(in, in + kAssumedInputWords);
+                                 words[4] = Bits(2.0f);
+                                 std::copy(own.begin(), own.end(), words.begin() + 5 + 4 * 3);
+                                 std::copy(ownColour.begin(), ownColour.end(), words.begin() + 5 + 4 * 17);
+                                 return words;
+                             }));
+    }
+    {
+        // The vertex program writes the position (attribute 0), user attribute 1 (attribute 1) and
+        // a front colour of its own (attribute 0 again). The passthrough program's vertices hold the
+        // position, the point size and user attributes 1, 3 and 17.
+        SCOPED_TRACE("chained after its vertex program");
+        const std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(4, 0x90, 4),
+                                              Ast(0, 0x280, 4), Exit()};
+        GeometryDraw geometry;
+        geometry.OutputWords = 17;
+        const ChainDraw chain(geometry);
+        // The vertex program's vertices: position, point size, user attributes 1 and 17.
+        const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                                 const float* a0 = &chain.Attribute0[4 * vertex];
+                                 const float* a1 = &chain.Attribute1[4 * n];
+                                 std::vector<uint32_t> words{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
+                                                             Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+                                 words.insert(words.end(), own.begin(), own.end());
+                                 words.insert(words.end(), ownColour.begin(), ownColour.end());
+                                 return words;
+                             }));
     }
 }
 

@@ -197,6 +197,62 @@ TEST_F(VtgAsComputeTest, VertexOutputsAreWordsOfTheLocalVertexData) {
     EXPECT_EQ(accessor.LogLines, (std::vector<std::string>{"Invalid output \"UserDefined\"."}));
 }
 
+TEST_F(VtgAsComputeTest, AnOutputAddressedAtRunTimeFindsItsWordOrChangesNothing) {
+    // Only user attribute 0 has words (5 to 8). Location and component come from memory: the word
+    // is 5 + 4 × (the attributes with words below the location) + the component when the location
+    // has words, else word 0, which a store writes back unchanged and a load reads as 0.
+    Operand* location = Opaque(b.Local(), 0);
+    Operand* component = Opaque(b.Local(), 1);
+    b.Op(Instruction::Store, nullptr, {b.Const(static_cast<int>(IoVariable::UserDefined)), location, component, b.Const(9)})
+        ->StorageKind = StorageKind::Output;
+    Operation* read =
+        b.Op(Instruction::Load, b.Local(), {b.Const(static_cast<int>(IoVariable::UserDefined)), location, component});
+    read->StorageKind = StorageKind::Output;
+    Keep(read->Dest());
+    b.Return();
+    EXPECT_EQ(Transformed(ShaderStage::Vertex),
+              "B0 preds()\n"
+              "  %0 = Load{storage=StorageBuffer} 1, 0\n"
+              "  %1 = Load{storage=StorageBuffer} 1, 1\n"
+              "  %2 = CompareLessU32 %0, 32\n"
+              "  %3 = BitwiseAnd %0, 31\n"
+              "  %4 = ShiftRightU32 1, %3\n"
+              "  %5 = BitwiseAnd %4, 1\n"
+              "  %6 = CompareNotEqual %5, 0\n"
+              "  %7 = LogicalAnd %2, %6\n"
+              "  %8 = ShiftLeft 1, %3\n"
+              "  %9 = Subtract %8, 1\n"
+              "  %10 = BitwiseAnd 1, %9\n"
+              "  %11 = BitCount %10\n"
+              "  %12 = BitwiseAnd %1, 3\n"
+              "  %13 = ShiftLeft %11, 2\n"
+              "  %14 = Add %13, %12\n"
+              "  %15 = Add 5, %14\n"
+              "  %16 = ConditionalSelect %7, %15, 0\n"
+              "  %17 = Load{storage=LocalMemory} 0, %16\n"
+              "  %18 = ConditionalSelect %7, 9, %17\n"
+              "  Store{storage=LocalMemory} 0, %16, %18\n"
+              "  %19 = CompareLessU32 %0, 32\n"
+              "  %20 = BitwiseAnd %0, 31\n"
+              "  %21 = ShiftRightU32 1, %20\n"
+              "  %22 = BitwiseAnd %21, 1\n"
+              "  %23 = CompareNotEqual %22, 0\n"
+              "  %24 = LogicalAnd %19, %23\n"
+              "  %25 = ShiftLeft 1, %20\n"
+              "  %26 = Subtract %25, 1\n"
+              "  %27 = BitwiseAnd 1, %26\n"
+              "  %28 = BitCount %27\n"
+              "  %29 = BitwiseAnd %1, 3\n"
+              "  %30 = ShiftLeft %28, 2\n"
+              "  %31 = Add %30, %29\n"
+              "  %32 = Add 5, %31\n"
+              "  %33 = ConditionalSelect %24, %32, 0\n"
+              "  %34 = Load{storage=LocalMemory} 0, %33\n"
+              "  %35 = ConditionalSelect %24, %34, 0\n"
+              "  Store{storage=StorageBuffer} 2, 0, %35\n"
+              "  Return\n");
+}
+
 TEST_F(VtgAsComputeTest, OtherStagesAndProgramsNotRunAsComputeStay) {
     for (auto [stage, features] : {std::pair{ShaderStage::Vertex, FeatureFlags::None},
                                    std::pair{ShaderStage::Fragment, FeatureFlags::VtgAsCompute}}) {
@@ -341,16 +397,12 @@ TEST_F(VtgAsComputeTest, GeometryInputsAreReadFromTheVertexStageOutput) {
               "  %14 = Add %13, 8\n"
               "  %15 = Load{storage=StorageBuffer} 0, 0, %14\n"
               "  Store{storage=StorageBuffer} 2, 1, %15\n"
-              "  %16 = Load{storage=ConstantBuffer} 1, 0, 0\n"
-              "  %17 = Load{storage=Input} 15, 0\n"
-              "  %18 = Load{storage=Input} 15, 1\n"
-              "  %19 = Multiply %18, %16\n"
-              "  %20 = Add %19, %17\n"
-              "  Store{storage=StorageBuffer} 2, 2, %20\n"
-              "  %21 = Load{storage=Input} 15, 2\n"
-              "  Store{storage=StorageBuffer} 2, 3, %21\n"
-              "  %22 = Load{storage=Input} 14\n"
-              "  Store{storage=StorageBuffer} 2, 4, %22\n"
+              "  %16 = Load{storage=Input} 15, 0\n"
+              "  Store{storage=StorageBuffer} 2, 2, %16\n"
+              "  %17 = Load{storage=Input} 15, 2\n"
+              "  Store{storage=StorageBuffer} 2, 3, %17\n"
+              "  %18 = Load{storage=Input} 14\n"
+              "  Store{storage=StorageBuffer} 2, 4, %18\n"
               "  Return\n");
     EXPECT_EQ(accessor.LogLines, (std::vector<std::string>{"Invalid input \"FrontFacing\"."}));
 }
