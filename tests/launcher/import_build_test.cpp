@@ -299,9 +299,10 @@ TEST(ImportBuild, APlayersEntryWhereTheNewBuildWouldBePutTogetherStopsTheImport)
         e.make(entry, sc.outside + "/linked");
         // What is at `path`, a link not followed: a file's bytes, a folder's files, a link's target.
         auto contents = [](const std::string& path) {
-            if (fs::is_symlink(path)) return std::map<std::string, std::string>{{"->", fs::read_symlink(path).string()}};
+            using Contents = std::map<std::string, std::string>;
+            if (fs::is_symlink(path)) return Contents{{"->", fs::read_symlink(path).string()}};
             if (fs::is_directory(path)) return snapshot(path);
-            return std::map<std::string, std::string>{{"file", slurp(path)}};
+            return Contents{{"file", slurp(path)}};
         };
         const auto entry_before = contents(entry), build_before = snapshot(b), outside_before = snapshot(sc.outside);
         const std::string src = sc.tmp / "stick/tvrm-build";
