@@ -229,6 +229,15 @@ ImportOutcome copy_failure(const std::string& to, const std::string& err) {
                    "Check the free space and permissions there, then import again.");
 }
 
+// An entry that the import did not make lies where it puts the new build together.
+ImportOutcome stage_in_the_way(const std::string& to, const std::string& stage) {
+    return failure("copy", "The build could not be copied in.",
+                   "Copying into " + to + " failed (" + stage +
+                       " is in the way: the new build is put together under that name, and Fernwick did not "
+                       "make what is there; nothing was changed).",
+                   "Move or rename " + stage + ", then import again.");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Archives.
 
@@ -367,19 +376,87 @@ bool survey(const std::string& src, std::int64_t* total, std::string* link, std:
         err);
 }
 
-// Copies the checked build `src` beside the build folder `dest`, adds the player's files of the
-// old build, and swaps the two; where the file system cannot swap them at once, the old build is
-// set aside at `spare` meanwhile. The old build stays as it was when this fails.
-bool install(const std::string& src, const std::string& dest, const std::string& spare,
-             std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, std::string* err) {
+// The staging folder beside a build folder, named beside(dest, ".import"), holds the new build in
+// its folder kStagedBuild and, from before anything is copied until it is removed, the mark
+// kStagingMark. Beside a build folder that the player linked from the library, that name lies
+// among the player's own entries: the mark is how a later import tells its own leftover from them.
+constexpr char kStagedBuild[] = "build";
+constexpr char kStagingMark[] = "fernwick-import";
+constexpr char kStagingMarkText[] =
+    "Fernwick puts a new build together in this folder while it imports it, and removes the folder "
+    "when the import ends.\n";
+
+// Removes the staging folder `stage` that an import made (or nothing, when it is missing): every
+// entry but the mark, then the mark, then the folder, so that a stop at any point leaves a folder
+// that is marked still, or empty. The tests stop it after each step through test_stop_point
+// ("remove" and what was removed).
+bool remove_stage(const std::string& stage, std::string* err) {
+    if (!import_fs::lstat_of(stage).exists) return true;
+    const std::string mark = stage + "/" + kStagingMark;
+    std::error_code ec;
+    std::vector<std::string> entries;
+    for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != kStagingMark) entries.push_back(it->path().string());
+    for (const std::string& entry : entries) {
+        if (!ec) fs::remove_all(entry, ec);
+        if (!ec) test_stop_point("remove", entry);
+    }
+    if (!ec) fs::remove(mark, ec);
+    if (!ec) test_stop_point("remove", mark);
+    if (!ec) fs::remove(stage, ec);
+    if (ec) {
+        if (err) *err = stage + " could not be removed: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Makes way for the staging folder `stage` of a new import. What an earlier import left there
+// goes: a folder (not a link) holding the mark as a regular file, or an empty folder (one stopped
+// before it marked its folder, or after it removed the mark). Anything else there is not the
+// launcher's and stays: false with *in_the_way set. In the library's own games folder
+// (`in_library`) the name is the launcher's alone, and whatever is there goes, also an unmarked
+// staging folder of a launcher from before the mark.
+bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, std::string* err) {
+    const import_fs::Stat st = import_fs::lstat_of(stage);
+    if (!st.exists) return true;
+    std::error_code ec;
+    if (!in_library) {
+        const bool empty = st.dir && fs::directory_iterator(stage, ec) == fs::directory_iterator() && !ec;
+        if (!st.dir || (!import_fs::lstat_of(stage + "/" + kStagingMark).regular && !empty)) {
+            *in_the_way = true;
+            return false;
+        }
+        return remove_stage(stage, err);
+    }
+    fs::remove_all(stage, ec);
+    if (ec) {
+        *err = stage + " could not be removed: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Copies the checked build `src` beside the build folder `dest` (into its staging folder, made
+// and marked first), adds the player's files of the old build, and swaps the two; where the file
+// system cannot swap them at once, the old build is set aside at `spare` meanwhile. `in_library`
+// tells that `dest` is the library's own games/ID rather than the player's folder it links to.
+// The old build stays as it was when this fails; when an entry not made by an import is in the
+// staging folder's way, *in_the_way is set and nothing is changed. The tests stop it once the
+// staging folder is made, marked, and filled, and once the builds are swapped, through
+// test_stop_point ("make" with the folder or the mark, "copy" and "swap" with the staging folder).
+bool install(const std::string& src, const std::string& dest, const std::string& spare, bool in_library,
+             std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, bool* in_the_way,
+             std::string* err) {
     const std::string stage = beside(dest, ".import");
+    const std::string staged = stage + "/" + kStagedBuild;
     std::error_code ec;
     fs::create_directories(fs::path(dest).parent_path(), ec);
 
     // A half-made new build that an interrupted earlier import left goes: what it holds of the
     // player's are second names (or copies) of the files of the build folder, where a set-aside
     // old build is back by now (restore_set_aside_build).
-    fs::remove_all(stage, ec);
+    if (!clear_stage(stage, in_library, in_the_way, err)) return false;
 
     const import_fs::Stat old = import_fs::lstat_of(dest);
     if (old.exists && !old.dir) {
@@ -388,30 +465,40 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     }
     auto give_up = [&](const std::string& why) {
         *err = why;
-        std::error_code rec;
-        fs::remove_all(stage, rec);
+        remove_stage(stage, nullptr);
         return false;
     };
 
-    if (!copy_tree_keep_player(src, stage, bytes_done, bytes_total, err)) return give_up(*err);
-    const std::string program = stage + "/" + kGameProgram;
-    if (!import_fs::lstat_of(stage + "/build-stamp.json").regular ||
+    if (!fs::create_directory(stage, ec)) {
+        *err = stage + ": " + (ec ? ec.message() : std::string("made by someone else meanwhile"));
+        return false;
+    }
+    test_stop_point("make", stage);
+    if (!import_fs::create_file(stage + "/" + kStagingMark, kStagingMarkText, err)) return give_up(stage + ": " + *err);
+    test_stop_point("make", stage + "/" + kStagingMark);
+
+    if (!copy_tree_keep_player(src, staged, bytes_done, bytes_total, err)) return give_up(*err);
+    const std::string program = staged + "/" + kGameProgram;
+    if (!import_fs::lstat_of(staged + "/build-stamp.json").regular ||
         (!import_fs::lstat_of(program).regular && !import_fs::lstat_of(program + kGameProgramAltSuffix).regular))
         return give_up("the copied build is incomplete");
-    if (old.exists && !carry_over(dest, stage, err)) return give_up(*err);
-    import_fs::add_owner_exec(stage + "/" + kGameProgram);
-    import_fs::add_owner_exec(stage + "/" + kTranslatorProgram);
+    if (old.exists && !carry_over(dest, staged, err)) return give_up(*err);
+    import_fs::add_owner_exec(staged + "/" + kGameProgram);
+    import_fs::add_owner_exec(staged + "/" + kTranslatorProgram);
     import_fs::sync_file_system(stage);
+    test_stop_point("copy", stage);
 
     if (!old.exists) {
-        fs::rename(stage, dest, ec);
+        fs::rename(staged, dest, ec);
         if (ec) return give_up(ec.message());
-        return true;
+    } else {
+        bool used_spare = false;
+        std::string why;
+        if (!import_fs::swap_folders(staged, dest, spare, &used_spare, &why)) return give_up(why);
+        test_stop_point("swap", stage);
+        if (used_spare) fs::remove_all(spare, ec);
     }
-    bool used_spare = false;
-    std::string why;
-    if (!import_fs::swap_folders(stage, dest, spare, &used_spare, &why)) return give_up(why);
-    fs::remove_all(used_spare ? spare : stage, ec);
+    remove_stage(stage, nullptr);
     return true;
 }
 
@@ -683,8 +770,10 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
     // where the link points.
     std::string dest = to;
     if (import_fs::lstat_of(to).link && fs::is_directory(to, ec)) dest = fs::canonical(to, ec).string();
-    if (ec || !install(src, dest, set_aside_place(to), bytes_done, bytes_total, &why))
-        return copy_failure(to, ec ? ec.message() : why);
+    if (ec) return copy_failure(to, ec.message());
+    bool in_the_way = false;
+    if (!install(src, dest, set_aside_place(to), dest == to, bytes_done, bytes_total, &in_the_way, &why))
+        return in_the_way ? stage_in_the_way(to, beside(dest, ".import")) : copy_failure(to, why);
 
     fs::remove_all(staging, ec);
     ImportOutcome ok;

@@ -11,7 +11,10 @@
 // checked there, joined by the player's own files of the old build (the saves folder `profile`,
 // the settings `gx9.ini`, the shader marker `shader-prepared.id`, and whatever else the old build
 // held that the new one does not) as hard links, and then swapped with the old build folder in
-// one rename. A failure before the swap leaves the old build exactly as it was.
+// one rename. A failure before the swap leaves the old build exactly as it was. That folder
+// (.B.import beside the build folder B) is marked as the import's own before anything goes into
+// it; beside a build folder that the player linked from the library, an entry of that name that
+// no import marked is the player's: the import is refused ("copy", naming it) and it stays.
 #pragma once
 
 #include <atomic>
@@ -120,6 +123,8 @@ Stat lstat_of(const std::string& path);
 // never through a link) with `from`'s permission bits less the set-id bits. False with the
 // system's text in *err.
 bool copy_file(const std::string& from, const std::string& to, std::uint64_t* size, std::string* err);
+// Creates the file `path`, which must not exist yet (a link there is not followed), holding `text`.
+bool create_file(const std::string& path, const std::string& text, std::string* err);
 // A second name `to` for the file `from`; when the file system cannot link, a copy.
 bool link_or_copy(const std::string& from, const std::string& to, std::string* err);
 // A new link `to` holding what the link `from` holds.

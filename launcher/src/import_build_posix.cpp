@@ -122,6 +122,15 @@ bool copy_file(const std::string& from, const std::string& to, std::uint64_t* si
     return true;
 }
 
+bool create_file(const std::string& path, const std::string& text, std::string* err) {
+    Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.fd < 0 || !write_all(out.fd, text.data(), text.size())) {
+        set(err, sys_text(errno));
+        return false;
+    }
+    return true;
+}
+
 bool link_or_copy(const std::string& from, const std::string& to, std::string* err) {
     if (::link(from.c_str(), to.c_str()) == 0) return true;
     const int e = errno;

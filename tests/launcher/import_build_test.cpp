@@ -1,6 +1,7 @@
 // --import-build end to end: the real launcher installs stand-in builds from folders and tar
 // archives over an earlier build, keeps the player's files, refuses what it must with its texts
 // and exit code, and never leaves the earlier build half replaced.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -264,6 +266,127 @@ TEST(ImportBuild, ABuildFolderThatIsALinkKeepsItsPlace) {
     EXPECT_EQ(slurp(elsewhere + "/build-id"), "new");
     EXPECT_EQ(slurp(elsewhere + "/profile/save1.dat"), "player save");
     EXPECT_FALSE(fs::exists(sc.tmp / "other-drive/.tvrm.import"));
+}
+
+// The player keeps the build on another drive, linked from games/tvrm, and has an entry of their
+// own named .tvrm.import beside it, the name under which an import puts the new build together
+// there: the import is refused, naming that entry, and the entry, the build and everything else
+// beside it stay as they were.
+TEST(ImportBuild, APlayersEntryWhereTheNewBuildWouldBePutTogetherStopsTheImport) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& entry, const std::string& elsewhere)> make;
+    } entries[] = {
+        {"a file", [](const std::string& p, const std::string&) { write_file(p, "the player's notes\n"); }},
+        {"a folder",
+         [](const std::string& p, const std::string&) {
+             write_file(p + "/notes.txt", "the player's notes\n");
+             write_file(p + "/profile/save1.dat", "a save the player keeps");
+         }},
+        {"a link to a folder",
+         [](const std::string& p, const std::string& elsewhere) {
+             write_file(elsewhere + "/notes.txt", "the player's notes\n");
+             fs::create_directory_symlink(elsewhere, p);
+         }},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        Scene sc;
+        const std::string drive = sc.tmp / "other-drive", b = drive + "/tvrm", entry = drive + "/.tvrm.import";
+        make_dir(drive);
+        fs::rename(sc.build, b);
+        fs::create_directory_symlink(b, sc.build);
+        e.make(entry, sc.outside + "/linked");
+        // What is at `path`, a link not followed: a file's bytes, a folder's files, a link's target.
+        auto contents = [](const std::string& path) {
+            using Contents = std::map<std::string, std::string>;
+            if (fs::is_symlink(path)) return Contents{{"->", fs::read_symlink(path).string()}};
+            if (fs::is_directory(path)) return snapshot(path);
+            return Contents{{"file", slurp(path)}};
+        };
+        const auto entry_before = contents(entry), build_before = snapshot(b), outside_before = snapshot(sc.outside);
+        const std::string src = sc.tmp / "stick/tvrm-build";
+        Scene::make_build(src);
+
+        RunResult r = sc.import(src);
+        EXPECT_EQ(r.code, 1) << r.err;
+        const std::string stage = fs::canonical(drive).string() + "/.tvrm.import";
+        EXPECT_EQ(r.out, report("copy", "The build could not be copied in.",
+                                "Copying into " + sc.build + " failed (" + stage +
+                                    " is in the way: the new build is put together under that name, and Fernwick "
+                                    "did not make what is there; nothing was changed).",
+                                "Move or rename " + stage + ", then import again."));
+        EXPECT_EQ(contents(entry), entry_before);
+        EXPECT_EQ(snapshot(b), build_before);
+        EXPECT_EQ(snapshot(sc.outside), outside_before);
+        std::set<std::string> beside;
+        for (const auto& it : fs::directory_iterator(drive))
+            beside.insert(it.path().filename().string());
+        EXPECT_EQ(beside, (std::set<std::string>{".tvrm.import", "tvrm"}));
+        EXPECT_TRUE(fs::is_symlink(sc.build));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+    }
+}
+
+// An import killed at any step of putting the new build together beside the build folder (the
+// library's own, or the player's folder linked from it), of swapping it in, and of clearing up:
+// the next import clears what the killed one left and installs the build whole, with the player's
+// files kept and nothing left beside the build folder.
+TEST(ImportBuild, AnImportKilledAtAnyStepLeavesTheNextOneFreeToInstall) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a linked build folder" : "the library's build folder");
+        Scene sc;
+        std::string b = sc.build;
+        if (linked) {
+            b = sc.tmp / "other-drive/tvrm";
+            make_dir(sc.tmp / "other-drive");
+            fs::rename(sc.build, b);
+            fs::create_directory_symlink(b, sc.build);
+        }
+        const std::string drive = fs::canonical(fs::path(b).parent_path()).string();
+        b = drive + "/tvrm";
+        const std::string stage = drive + "/.tvrm.import", mark = stage + "/fernwick-import";
+        const std::string spare = sc.home + "/games/.tvrm.previous";
+        const std::string src = sc.tmp / "stick/tvrm-build";
+        Scene::make_build(src);
+        const EnvChanges two_renames = {{"FW_TEST_NO_EXCHANGE", "1"}};
+        const struct {
+            const char* name;
+            std::string at;
+            EnvChanges env;
+        } cases[] = {
+            {"once the staging folder is made", "make " + stage, {}},
+            {"once it is marked", "make " + mark, {}},
+            {"once the new build is in it", "copy " + stage, {}},
+            {"once the builds are swapped", "swap " + stage, {}},
+            {"once the old build is cleared up", "remove " + stage + "/build", {}},
+            {"once the mark is removed", "remove " + mark, {}},
+            {"between two renames", "rename " + spare, two_renames},
+            {"after two renames", "rename " + b, two_renames},
+            {"once the mark is removed after two renames", "remove " + mark, two_renames},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            write_file(src + "/build-id", c.name);
+            EnvChanges env = c.env;
+            env["FW_TEST_KILL_AT"] = c.at;
+            RunResult killed = sc.import(src, env);
+            ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+
+            RunResult r = sc.import(src);
+            EXPECT_EQ(r.code, 0) << r.out << r.err;
+            EXPECT_EQ(fixed(r.out), sc.success_report());
+            EXPECT_EQ(slurp(sc.build + "/build-id"), c.name);
+            EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+            EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
+            EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "player settings");
+            EXPECT_FALSE(fs::exists(sc.build + "/fernwick-import"));
+            EXPECT_FALSE(fs::exists(sc.build + "/build"));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
+            EXPECT_FALSE(fs::exists(spare));
+            EXPECT_EQ(fs::is_symlink(sc.build), linked);
+        }
+    }
 }
 
 // An import stopped between the two renames of a swap (where the file system cannot swap two
