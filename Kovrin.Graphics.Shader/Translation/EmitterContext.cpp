@@ -5,6 +5,7 @@
 #include "Kovrin.Common/Arena.h"
 #include "Kovrin.Common/EnumFlags.h"
 #include "Kovrin.Graphics.Shader/InputTopology.h"
+#include "Kovrin.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Kovrin.Graphics.Shader/Translation/TranslatorContext.h"
@@ -139,14 +140,19 @@ void EmitterContext::EmitGeometryPassthrough() {
             position[c] = E::Load(*this, StorageKind::Input, IoVariable::Position, Const(v), Const(c));
         }
         for (int c = 0; c < 4; c++) E::Store(*this, StorageKind::Output, IoVariable::Position, Const(c), position[c]);
+        // Through the attribute map, so that the indices take the form the attributes are
+        // declared in (one array per vertex when they are indexed through a register).
         for (int a = 0; a < 32; a++) {
             if ((preserved >> a & 1) == 0) continue;
+            constexpr int kUserAttributeBase = 0x80;
             Operand* value[4];
             for (int c = 0; c < 4; c++) {
-                value[c] = E::Load(*this, StorageKind::Input, IoVariable::UserDefined, Const(a), Const(v), Const(c));
+                value[c] = Instructions::AttributeMap::GenerateAttributeLoad(*this, Const(v), kUserAttributeBase + 16 * a + 4 * c,
+                                                                            false, false);
             }
             for (int c = 0; c < 4; c++) {
-                E::Store(*this, StorageKind::Output, IoVariable::UserDefined, Const(a), Const(c), value[c]);
+                Instructions::AttributeMap::GenerateAttributeStore(*this, kUserAttributeBase + 16 * a + 4 * c, false,
+                                                                   value[c]);
             }
         }
         AppendBare(Instruction::EmitVertex);

@@ -59,7 +59,15 @@ TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor
       LocalMemorySize(localMemorySize),
       CodeSize(codeSize),
       Program(std::move(program)),
-      Options(options) {}
+      Options(options) {
+    // A passthrough geometry program hands on, from each input vertex, every user attribute the
+    // stage before it writes, save those it writes itself: the output initialisation leaves them
+    // alone and the epilogue copies them (EmitterContext::EmitGeometryPassthrough).
+    if (Definitions.GpPassthrough) {
+        AttributeUsage& usage = Program.AttributeUsage;
+        usage.PreservedOutputAttributes = VertexOutputUsage.UserAttributeMask & ~usage.UsedOutputAttributes;
+    }
+}
 
 int TranslatorContext::GetDepthRegister() const {
     return std::popcount(static_cast<uint32_t>(Definitions.OmapTargets)) + 1;

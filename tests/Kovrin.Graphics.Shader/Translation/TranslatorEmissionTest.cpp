@@ -142,13 +142,51 @@ TEST_F(Emission, PassthroughGeometryCopiesTheTopologysVertices) {
         vertices += text.substr(at + 24, 1);
     }
     EXPECT_EQ(vertices, "000022224444");
-    EXPECT_NE(text.find("Store{storage=Output} 23, 3, %11\nEmitVertex\nEndPrimitive\nReturn\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("EmitVertex\nEndPrimitive\nReturn\n"), std::string::npos) << text;
 
     Host.GraphicsState.Topology = InputTopology::Points;
     const std::string points = EmitText({Exit()}, Header(gs))[0];
     EXPECT_EQ(points.find("Input} 23, 1, "), std::string::npos) << points;
     EXPECT_NE(points.find("EmitVertex\nEndPrimitive\nReturn\n"), std::string::npos) << points;
+}
+
+// The stage before a passthrough geometry program may write any user attribute: each vertex hands
+// every one on, after the position, except one the program writes itself, which keeps its own
+// value (initialised, then stored).
+TEST_F(Emission, PassthroughGeometryHandsOnEveryUserAttributeItDoesNotWrite) {
+    HeaderFields gs{ShaderStage::Geometry};
+    gs.Passthrough = true;
+    Host.GraphicsState.Topology = InputTopology::Points;
+    const std::string text = EmitText({Ast(RZ, 0xA8), Exit()}, Header(gs))[0];
+    std::string expected =
+        "Store{storage=Output} 37, 2, 0, 0\n"
+        "Store{storage=Output} 37, 2, 1, 0\n"
+        "Store{storage=Output} 37, 2, 2, 0\n"
+        "Store{storage=Output} 37, 2, 3, 1065353216\n"
+        "MarkLabel L0\n"
+        "Store{storage=Output} 37, 2, 2, 0\n"
+        "%0 = Load{storage=Input} 23, 0, 0\n"
+        "%1 = Load{storage=Input} 23, 0, 1\n"
+        "%2 = Load{storage=Input} 23, 0, 2\n"
+        "%3 = Load{storage=Input} 23, 0, 3\n"
+        "Store{storage=Output} 23, 0, %0\n"
+        "Store{storage=Output} 23, 1, %1\n"
+        "Store{storage=Output} 23, 2, %2\n"
+        "Store{storage=Output} 23, 3, %3\n";
+    int next = 4;
+    for (int a = 0; a < 32; a++) {
+        if (a == 2) continue;
+        const std::string at = std::to_string(a) + ", ";
+        for (int c = 0; c < 4; c++) {
+            expected += "%" + std::to_string(next + c) + " = Load{storage=Input} 37, " + at + "0, " + std::to_string(c) + "\n";
+        }
+        for (int c = 0; c < 4; c++) {
+            expected += "Store{storage=Output} 37, " + at + std::to_string(c) + ", %" + std::to_string(next + c) + "\n";
+        }
+        next += 4;
+    }
+    expected += "EmitVertex\nEndPrimitive\nReturn\n";
+    EXPECT_EQ(text, expected);
 }
 
 // "0x" and the 16 hexadecimal digits of an instruction word.
