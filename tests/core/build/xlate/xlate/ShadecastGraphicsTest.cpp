@@ -495,6 +495,15 @@ std::vector<PairCase> MiddleStageCases() {
     return cases;
 }
 
+// A control program writing per-vertex output 0 and per-patch attribute 0, and an evaluation program
+// reading both: each keeps its own value.
+std::vector<PairCase> SharedIndexPatchCases() {
+    return {{"tessellation-vertex-and-patch-attribute-0", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+             FlatAttributesToTargets({0}), "", "", [](DrawJob& job) { QuadPatches(job, 1); },
+             [](size_t, uint32_t, uint32_t) { return PatchSum(); }, {}, 0.0f, {},
+             {{"tcs", ControlProgram(0), ""}, {"tes", EvaluationProgram(0), ""}}}};
+}
+
 // --- Samples whose offsets come from registers ---
 
 // A texture of `size` x `size` texels with every level down to 1 x 1, each
@@ -741,7 +750,7 @@ std::vector<PairCase> PointSizeCases() {
 
 std::vector<std::vector<PairCase>> AllCases() {
     return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases(),
-            OffsetSampleCases(), MiddleStageCases()};
+            OffsetSampleCases(), MiddleStageCases(), SharedIndexPatchCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
@@ -888,6 +897,10 @@ TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageC
 
 TEST_F(ShadecastGraphics, TessellationAndGeometryProgramsPassAttributesOn) { DrawAll(MiddleStageCases()); }
 
+TEST_F(ShadecastGraphics, PerPatchAndPerVertexAttributesOfOneIndexKeepTheirOwnValues) {
+    DrawAll(SharedIndexPatchCases());
+}
+
 TEST_F(ShadecastGraphics, RegisterAddressedLoadsAndStoresReachEveryWord) { DrawAll(RegisterAddressCases()); }
 
 TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserAttributes) {
@@ -910,6 +923,22 @@ TEST_F(ShadecastGraphics, ProgramUsingTheColoursUserAttributeIsRefused) {
     EXPECT_EQ(served.Out,
               "fail colour-clash InvalidOperationException: The fixed-function attribute at offset 0x280 travels in "
               "user attribute 17, which the program writes itself.\n");
+}
+
+// Per-patch attribute n takes location 31 - n: an evaluation program that also reads per-vertex
+// user attribute 31 cannot hold both, and its job fails by name.
+TEST_F(ShadecastGraphics, PerPatchAttributeOnAPerVertexAttributesLocationIsRefused) {
+    const std::vector<uint8_t> code =
+        Code(StageHeader(ShaderStage::TessellationEvaluation),
+             {Mov32i(9, 0), Ald(0, 0x80 + 16 * 31, 4, 9), AldPatch(4, 0x018, 4), Fadd(0, 0, 4), Ast(0, 0x80, 4), Exit()});
+    folder_->Write("patch-clash.bin", std::string(code.begin(), code.end()));
+    const RunResult served = RunProgram(
+        kShadecastProgram, {"--serve"},
+        R"({"job": {"key": "patch-clash", "code": "patch-clash.bin", "stage": "tes"}, "out": "refused"})" "\n",
+        ChildOptions{{}, {"ZNSH_STACK"}, folder_->Path.string()});
+    EXPECT_EQ(served.Out,
+              "fail patch-clash InvalidOperationException: Per-patch attribute 0 takes location 31, which a per-vertex "
+              "user attribute of the program also takes.\n");
 }
 
 TEST_F(ShadecastGraphics, VariableOffsetsMoveByTexelsOfTheSampledLevel) { DrawAll(OffsetSampleCases()); }
