@@ -13,9 +13,6 @@ using StructuredIr::IoDefinition;
 
 namespace {
 
-// The number of attributes the dynamically indexed forms declare.
-constexpr int kMaxAttributes = 16;
-
 void SortByLocation(std::vector<IoDefinition>& definitions) {
     std::stable_sort(definitions.begin(), definitions.end(),
                      [](const IoDefinition& a, const IoDefinition& b) { return a.Location < b.Location; });
@@ -117,13 +114,15 @@ void DeclarePerPatchAttribute(CodeGenContext& context, int index, bool isOutput)
                        ") patch " + (isOutput ? "out" : "in") + " vec4 patch_attr_" + std::to_string(index) + ";");
 }
 
-// The dynamically indexed form: one array of all attributes at location 0; in stages whose
-// attributes of that side are per vertex, an array of such arrays, one per vertex of the patch
-// or primitive (a bare attribute array is refused there).
+// The dynamically indexed form: one array of all attributes at location 0 (16, or 32 when the
+// program reaches a later one by a constant location); in stages whose attributes of that side are
+// per vertex, an array of such arrays, one per vertex of the patch or primitive (a bare attribute
+// array is refused there).
 void DeclareIndexedAttributes(CodeGenContext& context, bool isOutput) {
     const bool perVertex = Declarations::IsArrayAttributeGlsl(context.Definitions.Stage, isOutput);
     context.AppendLine(std::string("layout (location = 0) ") + (isOutput ? "out vec4 out_attr" : "in vec4 in_attr") +
-                       (perVertex ? "[]" : "") + "[" + std::to_string(kMaxAttributes) + "];");
+                       (perVertex ? "[]" : "") + "[" + std::to_string(context.Info.IndexedUserAttributeCount(isOutput)) +
+                       "];");
     context.AppendLine();
 }
 

@@ -48,6 +48,8 @@ uint64_t AldAt(int dest, int srcA, int words) {
 uint64_t AstAt(int first, int srcA, int words) {
     return Word(Id::Ast, Rd(first) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
 }
+// IPA of the word whose address register `srcA` holds.
+uint64_t IpaAt(int dest, int srcA) { return Word(Id::Ipa, Rd(dest) | Ra(srcA) | At(20, RZ) | Bit(38)); }
 // P0 = R`a` < `value` (floats; the immediate holds the upper 20 bits of `value`).
 uint64_t FsetpLess(int a, float value) {
     return Word(Id::FsetpI, At(3, 0) | At(0, kPT) | Ra(a) | Imm20(Bits(value) >> 12) | At(48, 1) | At(39, kPT));
@@ -364,6 +366,34 @@ std::vector<PairCase> FrontColourCases() {
                              const int attribute[] = {1, 3, 2};
                              return point ? AttributeValue(attribute[t], *point) : kCleared;
                          }});
+    }
+    // Beside user attributes indexed through a register: a vertex program storing user attribute 1
+    // through a register and the colour at its own offset, and a fragment program reading user
+    // attribute 1 through registers and the colour at its own offset.
+    {
+        std::vector<uint64_t> indexed;
+        for (int c = 0; c < 4; c++) {
+            indexed.push_back(Mov32i(8 + c, 0x90 + 4 * c));
+            indexed.push_back(IpaAt(c, 8 + c));
+        }
+        EmitIpa4(indexed, 4, 0x280);
+        std::vector<uint64_t> plain;
+        EmitIpa4(plain, 0, 0x90);
+        EmitIpa4(plain, 4, 0x280);
+        auto expected = [](size_t t, uint32_t x, uint32_t y) {
+            const auto point = PointAt(kPoints, x, y);
+            return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
+        };
+        auto prepare = [](DrawJob& job) {
+            Points(job, kPoints);
+            FloatTargets(job, {0, 1});
+        };
+        cases.push_back({"front-colour-beside-indexed-stores",
+                         Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), plain), "", "", prepare, expected});
+        cases.push_back({"front-colour-beside-indexed-loads",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), indexed), "", "", prepare, expected});
     }
     return cases;
 }
@@ -771,24 +801,32 @@ protected:
             }
         }
         translated_ = new std::map<std::string, Translated>(TranslateJobs(*folder_, jobs));
-        translatedGlsl_ = new std::map<std::string, Translated>(TranslateJobsToGlsl(jobs));
+        glslFailures_ = new std::map<std::string, std::string>();
+        translatedGlsl_ = new std::map<std::string, Translated>(TranslateJobsToGlsl(jobs, *glslFailures_));
     }
     static void TearDownTestSuite() {
+        delete glslFailures_;
         delete translatedGlsl_;
         delete translated_;
         delete folder_;
     }
 
-    // The job's modules and reports of `c`'s stages from `translated`, in pipeline order; false
-    // when a stage was not translated.
-    static bool Modules(const PairCase& c, const std::map<std::string, Translated>& translated, DrawJob& job,
+    // The job's modules and reports of `c`'s stages from `translated`, in pipeline order; false,
+    // with a failure saying why from `failures` when it knows, when a stage was not translated.
+    static bool Modules(const PairCase& c, const std::map<std::string, Translated>& translated,
+                        const std::map<std::string, std::string>& failures, DrawJob& job,
                         std::vector<std::string>& reports) {
         std::vector<std::string> stages{"vs"};
         for (const MiddleStage& stage : c.Middle) stages.push_back(stage.Stage);
         stages.push_back("fs");
         for (const std::string& stage : stages) {
             const auto found = translated.find(c.Key + "-" + stage);
-            if (found == translated.end()) return false;
+            if (found == translated.end()) {
+                const auto failure = failures.find(c.Key + "-" + stage);
+                ADD_FAILURE() << c.Key << "-" << stage << " not translated"
+                              << (failure == failures.end() ? "" : ": " + failure->second);
+                return false;
+            }
             reports.push_back(found->second.Report);
             std::vector<uint8_t>& module = stage == "vs"    ? job.VertexModule
                                            : stage == "tcs" ? job.TessControlModule
@@ -804,22 +842,20 @@ protected:
     // compares every target and the depth.
     static void DrawAll(const std::vector<PairCase>& cases) {
         for (const PairCase& c : cases) {
-            for (const auto& [language, translated] :
-                 {std::pair<const char*, const std::map<std::string, Translated>*>{"SPIR-V", translated_},
-                  {"GLSL", translatedGlsl_}}) {
-                SCOPED_TRACE(c.Key + " through " + language);
-                Draw(c, *translated);
+            {
+                SCOPED_TRACE(c.Key + " through SPIR-V");
+                Draw(c, *translated_, {});
             }
+            SCOPED_TRACE(c.Key + " through GLSL");
+            Draw(c, *translatedGlsl_, *glslFailures_);
         }
     }
 
-    static void Draw(const PairCase& c, const std::map<std::string, Translated>& translated) {
+    static void Draw(const PairCase& c, const std::map<std::string, Translated>& translated,
+                     const std::map<std::string, std::string>& failures) {
         DrawJob job;
         std::vector<std::string> reports;
-        if (!Modules(c, translated, job, reports)) {
-            ADD_FAILURE() << "not translated";
-            return;
-        }
+        if (!Modules(c, translated, failures, job, reports)) return;
         std::string error;
         if (!job.BindReports(reports, error)) {
             ADD_FAILURE() << error;
@@ -887,11 +923,13 @@ protected:
     static TempFolder* folder_;
     static std::map<std::string, Translated>* translated_;
     static std::map<std::string, Translated>* translatedGlsl_;
+    static std::map<std::string, std::string>* glslFailures_;
 };
 
 TempFolder* ShadecastGraphics::folder_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translatedGlsl_ = nullptr;
+std::map<std::string, std::string>* ShadecastGraphics::glslFailures_ = nullptr;
 
 TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageCases()); }
 

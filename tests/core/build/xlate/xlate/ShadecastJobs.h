@@ -99,8 +99,10 @@ inline Kovrin::Graphics::Shader::ShaderStage StageOfWord(const std::string& word
 // Translates the graphics `jobs` through the GLSL back end as shadecast translates them to SPIR-V
 // (its accessor over the job's members, its debug flag, its resource report) and compiles each text
 // with glslangValidator for Vulkan 1.1; spirv-val must accept the module. A job whose translation
-// fails or whose text does not compile is recorded as a failure and left out.
-inline std::map<std::string, Translated> TranslateJobsToGlsl(const std::vector<GuestJob>& jobs) {
+// fails or whose text does not compile is left out, and why goes into `failures` by key (so that
+// the test drawing it fails, not the whole suite).
+inline std::map<std::string, Translated> TranslateJobsToGlsl(const std::vector<GuestJob>& jobs,
+                                                             std::map<std::string, std::string>& failures) {
     using namespace Kovrin::Graphics::Shader;
     Kovrin::Graphics::Shader::Testing::Glslang glslang;
     SpvTest::SpirvTools tools;
@@ -117,18 +119,18 @@ inline std::map<std::string, Translated> TranslateJobsToGlsl(const std::vector<G
         try {
             program = TvshXlate::RunTranslator(accessor, options);
         } catch (const std::exception& e) {
-            ADD_FAILURE() << job.Key << ": the GLSL translation fails: " << e.what();
+            failures[job.Key] = std::string("the GLSL translation fails: ") + e.what();
             continue;
         }
         std::string messages;
         Translated t{glslang.Compile(program.Code, StageOfWord(stage.value_or("")), messages),
                      TvshXlate::ResourceReport::Build(job.Key, stage, accessor, program.Info).ToText()};
         if (t.Module.empty()) {
-            ADD_FAILURE() << job.Key << ": glslangValidator refuses the GLSL text: " << messages << "\n" << program.Code;
+            failures[job.Key] = "glslangValidator refuses the GLSL text: " + messages + "\n" + program.Code;
             continue;
         }
         if (!tools.Validate(t.Module, messages)) {
-            ADD_FAILURE() << job.Key << ": no valid module from the GLSL text: " << messages << "\n" << program.Code;
+            failures[job.Key] = "no valid module from the GLSL text: " + messages + "\n" + program.Code;
             continue;
         }
         translated[job.Key] = std::move(t);
