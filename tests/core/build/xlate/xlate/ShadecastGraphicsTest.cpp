@@ -508,6 +508,34 @@ std::vector<PairCase> MiddleStageCases() {
                          return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
                      },
                      {}, 0.0f, {}, {GeometryProgram("points", 1, 1)}});
+    // A passthrough geometry program (no code of its own) hands on user attribute 0, which the vertex
+    // program writes, with each vertex: points read flat, and the quad's triangles (the header's
+    // output topology a triangle strip) read the pixel's centre, perspective-correct.
+    HeaderFields passthrough = StageHeader(ShaderStage::Geometry);
+    passthrough.Passthrough = true;
+    const std::vector<uint8_t> passthroughCode = Code(passthrough, {Exit()});
+    passthrough.OutputTopology = 7;
+    const std::vector<uint8_t> passthroughTrianglesCode = Code(passthrough, {Exit()});
+    cases.push_back({"geometry-passthrough-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     FlatAttributesToTargets({0}), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         FloatTargets(job, {0});
+                     },
+                     AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
+                     {{"gs", passthroughCode, R"(, "topology": "points")"}}});
+    cases.push_back({"geometry-passthrough-triangles", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     Fragment(FragmentHeader(0xF, 0xAA), {Ipa(0, 0x80), Ipa(1, 0x84), Ipa(2, 0x88), Ipa(3, 0x8C)}),
+                     "", "",
+                     [](DrawJob& job) {
+                         Quad(job);
+                         FloatTargets(job, {0});
+                     },
+                     [](size_t, uint32_t x, uint32_t y) {
+                         const Texel centre = DrawJob().PixelCentre(x, y);
+                         return Texel{centre[0], centre[1], Bits(0.5f), Bits(1.0f)};
+                     },
+                     {}, 1e-5f, {}, {{"gs", passthroughTrianglesCode, R"(, "topology": "triangles")"}}});
     // Two patches covering the viewport, each vertex's output at location 1 and the per-patch
     // attribute at their own locations; then the same through a geometry program on triangles.
     auto patches = [](bool geometry) {
