@@ -514,6 +514,8 @@ std::vector<PairCase> MiddleStageCases() {
     HeaderFields passthrough = StageHeader(ShaderStage::Geometry);
     passthrough.Passthrough = true;
     const std::vector<uint8_t> passthroughCode = Code(passthrough, {Exit()});
+    const std::vector<uint8_t> passthroughIndexedCode =
+        Code(passthrough, {Mov32i(8, 0x80), AldAt(4, 8, 4), Ast(4, 0xB0, 4), Exit()});
     passthrough.OutputTopology = 7;
     const std::vector<uint8_t> passthroughTrianglesCode = Code(passthrough, {Exit()});
     cases.push_back({"geometry-passthrough-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
@@ -524,6 +526,16 @@ std::vector<PairCase> MiddleStageCases() {
                      },
                      AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
                      {{"gs", passthroughCode, R"(, "topology": "points")"}}});
+    // The same when the geometry program reads its inputs through a register (one array, which
+    // then holds every attribute handed on) and writes user attribute 3 itself.
+    cases.push_back({"geometry-passthrough-indexed-inputs", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     FlatAttributesToTargets({0}), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         FloatTargets(job, {0});
+                     },
+                     AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
+                     {{"gs", passthroughIndexedCode, R"(, "topology": "points")"}}});
     cases.push_back({"geometry-passthrough-triangles", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
                      Fragment(FragmentHeader(0xF, 0xAA), {Ipa(0, 0x80), Ipa(1, 0x84), Ipa(2, 0x88), Ipa(3, 0x8C)}),
                      "", "",
