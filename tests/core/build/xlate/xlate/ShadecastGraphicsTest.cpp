@@ -508,6 +508,19 @@ std::vector<PairCase> MiddleStageCases() {
                          return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
                      },
                      {}, 0.0f, {}, {GeometryProgram("points", 1, 1)}});
+    // The same points as the ends of two lines, each line emitted as its two end points.
+    cases.push_back({"geometry-lines-to-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     FlatAttributesToTargets({0, 2}), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         job.Topology = Primitives::LineList;
+                         FloatTargets(job, {0, 1});
+                     },
+                     [](size_t t, uint32_t x, uint32_t y) {
+                         const auto point = PointAt(kPoints, x, y);
+                         return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                     },
+                     {}, 0.0f, {}, {GeometryProgram("lines", 2, 1)}});
     // A passthrough geometry program (no code of its own) hands on user attribute 0, which the vertex
     // program writes, with each vertex: points read flat, and the quad's triangles (the header's
     // output topology a triangle strip) read the pixel's centre, perspective-correct.
