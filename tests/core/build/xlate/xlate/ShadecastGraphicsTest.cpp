@@ -368,8 +368,8 @@ std::vector<PairCase> FrontColourCases() {
                          }});
     }
     // Beside user attributes indexed through a register: a vertex program storing user attribute 1
-    // through a register and the colour at its own offset, and a fragment program reading user
-    // attribute 1 through registers and the colour at its own offset.
+    // through a register and the colour at its own offset, a fragment program reading user
+    // attribute 1 through registers and the colour at its own offset, and the two together.
     {
         std::vector<uint64_t> indexed;
         for (int c = 0; c < 4; c++) {
@@ -393,6 +393,9 @@ std::vector<PairCase> FrontColourCases() {
                          Fragment(FragmentHeader(0xFF, 0x55 << 8), plain), "", "", prepare, expected});
         cases.push_back({"front-colour-beside-indexed-loads",
                          Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), indexed), "", "", prepare, expected});
+        cases.push_back({"front-colour-beside-indexed-stores-and-loads",
+                         Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55 << 8), indexed), "", "", prepare, expected});
     }
     return cases;
