@@ -103,6 +103,13 @@ const ModuleCase kCases[] = {
     {"FragmentPositionAndFixedFunctionInputs", {Ipa(0, 0x70), Ipa(1, 0x74), Ipa(2, 0x300), Ipa(3, 0x2AC), Exit()},
      StageHeader(ShaderStage::Fragment, 0xF), [](GpuGraphicsState& s) { s.YNegateEnabled = true; }},
     {"TessellationControlPosition", {Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Exit()}, TessControl()},
+    // Per-patch attribute 2 travels at location 29 on both sides, beside per-vertex attribute 0.
+    {"TessellationControlPerPatchAttribute",
+     {Mov32i(3, 0x3F800000), Ast(0, 0x80, 4), Ast(0, 0x38, 4) | 1ull << 31, Exit()}, TessControl(), {},
+     {"Patch", "Location 29", "Location 0"}},
+    {"TessellationEvaluationPerPatchAttribute",
+     {Ald(0, 0x38, 4) | 1ull << 31, Ald(4, 0x80, 4, 8), Ast(0, 0x80, 4), Ast(4, 0x90, 4), Exit()},
+     StageHeader(ShaderStage::TessellationEvaluation), {}, {"Patch", "Location 29", "Location 0"}},
     {"TessellationEvaluationWithViewportFix", {Ald(0, 0x2F0, 3), Mov32i(3, 0x3F800000), Ast(0, 0x70, 4), Exit()},
      StageHeader(ShaderStage::TessellationEvaluation), [](GpuGraphicsState& s) { s.ViewportTransformDisable = true; },
      {"BuiltIn TessCoord", "Fma"}},
