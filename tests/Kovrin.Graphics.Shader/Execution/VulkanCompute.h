@@ -1,8 +1,9 @@
 #pragma once
 
-// Runs a translated compute module, or draws a translated vertex and fragment module pair, on a
-// Vulkan device (Mesa's CPU driver in the tests) over a small model of the guest's memory, so that
-// tests compare the buffers and targets with what the guest code means.
+// Runs a translated compute module, or draws a translated vertex and fragment module pair (with
+// tessellation and geometry modules between them when a job has them), on a Vulkan device (Mesa's
+// CPU driver in the tests) over a small model of the guest's memory, so that tests compare the
+// buffers and targets with what the guest code means.
 //
 // The guest reaches buffer memory through 64-bit addresses that it reads from a constant buffer:
 // a storage buffer descriptor is three words at an even word offset of a constant buffer (low and

@@ -1,8 +1,9 @@
 // The draws of the execution harness, with GLSL written by hand: points land on the pixels whose
 // centres they name, attributes and constant buffers bound from hand-written reports reach both
 // stages, components the report's output map leaves out keep their clear value, triangles on the
-// viewport's edges cover every pixel once with their interpolated values and depth, and jobs the
-// harness cannot draw fail with a sentence.
+// viewport's edges cover every pixel once with their interpolated values and depth, tessellation
+// and geometry stages run between the two over points, lines and patches, and jobs the harness
+// cannot draw fail with a sentence.
 
 #include <gtest/gtest.h>
 
