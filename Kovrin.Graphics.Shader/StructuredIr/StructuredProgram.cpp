@@ -83,6 +83,7 @@ void RecordIndexedLocation(StructuredProgramContext& context, const Operation* o
 void AddIoDefinition(StructuredProgramContext& context, const Operation* operation) {
     StorageKind storageKind = operation->StorageKind;
     bool isOutput = storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch;
+    const bool isPerPatch = storageKind == StorageKind::InputPerPatch || storageKind == StorageKind::OutputPerPatch;
     auto ioVariable = static_cast<IoVariable>(operation->GetSource(0)->Value);
     int location = 0;
     int component = 0;
@@ -90,7 +91,7 @@ void AddIoDefinition(StructuredProgramContext& context, const Operation* operati
         !context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
         RecordIndexedLocation(context, operation, isOutput);
     }
-    if (context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+    if (context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput, isPerPatch)) {
         location = operation->GetSource(1)->Value;
         if (operation->SourcesCount() > 2 && operation->GetSource(2)->Type == OperandType::Constant &&
             ioVariable == IoVariable::UserDefined && context.Definitions.HasTransformFeedbackOutputs(isOutput)) {

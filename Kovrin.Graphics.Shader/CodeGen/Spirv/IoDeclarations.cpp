@@ -53,7 +53,7 @@ void DeclareInputOrOutput(CodeGenContext& context, const IoDefinition& definitio
     Spv::BuiltIn builtIn{};
     AggregateType type;
     if (variable == IoVariable::UserDefined) {
-        type = definitions.GetUserDefinedType(definition.Location, isOutput);
+        type = definitions.GetUserDefinedType(definition.Location, isOutput, isPerPatch);
     } else if (variable == IoVariable::FragmentOutputColor) {
         type = definitions.GetFragmentOutputColorType(definition.Location);
     } else {

@@ -406,13 +406,14 @@ std::vector<PairCase> FrontColourCases() {
 constexpr float kPatchValue[4] = {100, 200, 300, 400};
 
 // A control program of three output vertices: each invocation copies its vertex's position and user
-// attribute 1 (into per-vertex output `vertexOutput`), sets every tessellation level to 1 and
-// writes kPatchValue into per-patch attribute 0.
-std::vector<uint8_t> ControlProgram(int vertexOutput) {
+// attribute 1 (into per-vertex output `vertexOutput`, through a register address when `indexed`),
+// sets every tessellation level to 1 and writes kPatchValue into per-patch attribute 0.
+std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
     HeaderFields header = StageHeader(ShaderStage::TessellationControl);
     header.ThreadsPerInputPrimitive = 3;
     std::vector<uint64_t> ops = {S2r(8, 17), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4), Ald(4, 0x90, 4, 8),
-                                 Ast(4, 0x80 + 16 * vertexOutput, 4)};
+                                 Mov32i(9, static_cast<uint32_t>(0x80 + 16 * vertexOutput)),
+                                 indexed ? AstAt(4, 9, 4) : Ast(4, 0x80 + 16 * vertexOutput, 4)};
     for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, Bits(1.0f)));
     ops.push_back(AstPatch(12, 0x000, 4));
     ops.push_back(AstPatch(12, 0x010, 2));
@@ -424,8 +425,9 @@ std::vector<uint8_t> ControlProgram(int vertexOutput) {
 
 // An evaluation program over the triangle of the patch's three control points (the position at
 // tessellation coordinate (u, v) is u P0 + v P1 + (1 - u - v) P2): it writes control point 0's
-// per-vertex attribute `vertexInput` plus per-patch attribute 0 into user attribute 0.
-std::vector<uint8_t> EvaluationProgram(int vertexInput) {
+// per-vertex attribute `vertexInput` (read through a register address when `indexed`) plus per-patch
+// attribute 0 into user attribute 0.
+std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
     std::vector<uint64_t> ops = {Mov32i(9, 0), Mov32i(10, 1), Mov32i(11, 2), Ald(0, 0x2F0, 2),
                                  Mov32i(3, Bits(-1.0f)), Mov32i(2, Bits(1.0f)), Ffma(2, 0, 3, 2), Ffma(2, 1, 3, 2),
                                  Ald(12, 0x70, 4, 9), Ald(16, 0x70, 4, 10), Ald(20, 0x70, 4, 11)};
@@ -435,7 +437,8 @@ std::vector<uint8_t> EvaluationProgram(int vertexInput) {
         ops.push_back(Ffma(24 + c, 20 + c, 2, 24 + c));
     }
     ops.push_back(Ast(24, 0x70, 4));
-    ops.push_back(Ald(4, 0x80 + 16 * vertexInput, 4, 9));
+    ops.push_back(Mov32i(8, static_cast<uint32_t>(0x80 + 16 * vertexInput)));
+    ops.push_back(indexed ? AldAt(4, 8, 4) : Ald(4, 0x80 + 16 * vertexInput, 4, 9));
     ops.push_back(AldPatch(28, 0x018, 4));
     for (int c = 0; c < 4; c++) ops.push_back(Fadd(4 + c, 4 + c, 28 + c));
     ops.push_back(Ast(4, 0x80, 4));
@@ -582,12 +585,19 @@ std::vector<PairCase> MiddleStageCases() {
 }
 
 // A control program writing per-vertex output 0 and per-patch attribute 0, and an evaluation program
-// reading both: each keeps its own value.
+// reading both: each keeps its own value; also when both programs reach their per-vertex
+// attributes through a register (one array), beside the per-patch attribute.
 std::vector<PairCase> SharedIndexPatchCases() {
-    return {{"tessellation-vertex-and-patch-attribute-0", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
-             FlatAttributesToTargets({0}), "", "", [](DrawJob& job) { QuadPatches(job, 1); },
-             [](size_t, uint32_t, uint32_t) { return PatchSum(); }, {}, 0.0f, {},
-             {{"tcs", ControlProgram(0), ""}, {"tes", EvaluationProgram(0), ""}}}};
+    std::vector<PairCase> cases;
+    for (bool indexed : {false, true}) {
+        cases.push_back({indexed ? "tessellation-indexed-vertex-and-patch-attribute-0"
+                                 : "tessellation-vertex-and-patch-attribute-0",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}), FlatAttributesToTargets({0}), "", "",
+                         [](DrawJob& job) { QuadPatches(job, 1); },
+                         [](size_t, uint32_t, uint32_t) { return PatchSum(); }, {}, 0.0f, {},
+                         {{"tcs", ControlProgram(0, indexed), ""}, {"tes", EvaluationProgram(0, indexed), ""}}});
+    }
+    return cases;
 }
 
 // --- Samples whose offsets come from registers ---
