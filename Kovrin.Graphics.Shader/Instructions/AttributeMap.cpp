@@ -137,17 +137,17 @@ const AttributeMap::AttributeEntry* Accessible(Translation::EmitterContext& cont
 
 // The sources after the variable's constant: the index table shared by loads and stores.
 std::vector<Operand*> Indices(const Translation::ShaderDefinitions& definitions, const AttributeMap::AttributeEntry& entry,
-                              IoVariable variable, int offset, bool isOutput, Operand* vertex) {
+                              IoVariable variable, int offset, bool isOutput, bool isPerPatch, Operand* vertex) {
     const int w = (offset - entry.BaseOffset) / 4;
     AggregateType type = entry.Type;
     if (variable == IoVariable::UserDefined) {
-        type = definitions.GetUserDefinedType(w / 4, isOutput);
+        type = definitions.GetUserDefinedType(w / 4, isOutput, isPerPatch);
     } else if (variable == IoVariable::FragmentOutputColor) {
         type = definitions.GetFragmentOutputColorType(w / 4);
     }
     const int n = AttributeMap::GetElementCount(type);
     const bool isArray = HasFlag(type, AggregateType::Array);
-    const bool perLocation = isArray || definitions.HasPerLocationInputOrOutput(variable, isOutput);
+    const bool perLocation = isArray || definitions.HasPerLocationInputOrOutput(variable, isOutput, isPerPatch);
     const int location = w / n;
     const int component = w % n;
     auto c = [](int value) { return OperandHelper::MakeConstant(value); };
@@ -192,7 +192,9 @@ Operand* AttributeMap::GenerateAttributeLoad(Translation::EmitterContext& contex
     const StorageKind kind = isPerPatch ? (isOutput ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch)
                                         : (isOutput ? StorageKind::Output : StorageKind::Input);
     std::vector<Operand*> sources{OperandHelper::MakeConstant(static_cast<int>(variable))};
-    for (Operand* index : Indices(definitions, *entry, variable, offset, isOutput, vertex)) sources.push_back(index);
+    for (Operand* index : Indices(definitions, *entry, variable, offset, isOutput, isPerPatch, vertex)) {
+        sources.push_back(index);
+    }
 
     Operand* result = OperandHelper::MakeLocal();
     context.Append(
@@ -211,7 +213,7 @@ void AttributeMap::GenerateAttributeStore(Translation::EmitterContext& context, 
         vertex = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
     }
     const IoVariable variable = VariableInStage(entry->IoVariable, definitions.Stage);
-    std::vector<Operand*> indices = Indices(definitions, *entry, variable, offset, true, vertex);
+    std::vector<Operand*> indices = Indices(definitions, *entry, variable, offset, true, isPerPatch, vertex);
     E::StoreIndexed(context, isPerPatch ? StorageKind::OutputPerPatch : StorageKind::Output,
                     static_cast<int>(variable), nullptr, indices, value);
 }

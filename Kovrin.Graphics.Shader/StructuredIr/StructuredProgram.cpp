@@ -66,13 +66,32 @@ AstOperation* NewOperation(const Operation* operation, Instruction inst, std::sp
     return node;
 }
 
+// A user attribute of a side indexed through a register is an element of one array, addressed
+// [vertex,] location, component; the vertex comes first on the inputs of the tessellation and
+// geometry stages and on the outputs of the control stage. Records a constant location.
+void RecordIndexedLocation(StructuredProgramContext& context, const Operation* operation, bool isOutput) {
+    const ShaderStage stage = context.Definitions.Stage;
+    const bool perVertex = stage == ShaderStage::TessellationControl ||
+                           (!isOutput && (stage == ShaderStage::TessellationEvaluation || stage == ShaderStage::Geometry));
+    const int at = perVertex ? 2 : 1;
+    if (operation->SourcesCount() <= at) return;
+    const Operand* location = operation->GetSource(at);
+    if (location->Type != OperandType::Constant || location->Value < 0 || location->Value >= 32) return;
+    (isOutput ? context.Info.IndexedOutputLocations : context.Info.IndexedInputLocations) |= 1u << location->Value;
+}
+
 void AddIoDefinition(StructuredProgramContext& context, const Operation* operation) {
     StorageKind storageKind = operation->StorageKind;
     bool isOutput = storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch;
+    const bool isPerPatch = storageKind == StorageKind::InputPerPatch || storageKind == StorageKind::OutputPerPatch;
     auto ioVariable = static_cast<IoVariable>(operation->GetSource(0)->Value);
     int location = 0;
     int component = 0;
-    if (context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+    if (ioVariable == IoVariable::UserDefined && (storageKind == StorageKind::Input || storageKind == StorageKind::Output) &&
+        !context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+        RecordIndexedLocation(context, operation, isOutput);
+    }
+    if (context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput, isPerPatch)) {
         location = operation->GetSource(1)->Value;
         if (operation->SourcesCount() > 2 && operation->GetSource(2)->Type == OperandType::Constant &&
             ioVariable == IoVariable::UserDefined && context.Definitions.HasTransformFeedbackOutputs(isOutput)) {

@@ -27,6 +27,17 @@ struct StructuredProgramInfo {
     std::vector<StructuredFunction*> Functions;
     Kovrin::Common::OrderedSet<IoDefinition, IoDefinition::Hash> IoDefinitions;
     ProgramHelperMask HelperFunctionsMask = ProgramHelperMask::None;
+    // On a side whose user attributes are indexed through a register (one array), bit n: user
+    // attribute n is also reached by a constant location (a fixed-function attribute travelling in
+    // user attribute 16 + i, an attribute a passthrough geometry program hands on).
+    uint32_t IndexedInputLocations = 0;
+    uint32_t IndexedOutputLocations = 0;
+
+    // The length of that side's array: 16, or 32 when a constant location beyond 15 is reached,
+    // so that the attribute keeps its own location as an element.
+    int IndexedUserAttributeCount(bool isOutput) const {
+        return ((isOutput ? IndexedOutputLocations : IndexedInputLocations) >> 16) != 0 ? 32 : 16;
+    }
 };
 
 }  // namespace Kovrin::Graphics::Shader::StructuredIr

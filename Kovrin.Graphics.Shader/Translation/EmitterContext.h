@@ -114,6 +114,8 @@ public:
 
 private:
     void EmitVertexAsComputePrologue();
+    // Each input vertex of the topology (adjacent ones left out): its position, then every user
+    // attribute of `PreservedOutputAttributes`, emitted; then the primitive ends.
     void EmitGeometryPassthrough();
     // False when the alpha test always fails (then Discard was appended).
     bool EmitFragmentOutputs();

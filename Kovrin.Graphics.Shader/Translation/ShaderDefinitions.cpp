@@ -91,9 +91,9 @@ bool ShaderDefinitions::HasTransformFeedbackOutputs(bool isOutput) const {
     return TransformFeedbackEnabled && (isOutput ? PreFragmentStage : Stage == ShaderStage::Fragment);
 }
 
-bool ShaderDefinitions::HasPerLocationInputOrOutput(IoVariable ioVariable, bool isOutput) const {
+bool ShaderDefinitions::HasPerLocationInputOrOutput(IoVariable ioVariable, bool isOutput, bool isPerPatch) const {
     if (ioVariable == IoVariable::UserDefined) {
-        return !(isOutput ? DynamicOutputIndexing : DynamicInputIndexing);
+        return isPerPatch || !(isOutput ? DynamicOutputIndexing : DynamicInputIndexing);
     }
     return ioVariable == IoVariable::FragmentOutputColor;
 }
@@ -120,8 +120,8 @@ AggregateType ShaderDefinitions::GetFragmentOutputColorType(int location) const 
     return AggregateType::Vector4 | AttributeTypeExtensions::get_Aggregate(type);
 }
 
-AggregateType ShaderDefinitions::GetUserDefinedType(int location, bool isOutput) const {
-    if (isOutput ? DynamicOutputIndexing : DynamicInputIndexing) {
+AggregateType ShaderDefinitions::GetUserDefinedType(int location, bool isOutput, bool isPerPatch) const {
+    if (!isPerPatch && (isOutput ? DynamicOutputIndexing : DynamicInputIndexing)) {
         return AggregateType::Array | AggregateType::Vector4 | AggregateType::FP32;
     }
     if (Stage != ShaderStage::Vertex || isOutput) {

@@ -95,8 +95,10 @@ public:
     bool HasTransformFeedbackOutputs() const;
     bool HasTransformFeedbackOutputs(bool isOutput) const;
 
-    // UserDefined: unless that side is indexed dynamically; FragmentOutputColor: always.
-    bool HasPerLocationInputOrOutput(IntermediateRepresentation::IoVariable ioVariable, bool isOutput) const;
+    // UserDefined: per-patch attributes (only immediate offsets reach them) always, the others
+    // unless that side is indexed dynamically; FragmentOutputColor: always.
+    bool HasPerLocationInputOrOutput(IntermediateRepresentation::IoVariable ioVariable, bool isOutput,
+                                     bool isPerPatch = false) const;
 
     // How many leading components (1-4) of user attribute `location` transform feedback writes as
     // one vector: `n` when `component` < n, else 1. Needs the outputs; an index past them raises
@@ -105,9 +107,10 @@ public:
 
     // Vector4 of colour target `location`'s base type (0-7, else IndexOutOfRangeException).
     AggregateType GetFragmentOutputColorType(int location) const;
-    // Array | Vector4 | FP32 for a dynamically indexed side; Vector4 of the vertex attribute's type
-    // for a Vertex input (location 0-31, else IndexOutOfRangeException); else Vector4 | FP32.
-    AggregateType GetUserDefinedType(int location, bool isOutput) const;
+    // Array | Vector4 | FP32 for a dynamically indexed side (per-patch attributes excepted); Vector4
+    // of the vertex attribute's type for a Vertex input (location 0-31, else
+    // IndexOutOfRangeException); else Vector4 | FP32.
+    AggregateType GetUserDefinedType(int location, bool isOutput, bool isPerPatch = false) const;
 
     // About vertex attribute `location` (0-31, else IndexOutOfRangeException).
     bool IsAttributeSint(int location) const;

@@ -48,6 +48,48 @@ void CheckEarlyNesting(const ControlFlowGraph& cfg, const std::string& name) {
     StructuredIr::StructuredProgram::CheckGotoCount(name, survey.Gotos);
 }
 
+// Per-patch and per-vertex attributes of the interface between the two tessellation programs share
+// one location space, and each program is translated without the other: per-patch attribute n takes
+// location 31 - n, from the top down, while per-vertex user attributes keep their own numbers from
+// the bottom up, so both sides agree whatever either of them reads or writes.
+constexpr int kTopPerPatchLocation = 31;
+
+void AssignPerPatchLocations(AttributeUsage& usage) {
+    usage.PerPatchLocations.emplace();
+    for (const Kovrin::Common::OrderedSet<int32_t>* set : {&usage.PerPatchOutputs, &usage.PerPatchInputs}) {
+        for (int32_t index : *set) usage.PerPatchLocations->TryAdd(index, kTopPerPatchLocation - index);
+    }
+}
+
+// Refuses a tessellation program whose per-patch attribute took a location that one of its per-vertex
+// user attributes of the same interface (the control program's outputs, the evaluation program's
+// inputs) also takes: no module can hold both.
+void CheckPerPatchLocations(const StructuredIr::StructuredProgramInfo& info, const AttributeUsage& usage,
+                            const ShaderDefinitions& definitions) {
+    using IntermediateRepresentation::IoVariable;
+    using IntermediateRepresentation::StorageKind;
+    const bool control = definitions.Stage == ShaderStage::TessellationControl;
+    if (!control && definitions.Stage != ShaderStage::TessellationEvaluation) return;
+    const StorageKind perVertexKind = control ? StorageKind::Output : StorageKind::Input;
+    const StorageKind perPatchKind = control ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch;
+    // Attributes indexed through a register are one array over locations 0-15.
+    const bool indexed = control ? definitions.DynamicOutputIndexing : definitions.DynamicInputIndexing;
+    uint32_t perVertex = 0;
+    for (const StructuredIr::IoDefinition& definition : info.IoDefinitions) {
+        if (definition.StorageKind != perVertexKind || definition.IoVariable != IoVariable::UserDefined) continue;
+        perVertex |= indexed ? 0xFFFFu : 1u << (definition.Location & 31);
+    }
+    for (const StructuredIr::IoDefinition& definition : info.IoDefinitions) {
+        if (definition.StorageKind != perPatchKind || definition.IoVariable != IoVariable::UserDefined) continue;
+        const int location = usage.GetPerPatchAttributeLocation(definition.Location);
+        if ((perVertex >> (location & 31) & 1) != 0) {
+            throw InvalidOperationException("Per-patch attribute " + std::to_string(definition.Location) +
+                                            " takes location " + std::to_string(location) +
+                                            ", which a per-vertex user attribute of the program also takes.");
+        }
+    }
+}
+
 }  // namespace
 
 TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor& gpuAccessor, uint64_t address,
@@ -61,6 +103,10 @@ TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor
       Program(std::move(program)),
       Options(options) {
     PreservePassthroughAttributes();
+    if (Definitions.Stage == ShaderStage::TessellationControl ||
+        Definitions.Stage == ShaderStage::TessellationEvaluation) {
+        AssignPerPatchLocations(Program.AttributeUsage);
+    }
 }
 
 void TranslatorContext::PreservePassthroughAttributes() {
@@ -232,6 +278,7 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
         functions, Program.AttributeUsage, definitions, resourceManager, Options.TargetLanguage, debugMode, true);
     // Both back ends make one construct of each nested block; a module allows only so many levels.
     StructuredIr::StructuredProgram::CheckNestingDepth(structured);
+    CheckPerPatchLocations(structured, Program.AttributeUsage, definitions);
 
     ShaderProgram program;
     ShaderProgramInfo& info = program.Info;

@@ -13,9 +13,6 @@ using StructuredIr::IoDefinition;
 
 namespace {
 
-// The number of attributes the dynamically indexed forms declare.
-constexpr int kMaxAttributes = 16;
-
 void SortByLocation(std::vector<IoDefinition>& definitions) {
     std::stable_sort(definitions.begin(), definitions.end(),
                      [](const IoDefinition& a, const IoDefinition& b) { return a.Location < b.Location; });
@@ -120,31 +117,42 @@ void DeclarePerPatchAttribute(CodeGenContext& context, int index, bool isOutput)
                        ") patch " + (isOutput ? "out" : "in") + " vec4 patch_attr_" + std::to_string(index) + ";");
 }
 
+// Whether a fragment program that indexes its inputs at run time has an input at `location`: one
+// the input map uses or, beyond the first 16, one the program names by its location (a
+// fixed-function attribute travelling there, which the input map does not describe).
+bool HasIndexedFragmentInput(const CodeGenContext& context, int location) {
+    return context.Definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType() != 0 ||
+           (location >= 16 && (context.Info.IndexedInputLocations >> location & 1) != 0);
+}
+
 // A fragment program that indexes its inputs at run time: an array of inputs shares one
 // interpolation, while each guest input has its own, and the guest's own correction of a
 // perspective input assumes that the host interpolated it with perspective and nothing else. So
 // every used location is an input of its own with its own qualifier, and the indexed loads read
 // a private array that main fills from them (`FillIndexedFragmentInputs`).
 void DeclareIndexedFragmentInputs(CodeGenContext& context) {
-    for (int location = 0; location < kMaxAttributes; location++) {
-        if (context.Definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType() == 0) {
+    const int count = context.Info.IndexedUserAttributeCount(false);
+    for (int location = 0; location < count; location++) {
+        if (!HasIndexedFragmentInput(context, location)) {
             continue;
         }
         const std::string at = std::to_string(location);
         context.AppendLine("layout (location = " + at + ") " + InterpolationQualifier(context, location) +
                            "in vec4 in_attr" + at + ";");
     }
-    context.AppendLine("vec4 in_attr[" + std::to_string(kMaxAttributes) + "];");
+    context.AppendLine("vec4 in_attr[" + std::to_string(count) + "];");
     context.AppendLine();
 }
 
-// The dynamically indexed form: one array of all attributes at location 0; in stages whose
-// attributes of that side are per vertex, an array of such arrays, one per vertex of the patch
-// or primitive (a bare attribute array is refused there).
+// The dynamically indexed form: one array of all attributes at location 0 (16, or 32 when the
+// program reaches a later one by a constant location); in stages whose attributes of that side are
+// per vertex, an array of such arrays, one per vertex of the patch or primitive (a bare attribute
+// array is refused there).
 void DeclareIndexedAttributes(CodeGenContext& context, bool isOutput) {
     const bool perVertex = Declarations::IsArrayAttributeGlsl(context.Definitions.Stage, isOutput);
     context.AppendLine(std::string("layout (location = 0) ") + (isOutput ? "out vec4 out_attr" : "in vec4 in_attr") +
-                       (perVertex ? "[]" : "") + "[" + std::to_string(kMaxAttributes) + "];");
+                       (perVertex ? "[]" : "") + "[" + std::to_string(context.Info.IndexedUserAttributeCount(isOutput)) +
+                       "];");
     context.AppendLine();
 }
 
@@ -180,10 +188,11 @@ void Declarations::FillIndexedFragmentInputs(CodeGenContext& context) {
     if (context.Definitions.Stage != ShaderStage::Fragment || !context.Definitions.DynamicInputIndexing) {
         return;
     }
-    for (int location = 0; location < kMaxAttributes; location++) {
+    for (int location = 0; location < context.Info.IndexedUserAttributeCount(false); location++) {
         const std::string at = std::to_string(location);
-        const bool used = context.Definitions.ImapTypes.at(static_cast<size_t>(location)).GetFirstUsedType() != 0;
-        context.AppendLine("in_attr[" + at + "] = " + (used ? "in_attr" + at : std::string("vec4(0.0)")) + ";");
+        context.AppendLine("in_attr[" + at + "] = " +
+                           (HasIndexedFragmentInput(context, location) ? "in_attr" + at : std::string("vec4(0.0)")) +
+                           ";");
     }
 }
 

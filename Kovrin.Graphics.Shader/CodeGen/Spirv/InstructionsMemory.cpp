@@ -84,7 +84,7 @@ SpvInstruction* GetStoragePointer(CodeGenContext& context, AstOperation* operati
             const auto& definitions = context.Definitions;
             int32_t location = 0;
             int32_t component = 0;
-            if (definitions.HasPerLocationInputOrOutput(variable, isOutput)) {
+            if (definitions.HasPerLocationInputOrOutput(variable, isOutput, isPerPatch)) {
                 location = ConstantSource(operation, 1, "Second")->Value;
                 firstIndex = 2;
                 if (operation->SourcesCount() > 2) {
@@ -98,7 +98,7 @@ SpvInstruction* GetStoragePointer(CodeGenContext& context, AstOperation* operati
                 }
             }
             if (variable == IoVariable::UserDefined) {
-                elementType = definitions.GetUserDefinedType(location, isOutput);
+                elementType = definitions.GetUserDefinedType(location, isOutput, isPerPatch);
             } else if (variable == IoVariable::FragmentOutputColor) {
                 elementType = definitions.GetFragmentOutputColorType(location);
             } else {

@@ -20,8 +20,6 @@ using TransformFeedbackVariable = Translation::ShaderDefinitions::TransformFeedb
 
 namespace {
 
-constexpr int kIndexedInputCount = 16;
-
 int InputVertexCount(const CodeGenContext& context) {
     return context.Stage() == ShaderStage::Geometry
                ? InputTopologyExtensions::get_InputVertexCount(context.Definitions.InputTopology())
@@ -55,7 +53,7 @@ void DeclareInputOrOutput(CodeGenContext& context, const IoDefinition& definitio
     Spv::BuiltIn builtIn{};
     AggregateType type;
     if (variable == IoVariable::UserDefined) {
-        type = definitions.GetUserDefinedType(definition.Location, isOutput);
+        type = definitions.GetUserDefinedType(definition.Location, isOutput, isPerPatch);
     } else if (variable == IoVariable::FragmentOutputColor) {
         type = definitions.GetFragmentOutputColorType(definition.Location);
     } else {
@@ -81,7 +79,9 @@ void DeclareInputOrOutput(CodeGenContext& context, const IoDefinition& definitio
         }
     }
 
-    SpvInstruction* spvType = context.GetType(type, IoMap::GetSpirvBuiltInArrayLength(variable));
+    SpvInstruction* spvType =
+        context.GetType(type, variable == IoVariable::UserDefined ? context.Info.IndexedUserAttributeCount(isOutput)
+                                                                  : IoMap::GetSpirvBuiltInArrayLength(variable));
     bool passthrough = false;
     if (!isPerPatch && IoMap::IsPerVertex(variable, context.Stage(), isOutput)) {
         spvType = ArrayOf(context, spvType, InputVertexCount(context));
@@ -226,14 +226,18 @@ void DeclareIndexedFragmentInputs(CodeGenContext& context) {
         return;
     }
     SpvInstruction* vec4 = Vec4Type(context);
-    SpvInstruction* arrayType = ArrayOf(context, vec4, kIndexedInputCount);
+    const int count = context.Info.IndexedUserAttributeCount(false);
+    SpvInstruction* arrayType = ArrayOf(context, vec4, count);
     SpvInstruction* array = context.Variable(context.TypePointer(Spv::StorageClass::Private, arrayType),
                                              Spv::StorageClass::Private);
     context.AddGlobalVariable(array);
     context.IndexedInputs = array;
-    for (int32_t location = 0; location < kIndexedInputCount; ++location) {
+    for (int32_t location = 0; location < count; ++location) {
         const int qualifier = context.Definitions.ImapTypes[static_cast<size_t>(location)].GetFirstUsedType();
-        if (qualifier == 0) {
+        // Beyond the first 16 the program reaches only what it names: the input map does not
+        // describe a fixed-function attribute travelling there.
+        const bool named = location >= 16 && (context.Info.IndexedInputLocations >> location & 1) != 0;
+        if (qualifier == 0 && !named) {
             continue;
         }
         SpvInstruction* input = context.Variable(context.TypePointer(Spv::StorageClass::Input, vec4),
@@ -296,12 +300,13 @@ void Declarations::FillIndexedFragmentInputs(CodeGenContext& context) {
     }
     SpvInstruction* vec4 = Vec4Type(context);
     SpvInstruction* pointerType = context.TypePointer(Spv::StorageClass::Private, vec4);
-    std::vector<SpvInstruction*> loaded(kIndexedInputCount, nullptr);
+    const int count = context.Info.IndexedUserAttributeCount(false);
+    std::vector<SpvInstruction*> loaded(static_cast<size_t>(count), nullptr);
     for (const auto& [variable, location] : context.IndexedInputLocations) {
         SpvInstruction* value = context.Load(vec4, variable);
         loaded.at(static_cast<size_t>(location)) = value;
     }
-    for (int32_t location = 0; location < kIndexedInputCount; ++location) {
+    for (int32_t location = 0; location < count; ++location) {
         SpvInstruction* value = loaded[static_cast<size_t>(location)];
         if (value == nullptr) {
             value = context.ConstantNull(vec4);

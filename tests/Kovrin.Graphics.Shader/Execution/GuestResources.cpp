@@ -260,19 +260,25 @@ std::array<std::uint32_t, 4> DrawJob::PixelCentre(std::uint32_t x, std::uint32_t
             std::bit_cast<std::uint32_t>(1.0f)};
 }
 
-bool DrawJob::BindReports(const std::string& vertexReport, const std::string& fragmentReport, std::string& error) {
+bool DrawJob::BindReports(const std::vector<std::string>& reports, std::string& error) {
+    if (reports.empty()) {
+        error = "no report to bind";
+        return false;
+    }
     nlohmann::json root;
-    if (!ParseReport(fragmentReport, root, error)) return false;
+    if (!ParseReport(reports.back(), root, error)) return false;
     const auto map = root.find("frag_out_map");
     if (map == root.end() || !map->is_number_integer() || *map < INT32_MIN || *map > INT32_MAX) {
         error = "the fragment report has no \"frag_out_map\"";
         return false;
     }
     const std::vector<BufferDescriptor> constantBuffers = ConstantBuffers, storageBuffers = StorageBuffers;
-    if (!BindReportBuffers(vertexReport, error) || !BindReportBuffers(fragmentReport, error)) {
-        ConstantBuffers = constantBuffers;
-        StorageBuffers = storageBuffers;
-        return false;
+    for (const std::string& report : reports) {
+        if (!BindReportBuffers(report, error)) {
+            ConstantBuffers = constantBuffers;
+            StorageBuffers = storageBuffers;
+            return false;
+        }
     }
     FragmentOutputMap = static_cast<std::uint32_t>(map->get<std::int64_t>());
     return true;

@@ -126,6 +126,8 @@ VulkanCompute::VulkanCompute() {
     }
     vkGetDeviceQueue(device->Handle, device->QueueFamily, 0, &device->Queue);
     _float64 = features.features.shaderFloat64 == VK_TRUE;
+    device->GeometryShaders = features.features.geometryShader == VK_TRUE;
+    device->Tessellation = features.features.tessellationShader == VK_TRUE;
     _device = std::move(device);
 }
 

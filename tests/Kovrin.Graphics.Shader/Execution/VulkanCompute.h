@@ -1,8 +1,9 @@
 #pragma once
 
-// Runs a translated compute module, or draws a translated vertex and fragment module pair, on a
-// Vulkan device (Mesa's CPU driver in the tests) over a small model of the guest's memory, so that
-// tests compare the buffers and targets with what the guest code means.
+// Runs a translated compute module, or draws a translated vertex and fragment module pair (with
+// tessellation and geometry modules between them when a job has them), on a Vulkan device (Mesa's
+// CPU driver in the tests) over a small model of the guest's memory, so that tests compare the
+// buffers and targets with what the guest code means.
 //
 // The guest reaches buffer memory through 64-bit addresses that it reads from a constant buffer:
 // a storage buffer descriptor is three words at an even word offset of a constant buffer (low and
@@ -192,17 +193,24 @@ struct ColorTarget {
     std::vector<std::array<std::uint32_t, 4>> Texels;
 };
 
-enum class Primitives { PointList, TriangleList };
+enum class Primitives { PointList, LineList, TriangleList, PatchList };
 
-// A draw of a translated vertex and fragment module pair into 32-bit colour targets and an optional
-// depth target. The viewport covers the targets (depth 0 to 1); nothing is culled, and triangles
-// wound counter-clockwise in framebuffer coordinates (y down) face the front. Colours are written
-// without blending.
+// A draw of translated modules into 32-bit colour targets and an optional depth target: a vertex
+// and a fragment module, with optionally a tessellation control and evaluation pair and a geometry
+// module between them. The viewport covers the targets (depth 0 to 1); nothing is culled, and
+// triangles wound counter-clockwise in framebuffer coordinates (y down) face the front. Colours are
+// written without blending.
 struct DrawJob : GuestResources {
-    // The SPIR-V modules; their entry points are "main".
+    // The SPIR-V modules; their entry points are "main". An empty tessellation or geometry module
+    // leaves that stage out; the two tessellation modules come together, with `PatchList`.
     std::vector<std::uint8_t> VertexModule;
+    std::vector<std::uint8_t> TessControlModule;
+    std::vector<std::uint8_t> TessEvaluationModule;
+    std::vector<std::uint8_t> GeometryModule;
     std::vector<std::uint8_t> FragmentModule;
     Primitives Topology = Primitives::PointList;
+    // Control points per patch of a `PatchList`.
+    std::uint32_t PatchControlPoints = 3;
     // Vertices per instance (the attributes need that many values) and instances.
     std::uint32_t VertexCount = 0;
     std::uint32_t InstanceCount = 1;
@@ -222,10 +230,10 @@ struct DrawJob : GuestResources {
     // The position (x, y, 0, 1 as float bits) of the centre of pixel (x, y) of the targets.
     std::array<std::uint32_t, 4> PixelCentre(std::uint32_t x, std::uint32_t y) const;
 
-    // Binds the buffers of both modules' reports (`BindReportBuffers`) and takes the fragment
-    // report's "frag_out_map" as `FragmentOutputMap`. False with `error` filled when either is no
-    // report or their bindings collide.
-    bool BindReports(const std::string& vertexReport, const std::string& fragmentReport, std::string& error);
+    // Binds the buffers of every stage's report (`BindReportBuffers`), in stage order with the
+    // fragment stage's last, and takes that one's "frag_out_map" as `FragmentOutputMap`. False with
+    // `error` filled when one is no report or their bindings collide; nothing is bound then.
+    bool BindReports(const std::vector<std::string>& reports, std::string& error);
 };
 
 class VulkanCompute {
@@ -258,7 +266,8 @@ public:
     // `job.VertexCount` vertices of `job.InstanceCount` instances once, and reads the targets back
     // into `job.Targets` and `job.Depths`, and the storage buffers and images as `Run` does.
     // Gives false with `error` filled as `Run` does, and when an attribute holds too few values,
-    // two targets share a location or the device cannot draw.
+    // two targets share a location, the stages do not fit the topology or the device cannot draw
+    // them.
     bool Draw(DrawJob& job, std::string& error);
 
     // Runs `module` over `groupsX` workgroups with `storageBuffers` (binding to words) bound as the

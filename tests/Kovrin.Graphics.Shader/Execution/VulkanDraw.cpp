@@ -1,5 +1,6 @@
-// Draws of the execution harness: a vertex and fragment module pair over the job's guest resources
-// into 32-bit colour targets and an optional depth target, which are read back after the draw.
+// Draws of the execution harness: a vertex and fragment module pair, with optional tessellation and
+// geometry stages between them, over the job's guest resources into 32-bit colour targets and an
+// optional depth target, which are read back after the draw.
 
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanRun.h"
 
@@ -12,7 +13,44 @@ namespace Kovrin::Graphics::Shader::Testing {
 namespace {
 
 constexpr int kMaxColorTargets = 8;
-constexpr VkPipelineStageFlags kShaderStages = VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+constexpr VkPipelineStageFlags kShaderStages =
+    VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_TESSELLATION_CONTROL_SHADER_BIT |
+    VK_PIPELINE_STAGE_TESSELLATION_EVALUATION_SHADER_BIT | VK_PIPELINE_STAGE_GEOMETRY_SHADER_BIT |
+    VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+
+// One shader stage of the draw: its module and what to call it in messages.
+struct Stage {
+    const std::vector<std::uint8_t>* Module;
+    VkShaderStageFlagBits Bit;
+    const char* Name;
+};
+
+// The job's stages in pipeline order, those without a module left out (the vertex and fragment
+// stages are always in).
+std::vector<Stage> StagesOf(const DrawJob& job) {
+    std::vector<Stage> stages{{&job.VertexModule, VK_SHADER_STAGE_VERTEX_BIT, "vertex module"}};
+    if (!job.TessControlModule.empty()) {
+        stages.push_back({&job.TessControlModule, VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, "tessellation control module"});
+    }
+    if (!job.TessEvaluationModule.empty()) {
+        stages.push_back(
+            {&job.TessEvaluationModule, VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT, "tessellation evaluation module"});
+    }
+    if (!job.GeometryModule.empty()) {
+        stages.push_back({&job.GeometryModule, VK_SHADER_STAGE_GEOMETRY_BIT, "geometry module"});
+    }
+    stages.push_back({&job.FragmentModule, VK_SHADER_STAGE_FRAGMENT_BIT, "fragment module"});
+    return stages;
+}
+
+VkPrimitiveTopology TopologyOf(Primitives primitives) {
+    switch (primitives) {
+        case Primitives::LineList: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        case Primitives::TriangleList: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        case Primitives::PatchList: return VK_PRIMITIVE_TOPOLOGY_PATCH_LIST;
+        default: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+    }
+}
 
 VkFormat TargetFormat(ComponentType type) {
     switch (type) {
@@ -30,9 +68,25 @@ struct Target {
 };
 
 // What the draw's inputs must hold before anything is made.
-bool CheckJob(const DrawJob& job, std::string& error) {
+bool CheckJob(const VulkanCompute::Device& device, const DrawJob& job, std::string& error) {
     if (job.Width == 0 || job.Height == 0) {
         error = "the targets have no pixels";
+        return false;
+    }
+    const bool tessellated = !job.TessControlModule.empty() || !job.TessEvaluationModule.empty();
+    if (tessellated != (job.Topology == Primitives::PatchList) ||
+        (tessellated && (job.TessControlModule.empty() || job.TessEvaluationModule.empty()))) {
+        error = "a patch list needs both tessellation modules, and they need a patch list";
+        return false;
+    }
+    if (tessellated && (job.PatchControlPoints == 0 || job.PatchControlPoints > device.Limits.maxTessellationPatchSize)) {
+        error = "the device takes patches of 1 to " + std::to_string(device.Limits.maxTessellationPatchSize) +
+                " control points, not " + std::to_string(job.PatchControlPoints);
+        return false;
+    }
+    if ((tessellated && !device.Tessellation) || (!job.GeometryModule.empty() && !device.GeometryShaders)) {
+        error = std::string("the Vulkan device has no ") + (tessellated && !device.Tessellation ? "tessellation" : "geometry") +
+                " stage";
         return false;
     }
     std::set<int> locations;
@@ -134,19 +188,14 @@ bool MakeTarget(Vk::Run& run, const DrawJob& job, VkFormat format, VkImageUsageF
 // the components that the fragment program writes.
 bool MakePipeline(Vk::Run& run, const DrawJob& job, VkPipelineLayout layout, VkRenderPass renderPass,
                   VkPipeline& pipeline) {
-    VkShaderModule vertex, fragment;
-    if (!run.MakeShader(job.VertexModule, "vertex module", vertex) ||
-        !run.MakeShader(job.FragmentModule, "fragment module", fragment)) {
-        return false;
+    std::vector<VkPipelineShaderStageCreateInfo> stages;
+    for (const Stage& stage : StagesOf(job)) {
+        VkPipelineShaderStageCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+        if (!run.MakeShader(*stage.Module, stage.Name, info.module)) return false;
+        info.stage = stage.Bit;
+        info.pName = "main";
+        stages.push_back(info);
     }
-    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stages[0].module = vertex;
-    stages[0].pName = "main";
-    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = fragment;
-    stages[1].pName = "main";
 
     std::vector<VkVertexInputBindingDescription> buffers;
     std::vector<VkVertexInputAttributeDescription> attributes;
@@ -161,8 +210,9 @@ bool MakePipeline(Vk::Run& run, const DrawJob& job, VkPipelineLayout layout, VkR
     vertexInput.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size());
     vertexInput.pVertexAttributeDescriptions = attributes.data();
     VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    assembly.topology = job.Topology == Primitives::PointList ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST
-                                                              : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    assembly.topology = TopologyOf(job.Topology);
+    VkPipelineTessellationStateCreateInfo tessellation{VK_STRUCTURE_TYPE_PIPELINE_TESSELLATION_STATE_CREATE_INFO};
+    tessellation.patchControlPoints = job.PatchControlPoints;
     const VkViewport viewport{0, 0, static_cast<float>(job.Width), static_cast<float>(job.Height), 0, 1};
     const VkRect2D scissor{{0, 0}, {job.Width, job.Height}};
     VkPipelineViewportStateCreateInfo viewportState{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
@@ -192,10 +242,11 @@ bool MakePipeline(Vk::Run& run, const DrawJob& job, VkPipelineLayout layout, VkR
     blend.pAttachments = blends.data();
 
     VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    info.stageCount = 2;
-    info.pStages = stages;
+    info.stageCount = static_cast<std::uint32_t>(stages.size());
+    info.pStages = stages.data();
     info.pVertexInputState = &vertexInput;
     info.pInputAssemblyState = &assembly;
+    info.pTessellationState = job.Topology == Primitives::PatchList ? &tessellation : nullptr;
     info.pViewportState = &viewportState;
     info.pRasterizationState = &raster;
     info.pMultisampleState = &multisample;
@@ -221,11 +272,13 @@ bool VulkanCompute::Draw(DrawJob& job, std::string& error) {
         error = "the Vulkan device's queue does not draw";
         return false;
     }
-    if (!CheckJob(job, error)) return false;
+    if (!CheckJob(*_device, job, error)) return false;
     Vk::Run run(*_device, error);
     const VkDevice device = run.Handle;
     Vk::BoundResources bound;
-    if (!bound.Bind(run, job, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT)) return false;
+    VkShaderStageFlags stageBits = 0;
+    for (const Stage& stage : StagesOf(job)) stageBits |= stage.Bit;
+    if (!bound.Bind(run, job, stageBits)) return false;
 
     std::vector<Target> colours(job.Targets.size());
     std::vector<VkImageView> views;

@@ -23,8 +23,10 @@ struct VulkanCompute::Device {
     VkDevice Handle = VK_NULL_HANDLE;
     VkQueue Queue = VK_NULL_HANDLE;
     std::uint32_t QueueFamily = 0;
-    // The queue also draws.
+    // The queue also draws; the device runs geometry and tessellation stages.
     bool Graphics = false;
+    bool GeometryShaders = false;
+    bool Tessellation = false;
     VkPhysicalDeviceLimits Limits{};
     VkPhysicalDeviceMemoryProperties Memory{};
 

@@ -32,7 +32,7 @@ IoLocation IoMap::GetLocation(CodeGenContext& context, const AstOperation* opera
     result.IsPerPatch =
         operation->StorageKind == StorageKind::InputPerPatch || operation->StorageKind == StorageKind::OutputPerPatch;
     const ShaderDefinitions& definitions = context.Definitions;
-    if (!definitions.HasPerLocationInputOrOutput(variable, result.IsOutput)) {
+    if (!definitions.HasPerLocationInputOrOutput(variable, result.IsOutput, result.IsPerPatch)) {
         return result;
     }
     const AstOperand* location = InstGenMemory::GetConstantInput(operation, 1);
@@ -146,7 +146,7 @@ GlslVariable IoMap::GetUserDefinedVariableName(const ShaderDefinitions& definiti
                                                bool isOutput, bool isPerPatch) {
     const std::string prefix = isPerPatch ? "patch_attr_" : isOutput ? "out_attr" : "in_attr";
     if (location < 0) {
-        return {prefix, definitions.GetUserDefinedType(0, isOutput)};
+        return {prefix, definitions.GetUserDefinedType(0, isOutput, isPerPatch)};
     }
     std::string name = prefix + std::to_string(location);
     if (definitions.HasTransformFeedbackOutputs(isOutput) &&
@@ -154,7 +154,7 @@ GlslVariable IoMap::GetUserDefinedVariableName(const ShaderDefinitions& definiti
         name += "_";
         name += "xyzw"[component & 3];
     }
-    return {name, definitions.GetUserDefinedType(location, isOutput)};
+    return {name, definitions.GetUserDefinedType(location, isOutput, isPerPatch)};
 }
 
 }  // namespace Kovrin::Graphics::Shader::CodeGen::Glsl::Instructions

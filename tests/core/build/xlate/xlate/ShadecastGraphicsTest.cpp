@@ -1,7 +1,9 @@
-// Guest vertex and fragment program pairs translated by the real shadecast program, in batch and
-// serve mode, and drawn on the CPU Vulkan driver into 32-bit colour targets (and depth) with their
-// buffers and output map bound from the resource reports as a host reads them. Points sit at pixel
-// centres; triangles stay inside the viewport. Every target must hold what the guest code means.
+// Guest vertex and fragment program pairs, some with tessellation or geometry programs between them,
+// translated by the real shadecast program, in batch and serve mode, and drawn on the CPU Vulkan
+// driver into 32-bit colour targets (and depth) with their buffers and output map bound from the
+// resource reports as a host reads them. Every pair is drawn again from the GLSL back end's texts of
+// the same jobs, compiled by glslangValidator. Points sit at pixel centres; triangles stay inside the
+// viewport. Every target must hold what the guest code means, through both back ends.
 
 #include "ShadecastJobs.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
@@ -46,10 +48,21 @@ uint64_t AldAt(int dest, int srcA, int words) {
 uint64_t AstAt(int first, int srcA, int words) {
     return Word(Id::Ast, Rd(first) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
 }
+// IPA of the word whose address register `srcA` holds.
+uint64_t IpaAt(int dest, int srcA) { return Word(Id::Ipa, Rd(dest) | Ra(srcA) | At(20, RZ) | Bit(38)); }
 // P0 = R`a` < `value` (floats; the immediate holds the upper 20 bits of `value`).
 uint64_t FsetpLess(int a, float value) {
     return Word(Id::FsetpI, At(3, 0) | At(0, kPT) | Ra(a) | Imm20(Bits(value) >> 12) | At(48, 1) | At(39, kPT));
 }
+
+// Per-patch ALD and AST (immediate offsets from 0x000: the tessellation levels, then per-patch
+// attribute n at 0x018 + 16n).
+uint64_t AldPatch(int dest, int offset, int words) { return Ald(dest, offset, words) | Bit(31); }
+uint64_t AstPatch(int first, int offset, int words) { return Ast(first, offset, words) | Bit(31); }
+// Float arithmetic on registers: d = a * b, d = a * b + c, d = a + b.
+uint64_t Fmul(int d, int a, int b) { return Word(Id::FmulR, Rd(d) | Ra(a) | Rb(b)); }
+uint64_t Ffma(int d, int a, int b, int c) { return Word(Id::FfmaR, Rd(d) | Ra(a) | Rb(b) | Rc(c)); }
+uint64_t Fadd(int d, int a, int b) { return Word(Id::FaddR, Rd(d) | Ra(a) | Rb(b)); }
 
 // A graphics stage's code: its program header, then what `build` emits.
 std::vector<uint8_t> Code(const HeaderFields& header, const std::function<void(GuestAssembler&)>& build) {
@@ -148,6 +161,14 @@ std::optional<uint32_t> PointAt(const std::vector<std::array<uint32_t, 2>>& pixe
 
 const std::vector<std::array<uint32_t, 2>> kPoints = {{0, 0}, {3, 1}, {1, 2}, {2, 3}};
 
+// A program between the vertex and the fragment program: its job's "stage" word ("tcs", "tes" or
+// "gs"), its code and its job members besides the stage.
+struct MiddleStage {
+    std::string Stage;
+    std::vector<uint8_t> Code;
+    std::string Members;
+};
+
 // One pair: the two programs and their job members, the draw's set-up, and the texel that target
 // `t` (an index into the job's targets) must hold at pixel (x, y).
 struct PairCase {
@@ -164,6 +185,8 @@ struct PairCase {
     float Tolerance = 0.0f;
     // The textures both reports name, by handle.
     std::map<int, GuestTexture> Textures = {};
+    // The programs between the two, in pipeline order.
+    std::vector<MiddleStage> Middle = {};
 };
 
 // A fragment program that copies user attribute 1 (flat) into target 0.
@@ -343,6 +366,236 @@ std::vector<PairCase> FrontColourCases() {
                              const int attribute[] = {1, 3, 2};
                              return point ? AttributeValue(attribute[t], *point) : kCleared;
                          }});
+    }
+    // Beside user attributes indexed through a register: a vertex program storing user attribute 1
+    // through a register and the colour at its own offset, a fragment program reading user
+    // attribute 1 through registers and the colour at its own offset, and the two together.
+    {
+        std::vector<uint64_t> indexed;
+        for (int c = 0; c < 4; c++) {
+            indexed.push_back(Mov32i(8 + c, 0x90 + 4 * c));
+            indexed.push_back(IpaAt(c, 8 + c));
+        }
+        EmitIpa4(indexed, 4, 0x280);
+        std::vector<uint64_t> plain;
+        EmitIpa4(plain, 0, 0x90);
+        EmitIpa4(plain, 4, 0x280);
+        auto expected = [](size_t t, uint32_t x, uint32_t y) {
+            const auto point = PointAt(kPoints, x, y);
+            return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
+        };
+        auto prepare = [](DrawJob& job) {
+            Points(job, kPoints);
+            FloatTargets(job, {0, 1});
+        };
+        cases.push_back({"front-colour-beside-indexed-stores",
+                         Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), plain), "", "", prepare, expected});
+        cases.push_back({"front-colour-beside-indexed-loads",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), indexed), "", "", prepare, expected});
+        cases.push_back({"front-colour-beside-indexed-stores-and-loads",
+                         Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), indexed), "", "", prepare, expected});
+    }
+    return cases;
+}
+
+// --- Tessellation and geometry programs ---
+
+constexpr float kPatchValue[4] = {100, 200, 300, 400};
+
+// A control program of three output vertices: each invocation copies its vertex's position and user
+// attribute 1 (into per-vertex output `vertexOutput`, through a register address when `indexed`),
+// sets every tessellation level to 1 and writes kPatchValue into per-patch attribute 0.
+std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
+    HeaderFields header = StageHeader(ShaderStage::TessellationControl);
+    header.ThreadsPerInputPrimitive = 3;
+    std::vector<uint64_t> ops = {S2r(8, 17), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4), Ald(4, 0x90, 4, 8),
+                                 Mov32i(9, static_cast<uint32_t>(0x80 + 16 * vertexOutput)),
+                                 indexed ? AstAt(4, 9, 4) : Ast(4, 0x80 + 16 * vertexOutput, 4)};
+    for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, Bits(1.0f)));
+    ops.push_back(AstPatch(12, 0x000, 4));
+    ops.push_back(AstPatch(12, 0x010, 2));
+    for (int c = 0; c < 4; c++) ops.push_back(Mov32i(16 + c, Bits(kPatchValue[c])));
+    ops.push_back(AstPatch(16, 0x018, 4));
+    ops.push_back(Exit());
+    return Code(header, ops);
+}
+
+// An evaluation program over the triangle of the patch's three control points (the position at
+// tessellation coordinate (u, v) is u P0 + v P1 + (1 - u - v) P2): it writes control point 0's
+// per-vertex attribute `vertexInput` (read through a register address when `indexed`) plus per-patch
+// attribute 0 into user attribute 0.
+std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
+    std::vector<uint64_t> ops = {Mov32i(9, 0), Mov32i(10, 1), Mov32i(11, 2), Ald(0, 0x2F0, 2),
+                                 Mov32i(3, Bits(-1.0f)), Mov32i(2, Bits(1.0f)), Ffma(2, 0, 3, 2), Ffma(2, 1, 3, 2),
+                                 Ald(12, 0x70, 4, 9), Ald(16, 0x70, 4, 10), Ald(20, 0x70, 4, 11)};
+    for (int c = 0; c < 4; c++) {
+        ops.push_back(Fmul(24 + c, 12 + c, 0));
+        ops.push_back(Ffma(24 + c, 16 + c, 1, 24 + c));
+        ops.push_back(Ffma(24 + c, 20 + c, 2, 24 + c));
+    }
+    ops.push_back(Ast(24, 0x70, 4));
+    ops.push_back(Mov32i(8, static_cast<uint32_t>(0x80 + 16 * vertexInput)));
+    ops.push_back(indexed ? AldAt(4, 8, 4) : Ald(4, 0x80 + 16 * vertexInput, 4, 9));
+    ops.push_back(AldPatch(28, 0x018, 4));
+    for (int c = 0; c < 4; c++) ops.push_back(Fadd(4 + c, 4 + c, 28 + c));
+    ops.push_back(Ast(4, 0x80, 4));
+    ops.push_back(Exit());
+    return Code(StageHeader(ShaderStage::TessellationEvaluation), ops);
+}
+
+// A geometry program over `topology` (a job's "topology" word) of `vertices` vertices emitting
+// `outputTopology` (the header's code): each vertex's position and user attribute 0 go out as they
+// came, with the constant (5, 6, 7, 8) in user attribute 2, one EMIT per vertex, then a CUT.
+MiddleStage GeometryProgram(const char* topology, int vertices, int outputTopology) {
+    HeaderFields header = StageHeader(ShaderStage::Geometry);
+    header.OutputTopology = outputTopology;
+    header.MaxOutputVertices = vertices;
+    std::vector<uint64_t> ops;
+    for (int v = 0; v < vertices; v++) {
+        ops.insert(ops.end(), {Mov32i(8, static_cast<uint32_t>(v)), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4),
+                               Ald(4, 0x80, 4, 8), Ast(4, 0x80, 4)});
+        for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, Bits(5.0f + static_cast<float>(c))));
+        ops.push_back(Ast(12, 0xA0, 4));
+        ops.push_back(Out(1));
+    }
+    ops.push_back(Out(2));
+    ops.push_back(Exit());
+    return {"gs", Code(header, ops), std::string(R"(, "topology": ")") + topology + "\""};
+}
+
+// A fragment program copying user attribute `attributes[t]` (flat, 0-3) into target t.
+std::vector<uint8_t> FlatAttributesToTargets(const std::vector<int>& attributes) {
+    std::vector<uint64_t> ops;
+    uint32_t omap = 0, imap = 0;
+    for (size_t t = 0; t < attributes.size(); t++) {
+        EmitIpa4(ops, static_cast<int>(4 * t), 0x80 + 16 * attributes[t]);
+        omap |= 0xFu << (4 * t);
+        imap |= 0x55u << (8 * attributes[t]);
+    }
+    return Fragment(FragmentHeader(omap, imap), ops);
+}
+
+// The quad's two triangles as two patches of three control points, every vertex carrying
+// `AttributeValue(1, 0)` in attribute 1, and float targets 0 to `targets` - 1.
+void QuadPatches(DrawJob& job, int targets) {
+    Quad(job);
+    job.Topology = Primitives::PatchList;
+    job.PatchControlPoints = 3;
+    for (Texel& value : job.Attributes[1].Values) value = AttributeValue(1, 0);
+    for (int t = 0; t < targets; t++) FloatTargets(job, {t});
+}
+
+// What an evaluation program gives every pixel of the quad patches: control point 0's attribute
+// plus the patch's value.
+Texel PatchSum() {
+    Texel sum = AttributeValue(1, 0);
+    for (int c = 0; c < 4; c++) sum[c] = Bits(FloatOf(sum[c]) + kPatchValue[c]);
+    return sum;
+}
+
+const Texel kGeometryConstant{Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
+
+// Tessellation and geometry programs between a vertex and a fragment program.
+std::vector<PairCase> MiddleStageCases() {
+    std::vector<PairCase> cases;
+    // Points through a geometry program: user attribute 0 (the vertex program's attribute 1) as it
+    // came, and the geometry program's constant.
+    cases.push_back({"geometry-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}), FlatAttributesToTargets({0, 2}),
+                     "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         FloatTargets(job, {0, 1});
+                     },
+                     [](size_t t, uint32_t x, uint32_t y) {
+                         const auto point = PointAt(kPoints, x, y);
+                         return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                     },
+                     {}, 0.0f, {}, {GeometryProgram("points", 1, 1)}});
+    // The same points as the ends of two lines, each line emitted as its two end points.
+    cases.push_back({"geometry-lines-to-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     FlatAttributesToTargets({0, 2}), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         job.Topology = Primitives::LineList;
+                         FloatTargets(job, {0, 1});
+                     },
+                     [](size_t t, uint32_t x, uint32_t y) {
+                         const auto point = PointAt(kPoints, x, y);
+                         return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                     },
+                     {}, 0.0f, {}, {GeometryProgram("lines", 2, 1)}});
+    // A passthrough geometry program (no code of its own) hands on user attribute 0, which the vertex
+    // program writes, with each vertex: points read flat, and the quad's triangles (the header's
+    // output topology a triangle strip) read the pixel's centre, perspective-correct.
+    HeaderFields passthrough = StageHeader(ShaderStage::Geometry);
+    passthrough.Passthrough = true;
+    const std::vector<uint8_t> passthroughCode = Code(passthrough, {Exit()});
+    const std::vector<uint8_t> passthroughIndexedCode =
+        Code(passthrough, {Mov32i(8, 0x80), AldAt(4, 8, 4), Ast(4, 0xB0, 4), Exit()});
+    passthrough.OutputTopology = 7;
+    const std::vector<uint8_t> passthroughTrianglesCode = Code(passthrough, {Exit()});
+    cases.push_back({"geometry-passthrough-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     FlatAttributesToTargets({0}), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         FloatTargets(job, {0});
+                     },
+                     AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
+                     {{"gs", passthroughCode, R"(, "topology": "points")"}}});
+    // The same when the geometry program reads its inputs through a register (one array, which
+    // then holds every attribute handed on) and writes user attribute 3 itself.
+    cases.push_back({"geometry-passthrough-indexed-inputs", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     FlatAttributesToTargets({0}), "", "",
+                     [](DrawJob& job) {
+                         Points(job, kPoints);
+                         FloatTargets(job, {0});
+                     },
+                     AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
+                     {{"gs", passthroughIndexedCode, R"(, "topology": "points")"}}});
+    cases.push_back({"geometry-passthrough-triangles", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
+                     Fragment(FragmentHeader(0xF, 0xAA), {Ipa(0, 0x80), Ipa(1, 0x84), Ipa(2, 0x88), Ipa(3, 0x8C)}),
+                     "", "",
+                     [](DrawJob& job) {
+                         Quad(job);
+                         FloatTargets(job, {0});
+                     },
+                     [](size_t, uint32_t x, uint32_t y) {
+                         const Texel centre = DrawJob().PixelCentre(x, y);
+                         return Texel{centre[0], centre[1], Bits(0.5f), Bits(1.0f)};
+                     },
+                     {}, 1e-5f, {}, {{"gs", passthroughTrianglesCode, R"(, "topology": "triangles")"}}});
+    // Two patches covering the viewport, each vertex's output at location 1 and the per-patch
+    // attribute at their own locations; then the same through a geometry program on triangles.
+    auto patches = [](bool geometry) {
+        std::vector<MiddleStage> middle = {{"tcs", ControlProgram(1), ""}, {"tes", EvaluationProgram(1), ""}};
+        if (geometry) middle.push_back(GeometryProgram("triangles", 3, 7));
+        return middle;
+    };
+    for (bool geometry : {false, true}) {
+        cases.push_back({geometry ? "tessellation-then-geometry" : "tessellation", Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}),
+                         FlatAttributesToTargets(geometry ? std::vector<int>{0, 2} : std::vector<int>{0}), "", "",
+                         [geometry](DrawJob& job) { QuadPatches(job, geometry ? 2 : 1); },
+                         [](size_t t, uint32_t, uint32_t) { return t == 0 ? PatchSum() : kGeometryConstant; }, {}, 0.0f,
+                         {}, patches(geometry)});
+    }
+    return cases;
+}
+
+// A control program writing per-vertex output 0 and per-patch attribute 0, and an evaluation program
+// reading both: each keeps its own value; also when both programs reach their per-vertex
+// attributes through a register (one array), beside the per-patch attribute.
+std::vector<PairCase> SharedIndexPatchCases() {
+    std::vector<PairCase> cases;
+    for (bool indexed : {false, true}) {
+        cases.push_back({indexed ? "tessellation-indexed-vertex-and-patch-attribute-0"
+                                 : "tessellation-vertex-and-patch-attribute-0",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}), FlatAttributesToTargets({0}), "", "",
+                         [](DrawJob& job) { QuadPatches(job, 1); },
+                         [](size_t, uint32_t, uint32_t) { return PatchSum(); }, {}, 0.0f, {},
+                         {{"tcs", ControlProgram(0, indexed), ""}, {"tes", EvaluationProgram(0, indexed), ""}}});
     }
     return cases;
 }
@@ -593,78 +846,119 @@ std::vector<PairCase> PointSizeCases() {
 
 std::vector<std::vector<PairCase>> AllCases() {
     return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases(),
-            OffsetSampleCases()};
+            OffsetSampleCases(), MiddleStageCases(), SharedIndexPatchCases()};
 }
 
 class ShadecastGraphics : public ::testing::Test {
 protected:
-    // Every pair of every table, translated once for the whole suite.
+    // Every program of every table, translated once for the whole suite by shadecast and through the
+    // GLSL back end.
     static void SetUpTestSuite() {
         folder_ = new TempFolder();
         std::vector<GuestJob> jobs;
         for (const std::vector<PairCase>& table : AllCases()) {
             for (const PairCase& c : table) {
                 jobs.push_back({c.Key + "-vs", c.VertexCode, R"(, "stage": "vs", "debug": false)" + c.VertexMembers});
+                for (const MiddleStage& stage : c.Middle) {
+                    jobs.push_back({c.Key + "-" + stage.Stage, stage.Code,
+                                    R"(, "stage": ")" + stage.Stage + R"(", "debug": false)" + stage.Members});
+                }
                 jobs.push_back({c.Key + "-fs", c.FragmentCode, R"(, "stage": "fs", "debug": false)" + c.FragmentMembers});
             }
         }
         translated_ = new std::map<std::string, Translated>(TranslateJobs(*folder_, jobs));
+        glslFailures_ = new std::map<std::string, std::string>();
+        translatedGlsl_ = new std::map<std::string, Translated>(TranslateJobsToGlsl(jobs, *glslFailures_));
     }
     static void TearDownTestSuite() {
+        delete glslFailures_;
+        delete translatedGlsl_;
         delete translated_;
         delete folder_;
     }
 
-    // Draws each pair of `cases` bound from its reports and compares every target and the depth.
+    // The job's modules and reports of `c`'s stages from `translated`, in pipeline order; false,
+    // with a failure saying why from `failures` when it knows, when a stage was not translated.
+    static bool Modules(const PairCase& c, const std::map<std::string, Translated>& translated,
+                        const std::map<std::string, std::string>& failures, DrawJob& job,
+                        std::vector<std::string>& reports) {
+        std::vector<std::string> stages{"vs"};
+        for (const MiddleStage& stage : c.Middle) stages.push_back(stage.Stage);
+        stages.push_back("fs");
+        for (const std::string& stage : stages) {
+            const auto found = translated.find(c.Key + "-" + stage);
+            if (found == translated.end()) {
+                const auto failure = failures.find(c.Key + "-" + stage);
+                ADD_FAILURE() << c.Key << "-" << stage << " not translated"
+                              << (failure == failures.end() ? "" : ": " + failure->second);
+                return false;
+            }
+            reports.push_back(found->second.Report);
+            std::vector<uint8_t>& module = stage == "vs"    ? job.VertexModule
+                                           : stage == "tcs" ? job.TessControlModule
+                                           : stage == "tes" ? job.TessEvaluationModule
+                                           : stage == "gs"  ? job.GeometryModule
+                                                            : job.FragmentModule;
+            module = found->second.Module;
+        }
+        return true;
+    }
+
+    // Draws each pair of `cases` from both back ends' modules, bound from their reports, and
+    // compares every target and the depth.
     static void DrawAll(const std::vector<PairCase>& cases) {
         for (const PairCase& c : cases) {
-            SCOPED_TRACE(c.Key);
-            const auto vertex = translated_->find(c.Key + "-vs");
-            const auto fragment = translated_->find(c.Key + "-fs");
-            if (vertex == translated_->end() || fragment == translated_->end()) {
-                ADD_FAILURE() << "not translated";
-                continue;
+            {
+                SCOPED_TRACE(c.Key + " through SPIR-V");
+                Draw(c, *translated_, {});
             }
-            DrawJob job;
-            job.VertexModule = vertex->second.Module;
-            job.FragmentModule = fragment->second.Module;
-            std::string error;
-            if (!job.BindReports(vertex->second.Report, fragment->second.Report, error)) {
+            SCOPED_TRACE(c.Key + " through GLSL");
+            Draw(c, *translatedGlsl_, *glslFailures_);
+        }
+    }
+
+    static void Draw(const PairCase& c, const std::map<std::string, Translated>& translated,
+                     const std::map<std::string, std::string>& failures) {
+        DrawJob job;
+        std::vector<std::string> reports;
+        if (!Modules(c, translated, failures, job, reports)) return;
+        std::string error;
+        if (!job.BindReports(reports, error)) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        std::map<int, int> textures;
+        for (const auto& [handle, texture] : c.Textures) {
+            textures[handle] = static_cast<int>(job.Textures.size());
+            job.Textures.push_back(texture);
+        }
+        for (const std::string& report : reports) {
+            if (!job.BindReportTextures(report, textures, {}, error)) {
                 ADD_FAILURE() << error;
-                continue;
+                return;
             }
-            std::map<int, int> textures;
-            for (const auto& [handle, texture] : c.Textures) {
-                textures[handle] = static_cast<int>(job.Textures.size());
-                job.Textures.push_back(texture);
-            }
-            if (!job.BindReportTextures(vertex->second.Report, textures, {}, error) ||
-                !job.BindReportTextures(fragment->second.Report, textures, {}, error)) {
-                ADD_FAILURE() << error;
-                continue;
-            }
-            c.Prepare(job);
-            if (!VulkanCompute::Shared().Draw(job, error)) {
-                ADD_FAILURE() << error;
-                continue;
-            }
-            for (size_t t = 0; t < job.Targets.size(); t++) {
-                int wrong = 0;
-                for (uint32_t y = 0; y < job.Height; y++) {
-                    for (uint32_t x = 0; x < job.Width; x++) {
-                        const Texel expected = c.Expected(t, x, y);
-                        const Texel& texel = job.Targets[t].Texels[y * job.Width + x];
-                        if (Matches(texel, expected, c.Tolerance) || wrong++ >= 4) continue;  // the first few
-                        ADD_FAILURE() << "target " << job.Targets[t].Location << " at (" << x << ", " << y << ") holds "
-                                      << Show(texel) << " instead of " << Show(expected);
-                    }
-                }
-            }
-            if (!c.ExpectedDepth) continue;
+        }
+        c.Prepare(job);
+        if (!VulkanCompute::Shared().Draw(job, error)) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        for (size_t t = 0; t < job.Targets.size(); t++) {
+            int wrong = 0;
             for (uint32_t y = 0; y < job.Height; y++) {
                 for (uint32_t x = 0; x < job.Width; x++) {
-                    EXPECT_EQ(job.Depths[y * job.Width + x], c.ExpectedDepth(x, y)) << "depth at " << x << ", " << y;
+                    const Texel expected = c.Expected(t, x, y);
+                    const Texel& texel = job.Targets[t].Texels[y * job.Width + x];
+                    if (Matches(texel, expected, c.Tolerance) || wrong++ >= 4) continue;  // the first few
+                    ADD_FAILURE() << "target " << job.Targets[t].Location << " at (" << x << ", " << y << ") holds "
+                                  << Show(texel) << " instead of " << Show(expected);
                 }
+            }
+        }
+        if (!c.ExpectedDepth) return;
+        for (uint32_t y = 0; y < job.Height; y++) {
+            for (uint32_t x = 0; x < job.Width; x++) {
+                EXPECT_EQ(job.Depths[y * job.Width + x], c.ExpectedDepth(x, y)) << "depth at " << x << ", " << y;
             }
         }
     }
@@ -694,12 +988,22 @@ protected:
 
     static TempFolder* folder_;
     static std::map<std::string, Translated>* translated_;
+    static std::map<std::string, Translated>* translatedGlsl_;
+    static std::map<std::string, std::string>* glslFailures_;
 };
 
 TempFolder* ShadecastGraphics::folder_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
+std::map<std::string, Translated>* ShadecastGraphics::translatedGlsl_ = nullptr;
+std::map<std::string, std::string>* ShadecastGraphics::glslFailures_ = nullptr;
 
 TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageCases()); }
+
+TEST_F(ShadecastGraphics, TessellationAndGeometryProgramsPassAttributesOn) { DrawAll(MiddleStageCases()); }
+
+TEST_F(ShadecastGraphics, PerPatchAndPerVertexAttributesOfOneIndexKeepTheirOwnValues) {
+    DrawAll(SharedIndexPatchCases());
+}
 
 TEST_F(ShadecastGraphics, RegisterAddressedLoadsAndStoresReachEveryWord) { DrawAll(RegisterAddressCases()); }
 
@@ -723,6 +1027,22 @@ TEST_F(ShadecastGraphics, ProgramUsingTheColoursUserAttributeIsRefused) {
     EXPECT_EQ(served.Out,
               "fail colour-clash InvalidOperationException: The fixed-function attribute at offset 0x280 travels in "
               "user attribute 17, which the program writes itself.\n");
+}
+
+// Per-patch attribute n takes location 31 - n: an evaluation program that also reads per-vertex
+// user attribute 31 cannot hold both, and its job fails by name.
+TEST_F(ShadecastGraphics, PerPatchAttributeOnAPerVertexAttributesLocationIsRefused) {
+    const std::vector<uint8_t> code =
+        Code(StageHeader(ShaderStage::TessellationEvaluation),
+             {Mov32i(9, 0), Ald(0, 0x80 + 16 * 31, 4, 9), AldPatch(4, 0x018, 4), Fadd(0, 0, 4), Ast(0, 0x80, 4), Exit()});
+    folder_->Write("patch-clash.bin", std::string(code.begin(), code.end()));
+    const RunResult served = RunProgram(
+        kShadecastProgram, {"--serve"},
+        R"({"job": {"key": "patch-clash", "code": "patch-clash.bin", "stage": "tes"}, "out": "refused"})" "\n",
+        ChildOptions{{}, {"ZNSH_STACK"}, folder_->Path.string()});
+    EXPECT_EQ(served.Out,
+              "fail patch-clash InvalidOperationException: Per-patch attribute 0 takes location 31, which a per-vertex "
+              "user attribute of the program also takes.\n");
 }
 
 TEST_F(ShadecastGraphics, VariableOffsetsMoveByTexelsOfTheSampledLevel) { DrawAll(OffsetSampleCases()); }
