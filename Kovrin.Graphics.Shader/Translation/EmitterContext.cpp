@@ -144,15 +144,13 @@ void EmitterContext::EmitGeometryPassthrough() {
         // declared in (one array per vertex when they are indexed through a register).
         for (int a = 0; a < 32; a++) {
             if ((preserved >> a & 1) == 0) continue;
-            constexpr int kUserAttributeBase = 0x80;
+            const int offset = 0x80 + 16 * a;  // user attribute a
             Operand* value[4];
             for (int c = 0; c < 4; c++) {
-                value[c] = Instructions::AttributeMap::GenerateAttributeLoad(*this, Const(v), kUserAttributeBase + 16 * a + 4 * c,
-                                                                            false, false);
+                value[c] = Instructions::AttributeMap::GenerateAttributeLoad(*this, Const(v), offset + 4 * c, false, false);
             }
             for (int c = 0; c < 4; c++) {
-                Instructions::AttributeMap::GenerateAttributeStore(*this, kUserAttributeBase + 16 * a + 4 * c, false,
-                                                                   value[c]);
+                Instructions::AttributeMap::GenerateAttributeStore(*this, offset + 4 * c, false, value[c]);
             }
         }
         AppendBare(Instruction::EmitVertex);

@@ -72,12 +72,14 @@ void CheckPerPatchLocations(const StructuredIr::StructuredProgramInfo& info, con
     if (!control && definitions.Stage != ShaderStage::TessellationEvaluation) return;
     const StorageKind perVertexKind = control ? StorageKind::Output : StorageKind::Input;
     const StorageKind perPatchKind = control ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch;
-    // Attributes indexed through a register are one array over locations 0-15.
+    // Attributes indexed through a register are one array from location 0, over 16 or 32 locations.
     const bool indexed = control ? definitions.DynamicOutputIndexing : definitions.DynamicInputIndexing;
+    const int indexedCount = info.IndexedUserAttributeCount(control);
+    const uint32_t indexedLocations = indexedCount >= 32 ? ~0u : (1u << indexedCount) - 1;
     uint32_t perVertex = 0;
     for (const StructuredIr::IoDefinition& definition : info.IoDefinitions) {
         if (definition.StorageKind != perVertexKind || definition.IoVariable != IoVariable::UserDefined) continue;
-        perVertex |= indexed ? 0xFFFFu : 1u << (definition.Location & 31);
+        perVertex |= indexed ? indexedLocations : 1u << (definition.Location & 31);
     }
     for (const StructuredIr::IoDefinition& definition : info.IoDefinitions) {
         if (definition.StorageKind != perPatchKind || definition.IoVariable != IoVariable::UserDefined) continue;

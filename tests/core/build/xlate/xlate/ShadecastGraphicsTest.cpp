@@ -1032,17 +1032,31 @@ TEST_F(ShadecastGraphics, ProgramUsingTheColoursUserAttributeIsRefused) {
 // Per-patch attribute n takes location 31 - n: an evaluation program that also reads per-vertex
 // user attribute 31 cannot hold both, and its job fails by name.
 TEST_F(ShadecastGraphics, PerPatchAttributeOnAPerVertexAttributesLocationIsRefused) {
-    const std::vector<uint8_t> code =
-        Code(StageHeader(ShaderStage::TessellationEvaluation),
-             {Mov32i(9, 0), Ald(0, 0x80 + 16 * 31, 4, 9), AldPatch(4, 0x018, 4), Fadd(0, 0, 4), Ast(0, 0x80, 4), Exit()});
-    folder_->Write("patch-clash.bin", std::string(code.begin(), code.end()));
-    const RunResult served = RunProgram(
-        kShadecastProgram, {"--serve"},
-        R"({"job": {"key": "patch-clash", "code": "patch-clash.bin", "stage": "tes"}, "out": "refused"})" "\n",
-        ChildOptions{{}, {"ZNSH_STACK"}, folder_->Path.string()});
-    EXPECT_EQ(served.Out,
-              "fail patch-clash InvalidOperationException: Per-patch attribute 0 takes location 31, which a per-vertex "
-              "user attribute of the program also takes.\n");
+    struct Clash {
+        const char* Key;
+        std::vector<uint64_t> Ops;
+    };
+    const Clash clashes[] = {
+        // Per-vertex user attribute 31 by its own location.
+        {"patch-clash", {Mov32i(9, 0), Ald(0, 0x80 + 16 * 31, 4, 9)}},
+        // Inputs indexed through a register beside texture coordinate 9 (user attribute 30): one
+        // array of 32 over locations 0-31.
+        {"patch-clash-indexed", {Mov32i(9, 0), Mov32i(8, 0x90), AldAt(0, 8, 4), Ald(12, 0x390, 4, 9), Fadd(0, 0, 12)}},
+    };
+    for (const Clash& clash : clashes) {
+        SCOPED_TRACE(clash.Key);
+        std::vector<uint64_t> ops = clash.Ops;
+        ops.insert(ops.end(), {AldPatch(4, 0x018, 4), Fadd(0, 0, 4), Ast(0, 0x80, 4), Exit()});
+        const std::vector<uint8_t> code = Code(StageHeader(ShaderStage::TessellationEvaluation), ops);
+        folder_->Write(std::string(clash.Key) + ".bin", std::string(code.begin(), code.end()));
+        const RunResult served = RunProgram(kShadecastProgram, {"--serve"},
+                                            std::string(R"({"job": {"key": ")") + clash.Key + R"(", "code": ")" +
+                                                clash.Key + R"(.bin", "stage": "tes"}, "out": "refused"})" "\n",
+                                            ChildOptions{{}, {"ZNSH_STACK"}, folder_->Path.string()});
+        EXPECT_EQ(served.Out, std::string("fail ") + clash.Key +
+                                  " InvalidOperationException: Per-patch attribute 0 takes location 31, which a "
+                                  "per-vertex user attribute of the program also takes.\n");
+    }
 }
 
 TEST_F(ShadecastGraphics, VariableOffsetsMoveByTexelsOfTheSampledLevel) { DrawAll(OffsetSampleCases()); }
