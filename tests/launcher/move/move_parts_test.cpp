@@ -259,6 +259,24 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
     auto field = [](std::string& record, const std::string& key, const std::string& value) {
         record = std::regex_replace(record, std::regex("\"" + key + "\": \"[^\"]*\""), "\"" + key + "\": " + json_quote(value));
     };
+    // The record says whether the move wrote library-location itself, where this launcher keeps
+    // that flag (records of the version before it have none).
+    auto recorded = [](std::string& record, bool yes) {
+        record = std::regex_replace(record, std::regex(", \"made_to\""),
+                                    std::string(", \"recorded\": ") + (yes ? "true " : "false") + ", \"made_to\"");
+    };
+    // library-location names the destination: written by the move, or left from before it.
+    auto located_there = [](const Paths& p) {
+        write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+    };
+    auto stage_all = [](const Paths& p, bool copy) {
+        for (const char* item : {"games", "library.ini", "logs"}) {
+            if (copy)
+                fs::copy(p.lib + "/" + item, p.staging + "/" + item, fs::copy_options::recursive);
+            else
+                fs::rename(p.lib + "/" + item, p.staging + "/" + item);
+        }
+    };
     // The player's own folder where the destination was: the half-made one was deleted, and the new
     // one (given the old one's inode, as a file system may do) holds the player's files.
     auto players_folder = [](const std::string& dir) {
@@ -331,6 +349,55 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
          },
          "games library-moving library.ini logs", staged_beside_copy.c_str(), true,
          "Your library moved to "},
+        {"renamed halfway, library-location naming the destination since before the move", false, false,
+         [&](const Paths& p, std::string& record) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             recorded(record, false);
+             located_there(p);
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"renamed halfway, an older record, library-location naming the destination since before the move", false,
+         false,
+         [&](const Paths& p, std::string&) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             located_there(p);
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"copied whole, not recorded by the move, library-location naming the destination", true, false,
+         [&](const Paths& p, std::string& record) {
+             stage_all(p, true);
+             recorded(record, false);
+             located_there(p);
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"renamed whole and recorded by the move, not done", false, false,
+         [&](const Paths& p, std::string& record) {
+             stage_all(p, false);
+             recorded(record, true);
+             located_there(p);
+         },
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"renamed whole, an older record, library-location naming the destination", false, false,
+         [&](const Paths& p, std::string&) {
+             stage_all(p, false);
+             located_there(p);
+         },
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"copied whole, an older record, library-location naming the destination", true, false,
+         [&](const Paths& p, std::string&) {
+             stage_all(p, true);
+             write_file(p.staging + "/library.ini", "[tvrm]\nbuild = " + p.to + "/games/tvrm\n");  // re-pointed
+             located_there(p);
+         },
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"recorded by the move, not done, its flags not where this launcher writes them", false, false,
+         [&](const Paths& p, std::string& record) {
+             stage_all(p, false);
+             record = std::regex_replace(record, std::regex("^\\{\"copy\": false, \"done\": false"),
+                                         "{\"done\": false, \"copy\": false, \"recorded\": true");
+             located_there(p);
+         },
+         "library-moving", staged.c_str(), true, "Your library moved to "},
         {"recorded, not done, and the destination's drive is gone", true, false,
          [](const Paths& p, std::string&) {
              fs::remove_all(p.to);
