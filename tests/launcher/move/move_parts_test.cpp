@@ -534,9 +534,10 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
     }
 }
 
-// A save under the move lock: refused, with nothing written, when the library this run follows
-// was moved away meanwhile, or when a move out of it is past its point of no return but did not
-// finish (what is left is an old copy); a run whose folder is fixed saves where it was told.
+// A save under the move lock, of library.ini or of a game's settings through the game program:
+// refused, with nothing written, when the library this run follows was moved away meanwhile, or
+// when a move out of it is past its point of no return but did not finish (what is left is an old
+// copy); a run whose folder is fixed saves where it was told.
 TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
     struct Case {
         const char* name;
@@ -577,22 +578,36 @@ TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
         write_file(home + "/library.ini", ini);
         make_dir(other);
         write_file(root + "/default/library-location", home + "\n");
+        Game game;  // a built game whose program keeps its settings beside it
+        game.build_dir = home + "/games/tvrm";
+        game.exe = game.build_dir + "/fernwick";
+        make_dir(game.build_dir);
+        fs::copy_file(FW_FIXTURES_DIR "/fake-game.sh", game.exe);
+        fs::permissions(game.exe, fs::perms(0755), fs::perm_options::replace);
         follow_recorded_library(c.follow);
         Library lib(home);
         lib.load();
         c.setup(home, other);
-        std::string err;
+        std::string err, set_err;
         ASSERT_TRUE(lib.set_build(*lib.find("tvff"), root + "/chosen", &err)) << err;
         const bool saved = lib.save(&err);
+        Json answer;
+        const bool set = lib.settings_set(game, {"volume=55"}, answer, &set_err);
         follow_recorded_library(false);
         EXPECT_EQ(saved, std::string(c.error).empty()) << err;
+        EXPECT_EQ(set, saved) << set_err;
         if (!saved) {
-            EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
-            EXPECT_NE(err.find("library move"), std::string::npos) << err;
-            EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+            for (const std::string& e : {err, set_err}) {
+                EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
+                EXPECT_NE(e.find("library move"), std::string::npos) << e;
+                EXPECT_NE(e.find("nothing was changed"), std::string::npos) << e;
+            }
             EXPECT_EQ(slurp(home + "/library.ini"), ini);
+            EXPECT_FALSE(fs::exists(game.build_dir + "/fake-game.values")) << "the game program was not run";
         } else {
             EXPECT_NE(slurp(home + "/library.ini").find("build = " + root + "/chosen"), std::string::npos);
+            EXPECT_TRUE(answer["ok"].truthy()) << slurp(game.build_dir + "/calls.log");
+            EXPECT_NE(slurp(game.build_dir + "/fake-game.values").find("55"), std::string::npos);
         }
         EXPECT_FALSE(fs::exists(other + "/library.ini"));
     }
