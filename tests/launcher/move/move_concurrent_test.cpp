@@ -296,7 +296,9 @@ TEST_F(MoveConcurrent, WritersAroundAMoveToAnotherDriveLoseNothing) {
 
 // A move killed at one of its points, then two launchers started at once that save a record each:
 // the first of them settles the cut-off move, the other waits for it, and both records are in the
-// library the next launcher uses.
+// library the next launcher uses. Each point on each drive once from a library whose place is
+// recorded, once from one in the default data folder while library-location still names the
+// destination, a folder that is not there.
 TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
     const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
     const bool other_drive = why.empty();
@@ -310,8 +312,12 @@ TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
     trials([&](int i) {
         const auto& [hook, point] = kKills[std::size_t(i) % kKills.size()];
         const bool cross = other_drive && i % 2 == 1;
-        SCOPED_TRACE("trial " + std::to_string(i) + ", " + hook + "=" + point + (cross ? ", another drive" : ""));
-        Lib l = make("k" + std::to_string(i), cross ? tmp / "disk" : tmp / "dest");
+        const bool stale = i >= int(2 * kKills.size());
+        SCOPED_TRACE("trial " + std::to_string(i) + ", " + hook + "=" + point + (cross ? ", another drive" : "") +
+                     (stale ? ", a stale library-location" : ""));
+        Lib l = make("k" + std::to_string(i), cross ? tmp / "disk" : tmp / "dest", stale);
+        if (stale)
+            write_file(l.def + "/library-location", l.dest + "\n");
         quiet_program(l.chosen + "-rm", "tvrm");
         RunResult killed = run(l, {"--move-library", l.dest}, {{hook, point}});
         // A rename leaves no old items to remove: that move ends without being killed.
@@ -337,7 +343,7 @@ TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
         std::lock_guard<std::mutex> lock(mu);
         ok += n_ok;
         refused += n_refused;
-    });
+    }, int(4 * kKills.size()));
     std::printf("%d saves succeeded, %d were refused\n", ok, refused);
 }
 
