@@ -186,8 +186,9 @@ std::atomic<bool> g_settling{false};
 // library-location names (it may have named the destination before the move began). Then the
 // record is marked done; the items are renamed up into the destination, the old items of a copy
 // removed, and the record dropped. A record left behind is finished from there at the next start,
-// which marks it done first when the move had not: a start that finds it later, whether or not
-// the destination can be reached then, never takes back what was begun to be put in place.
+// which marks it done first when the move had not (see finish_move): a start that finds it later,
+// whether or not the destination can be reached then, never takes back what was begun to be put
+// in place.
 //
 // Records of earlier versions have no token; what they name cannot be told apart from a player's
 // own folders, so they are left as they are. Records of the version before the recorded flag
@@ -254,7 +255,8 @@ const char* flag(bool v) { return v ? "true " : "false"; }
 
 std::string record_text(const MoveRecord& r) {
     std::string t = std::string("{\"copy\": ") + flag(r.copy) + ", \"done\": " + flag(r.done) +
-                    ", \"recorded\": " + flag(r.recorded) + ", \"made_to\": " + (r.made_to ? "true" : "false") + ", \"place\": " + (r.place ? "true" : "false") +
+                    ", \"recorded\": " + flag(r.recorded) + ", \"made_to\": " + (r.made_to ? "true" : "false") +
+                    ", \"place\": " + (r.place ? "true" : "false") +
                     ", \"everything\": " + (r.everything ? "true" : "false") + ", \"from\": " + json_quote(r.from) +
                     ", \"to\": " + json_quote(r.to) + ", \"to_id\": " + json_quote(r.to_id) +
                     ", \"token\": " + json_quote(r.token) + ", \"items\": [";
