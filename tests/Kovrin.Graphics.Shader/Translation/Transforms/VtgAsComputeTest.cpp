@@ -370,6 +370,32 @@ TEST_F(VtgAsComputeTest, GeometryInvocationsOfOnePrimitiveShareItsIndexSlots) {
               "  Return\n");
 }
 
+// A header of no invocations runs one per primitive: the primitive's slots are those of one
+// invocation (a stride of 5 per primitive), where dividing them among none failed.
+TEST_F(VtgAsComputeTest, GeometryHeaderOfNoInvocationsRunsOne) {
+    threads = 0;
+    maxOutputVertices = 4;
+    b.Op(Instruction::EndPrimitive, nullptr);
+    b.Return();
+    EXPECT_EQ(Transformed(ShaderStage::Geometry),
+              "B0 preds()\n"
+              "  %0 = Load{storage=LocalMemory} 3\n"
+              "  %1 = Add %0, 1\n"
+              "  Store{storage=LocalMemory} 3, %1\n"
+              "  %2 = Load{storage=ConstantBuffer} 1, 0, 0\n"
+              "  %3 = Load{storage=Input} 15, 0\n"
+              "  %4 = Load{storage=Input} 15, 1\n"
+              "  %5 = Multiply %4, %2\n"
+              "  %6 = Add %5, %3\n"
+              "  %7 = Multiply %6, 5\n"
+              "  %8 = Load{storage=Input} 15, 2\n"
+              "  %9 = Multiply %8, 5\n"
+              "  %10 = Add %7, %9\n"
+              "  %11 = Add %10, %0\n"
+              "  Store{storage=StorageBuffer} 2, 0, %11, -1\n"
+              "  Return\n");
+}
+
 TEST_F(VtgAsComputeTest, GeometryInputsAreReadFromTheVertexStageOutput) {
     Keep(In(IoVariable::Position, {b.Const(2), b.Const(1)}), 0);
     Keep(In(IoVariable::UserDefined, {b.Const(0), b.Const(1), b.Const(3)}), 1);
