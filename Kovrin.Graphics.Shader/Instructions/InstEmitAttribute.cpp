@@ -87,10 +87,10 @@ Operand* DivideByW(InstEmit::Context& context, Operand* value) {
     return E::FPMultiply(context, value, w, Instruction::FP32);
 }
 
-// `value`, read from the user attribute `location` names at run time, as a read at that
+// `value`, read from the user attribute that `location` names at run time, as a read at that
 // location's constant address gives it: divided by w when the header makes that location a
-// perspective input. Between locations of different interpolation the choice is made at run
-// time (a location outside the 32 reads what location & 31 would; its load has no input anyway).
+// perspective input. Where the header's locations differ, the choice is made at run time from
+// the location's low five bits (a location past the 32 has no input to read).
 Operand* ApplyInterpolationAt(InstEmit::Context& context, Operand* value, Operand* location) {
     const uint32_t perspective = PerspectiveLocations(context.Definitions());
     if (perspective == 0) return value;
