@@ -304,6 +304,9 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
     HostCapabilities hostCapabilities;
     hostCapabilities.ReducedPrecision = GpuAccessor.QueryHostReducedPrecision();
     hostCapabilities.SupportsShaderFloat64 = GpuAccessor.QueryHostSupportsShaderFloat64();
+    // The ARB ballot forms hold 64 lanes; a wider subgroup's ballots and lane masks have four
+    // words, which only the KHR subgroup forms give.
+    hostCapabilities.SupportsShaderBallot = GpuAccessor.QueryHostSubgroupSize() <= 64;
 
     CodeGen::CodeGenParameters parameters{Program.AttributeUsage, definitions, resourceManager.Properties,
                                           hostCapabilities, &GpuAccessor, static_cast<int32_t>(Options.HostApi)};

@@ -448,11 +448,13 @@ std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
 
 // A geometry program over `topology` (a job's "topology" word) of `vertices` vertices emitting
 // `outputTopology` (the header's code): each vertex's position and user attribute 0 go out as they
-// came, with the constant (5, 6, 7, 8) in user attribute 2, one EMIT per vertex, then a CUT.
-MiddleStage GeometryProgram(const char* topology, int vertices, int outputTopology) {
+// came, with the constant (5, 6, 7, 8) in user attribute 2, one EMIT per vertex, then a CUT. Its
+// header asks for `invocations` invocations per primitive.
+MiddleStage GeometryProgram(const char* topology, int vertices, int outputTopology, int invocations = 1) {
     HeaderFields header = StageHeader(ShaderStage::Geometry);
     header.OutputTopology = outputTopology;
     header.MaxOutputVertices = vertices;
+    header.ThreadsPerInputPrimitive = invocations;
     std::vector<uint64_t> ops;
     for (int v = 0; v < vertices; v++) {
         ops.insert(ops.end(), {Mov32i(8, static_cast<uint32_t>(v)), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4),
@@ -502,18 +504,21 @@ const Texel kGeometryConstant{Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
 std::vector<PairCase> MiddleStageCases() {
     std::vector<PairCase> cases;
     // Points through a geometry program: user attribute 0 (the vertex program's attribute 1) as it
-    // came, and the geometry program's constant.
-    cases.push_back({"geometry-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}), FlatAttributesToTargets({0, 2}),
-                     "", "",
-                     [](DrawJob& job) {
-                         Points(job, kPoints);
-                         FloatTargets(job, {0, 1});
-                     },
-                     [](size_t t, uint32_t x, uint32_t y) {
-                         const auto point = PointAt(kPoints, x, y);
-                         return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
-                     },
-                     {}, 0.0f, {}, {GeometryProgram("points", 1, 1)}});
+    // came, and the geometry program's constant; a header of no invocations runs one per
+    // primitive, as a header of one does.
+    for (const int invocations : {1, 0}) {
+        cases.push_back({invocations == 1 ? "geometry-points" : "geometry-points-no-invocations",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}), FlatAttributesToTargets({0, 2}), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints);
+                             FloatTargets(job, {0, 1});
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             const auto point = PointAt(kPoints, x, y);
+                             return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                         },
+                         {}, 0.0f, {}, {GeometryProgram("points", 1, 1, invocations)}});
+    }
     // The same points as the ends of two lines, each line emitted as its two end points.
     cases.push_back({"geometry-lines-to-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
                      FlatAttributesToTargets({0, 2}), "", "",
