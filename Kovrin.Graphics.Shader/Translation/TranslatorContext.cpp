@@ -113,13 +113,14 @@ TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor
 
 void TranslatorContext::PreservePassthroughAttributes() {
     // A passthrough geometry program hands on, from each input vertex, every user attribute the
-    // stage before it writes, save those it writes itself (fixed-function outputs among them): the
-    // output initialisation leaves them alone and the epilogue copies them
-    // (EmitterContext::EmitGeometryPassthrough).
+    // stage before it writes, save those it writes itself at a constant address (fixed-function
+    // outputs among them): the epilogue copies them (EmitterContext::EmitGeometryPassthrough). Which
+    // attribute a store through a register address writes is known only at run time: such a store
+    // leaves the copy of the attribute it reaches out then.
     if (Definitions.GpPassthrough) {
         AttributeUsage& usage = Program.AttributeUsage;
-        usage.PreservedOutputAttributes =
-            VertexOutputUsage.UserAttributeMask & ~(usage.UsedOutputAttributes | usage.FixedFuncOutputAttributes);
+        usage.PreservedOutputAttributes = VertexOutputUsage.UserAttributeMask &
+                                          ~(usage.ConstantOutputAttributes | usage.FixedFuncOutputAttributes);
     }
 }
 

@@ -555,6 +555,31 @@ std::vector<PairCase> MiddleStageCases() {
                      },
                      AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
                      {{"gs", passthroughIndexedCode, R"(, "topology": "points")"}}});
+    // A passthrough geometry program storing the constant (5, 6, 7, 8) into user attribute 5 through
+    // a register address, between a vertex program writing attributes 0 and 5: attribute 0 is
+    // handed on with each vertex, attribute 5 holds what the geometry program wrote.
+    {
+        HeaderFields header = StageHeader(ShaderStage::Geometry);
+        header.Passthrough = true;
+        std::vector<uint64_t> ops;
+        for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, kGeometryConstant[c]));
+        ops.insert(ops.end(), {Mov32i(8, 0x80 + 16 * 5), AstAt(12, 8, 4), Exit()});
+        std::vector<uint64_t> fragment;
+        EmitIpa4(fragment, 0, 0x80);
+        EmitIpa4(fragment, 4, 0x80 + 16 * 5);
+        cases.push_back({"geometry-passthrough-indexed-store",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x80 + 16 * 5, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints);
+                             FloatTargets(job, {0, 1});
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             const auto point = PointAt(kPoints, x, y);
+                             return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                         },
+                         {}, 0.0f, {}, {{"gs", Code(header, ops), R"(, "topology": "points")"}}});
+    }
     cases.push_back({"geometry-passthrough-triangles", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
                      Fragment(FragmentHeader(0xF, 0xAA), {Ipa(0, 0x80), Ipa(1, 0x84), Ipa(2, 0x88), Ipa(3, 0x8C)}),
                      "", "",
