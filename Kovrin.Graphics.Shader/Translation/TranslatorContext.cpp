@@ -72,7 +72,8 @@ void CheckPerPatchLocations(const StructuredIr::StructuredProgramInfo& info, con
     if (!control && definitions.Stage != ShaderStage::TessellationEvaluation) return;
     const StorageKind perVertexKind = control ? StorageKind::Output : StorageKind::Input;
     const StorageKind perPatchKind = control ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch;
-    // Attributes indexed through a register are one array from location 0, over 16 or 32 locations.
+    // Attributes indexed through a register are one array from location 0 (StructuredProgramInfo::
+    // IndexedUserAttributeCount locations).
     const bool indexed = control ? definitions.DynamicOutputIndexing : definitions.DynamicInputIndexing;
     const int indexedCount = info.IndexedUserAttributeCount(control);
     const uint32_t indexedLocations = indexedCount >= 32 ? ~0u : (1u << indexedCount) - 1;
