@@ -170,7 +170,9 @@ void Declarations::DeclareInputAttributes(CodeGenContext& context, std::vector<I
     if (context.Definitions.DynamicInputIndexing) {
         if (context.Definitions.Stage == ShaderStage::Fragment) {
             DeclareIndexedFragmentInputs(context);
-        } else {
+        } else if (!inputs.empty()) {
+            // Only when the program still reads it: once its loads are gone, the array's locations
+            // are free for the per-patch attributes, as in the SPIR-V module.
             DeclareIndexedAttributes(context, false);
         }
         return;

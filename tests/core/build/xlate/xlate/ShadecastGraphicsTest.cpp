@@ -418,8 +418,8 @@ constexpr float kPatchValue[4] = {100, 200, 300, 400};
 
 // A control program of three output vertices: each invocation copies its vertex's position and user
 // attribute 1 (into per-vertex output `vertexOutput`, through a register address when `indexed`),
-// sets every tessellation level to 1 and writes kPatchValue into per-patch attribute 0.
-std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
+// sets every tessellation level to 1 and writes kPatchValue into per-patch attribute `patch`.
+std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false, int patch = 0) {
     HeaderFields header = StageHeader(ShaderStage::TessellationControl);
     header.ThreadsPerInputPrimitive = 3;
     std::vector<uint64_t> ops = {S2r(8, 17), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4), Ald(4, 0x90, 4, 8),
@@ -429,7 +429,7 @@ std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
     ops.push_back(AstPatch(12, 0x000, 4));
     ops.push_back(AstPatch(12, 0x010, 2));
     for (int c = 0; c < 4; c++) ops.push_back(Mov32i(16 + c, Bits(kPatchValue[c])));
-    ops.push_back(AstPatch(16, 0x018, 4));
+    ops.push_back(AstPatch(16, 0x018 + 16 * patch, 4));
     ops.push_back(Exit());
     return Code(header, ops);
 }
@@ -438,7 +438,8 @@ std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
 // tessellation coordinate (u, v) is u P0 + v P1 + (1 - u - v) P2): it writes control point 0's
 // per-vertex attribute `vertexInput` (read through a register address when `indexed`) plus per-patch
 // attribute 0 into user attribute 0.
-std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
+// The position part of it, with R9 = 0 (control point 0).
+std::vector<uint64_t> EvaluationPosition() {
     std::vector<uint64_t> ops = {Mov32i(9, 0), Mov32i(10, 1), Mov32i(11, 2), Ald(0, 0x2F0, 2),
                                  Mov32i(3, Bits(-1.0f)), Mov32i(2, Bits(1.0f)), Ffma(2, 0, 3, 2), Ffma(2, 1, 3, 2),
                                  Ald(12, 0x70, 4, 9), Ald(16, 0x70, 4, 10), Ald(20, 0x70, 4, 11)};
@@ -448,6 +449,10 @@ std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
         ops.push_back(Ffma(24 + c, 20 + c, 2, 24 + c));
     }
     ops.push_back(Ast(24, 0x70, 4));
+    return ops;
+}
+std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
+    std::vector<uint64_t> ops = EvaluationPosition();
     ops.push_back(Mov32i(8, static_cast<uint32_t>(0x80 + 16 * vertexInput)));
     ops.push_back(indexed ? AldAt(4, 8, 4) : Ald(4, 0x80 + 16 * vertexInput, 4, 9));
     ops.push_back(AldPatch(28, 0x018, 4));
@@ -633,6 +638,22 @@ std::vector<PairCase> SharedIndexPatchCases() {
                          [](size_t, uint32_t, uint32_t) { return PatchSum(); }, {}, 0.0f, {},
                          {{"tcs", ControlProgram(0, indexed), ""}, {"tes", EvaluationProgram(0, indexed), ""}}});
     }
+    // Per-patch attribute 20 (at location 11) read by an evaluation program whose load through a
+    // register address is never used: the program reaches no per-vertex user attribute, so none
+    // takes location 11 beside it.
+    std::vector<uint64_t> evaluation = EvaluationPosition();
+    evaluation.insert(evaluation.end(), {Mov32i(8, 0x90), AldAt(32, 8, 4), AldPatch(4, 0x018 + 16 * 20, 4),
+                                         Ast(4, 0x80, 4), Exit()});
+    cases.push_back({"tessellation-patch-attribute-20-beside-unused-indexed-load",
+                     Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}), FlatAttributesToTargets({0}), "", "",
+                     [](DrawJob& job) { QuadPatches(job, 1); },
+                     [](size_t, uint32_t, uint32_t) {
+                         return Texel{Bits(kPatchValue[0]), Bits(kPatchValue[1]), Bits(kPatchValue[2]),
+                                      Bits(kPatchValue[3])};
+                     },
+                     {}, 0.0f, {},
+                     {{"tcs", ControlProgram(1, false, 20), ""},
+                      {"tes", Code(StageHeader(ShaderStage::TessellationEvaluation), evaluation), ""}}});
     return cases;
 }
 
