@@ -659,6 +659,15 @@ struct ChainDraw {
                         {1, Texels(TextureFormat::R32Float, Attribute1), 0, 4, 4, true}};
     }
 
+    // The first words of a vertex the passthrough programs below emit for input vertex `vertex` of
+    // instance `n`: its position (attribute 0), the point size 2 and attribute 1.
+    std::vector<uint32_t> PositionSizeAndAttribute1(uint32_t n, uint32_t vertex) const {
+        const float* a0 = &Attribute0[4 * vertex];
+        const float* a1 = &Attribute1[4 * n];
+        return {Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
+                Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+    }
+
     // Translates the vertex program `vertexOps`, whose vertices are `vertexWords` words, and the
     // triangle strip geometry program `geometryOps` (`passthrough` or not) as a chain; runs the
     // vertex program over the draw, then the geometry program over the vertices it wrote (which
@@ -759,10 +768,7 @@ TEST(VertexAsComputeExecution, PassthroughGeometryProgramsHandOnEveryUserAttribu
         const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
         ASSERT_TRUE(failure.empty()) << failure;
         ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
-                                 const float* a0 = &chain.Attribute0[4 * vertex];
-                                 const float* a1 = &chain.Attribute1[4 * n];
-                                 std::vector<uint32_t> words{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
-                                                             Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+                                 std::vector<uint32_t> words = chain.PositionSizeAndAttribute1(n, vertex);
                                  words.insert(words.end(), own.begin(), own.end());
                                  words.insert(words.end(), ownColour.begin(), ownColour.end());
                                  return words;
@@ -789,10 +795,7 @@ TEST(VertexAsComputeExecution, PassthroughGeometryProgramStoringThroughARegister
     const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
-                             const float* a0 = &chain.Attribute0[4 * vertex];
-                             const float* a1 = &chain.Attribute1[4 * n];
-                             std::vector<uint32_t> words{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
-                                                         Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+                             std::vector<uint32_t> words = chain.PositionSizeAndAttribute1(n, vertex);
                              for (int a = 1; a < 16; a++) {
                                  if (a == 5) {
                                      words.insert(words.end(), {Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)});

@@ -161,6 +161,12 @@ std::optional<uint32_t> PointAt(const std::vector<std::array<uint32_t, 2>>& pixe
 
 const std::vector<std::array<uint32_t, 2>> kPoints = {{0, 0}, {3, 1}, {1, 2}, {2, 3}};
 
+// kPoints with attributes 1-3, drawn into float targets 0 and 1.
+void PointsToTwoTargets(DrawJob& job) {
+    Points(job, kPoints);
+    FloatTargets(job, {0, 1});
+}
+
 // A program between the vertex and the fragment program: its job's "stage" word ("tcs", "tes" or
 // "gs"), its code and its job members besides the stage.
 struct MiddleStage {
@@ -339,10 +345,7 @@ std::vector<PairCase> FrontColourCases() {
         cases.push_back({"front-colour-beside-attribute-0",
                          Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x280, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
-                         [](DrawJob& job) {
-                             Points(job, kPoints);
-                             FloatTargets(job, {0, 1});
-                         },
+                         PointsToTwoTargets,
                          [](size_t t, uint32_t x, uint32_t y) {
                              const auto point = PointAt(kPoints, x, y);
                              return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
@@ -384,10 +387,7 @@ std::vector<PairCase> FrontColourCases() {
             const auto point = PointAt(kPoints, x, y);
             return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
         };
-        auto prepare = [](DrawJob& job) {
-            Points(job, kPoints);
-            FloatTargets(job, {0, 1});
-        };
+        auto prepare = PointsToTwoTargets;
         cases.push_back({"front-colour-beside-indexed-stores",
                          Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55 << 8), plain), "", "", prepare, expected});
@@ -586,10 +586,7 @@ std::vector<PairCase> MiddleStageCases() {
         cases.push_back({"geometry-passthrough-indexed-store",
                          Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x80 + 16 * 5, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
-                         [](DrawJob& job) {
-                             Points(job, kPoints);
-                             FloatTargets(job, {0, 1});
-                         },
+                         PointsToTwoTargets,
                          [](size_t t, uint32_t x, uint32_t y) {
                              const auto point = PointAt(kPoints, x, y);
                              return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
