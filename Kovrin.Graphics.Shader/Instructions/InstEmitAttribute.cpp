@@ -215,6 +215,14 @@ void InstEmit::Ast(Context& context) {
                 E::Store(context, StorageKind::Output, IoVariable::UserDefined, address.Location, address.Component,
                          value);
             }
+            if (context.StoredAttributesMemoryKey >= 0) {
+                // A passthrough program no longer hands this attribute on (its location taken mod 32:
+                // no output array reaches further).
+                const int key = context.StoredAttributesMemoryKey;
+                Operand* bit = E::ShiftLeft(context, Const(1), E::BitwiseAnd(context, address.Location, Const(31)));
+                Operand* stored = E::Load(context, StorageKind::LocalMemory, key);
+                E::Store(context, StorageKind::LocalMemory, key, E::BitwiseOr(context, stored, bit));
+            }
         }
     }
 }
