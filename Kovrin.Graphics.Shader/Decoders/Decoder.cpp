@@ -190,6 +190,7 @@ void SetUserAttributeUses(Context& context, const InstOp& op) {
             const int index = static_cast<int>((attr - 0x80) / 16);
             if (isStore) {
                 context.AttributeUsage.UsedOutputAttributes |= 1u << index;
+                context.AttributeUsage.ConstantOutputAttributes |= 1u << index;
             } else {
                 context.AttributeUsage.SetInputUserAttribute(index, static_cast<int>(((attr - 0x80) / 4) % 4));
             }

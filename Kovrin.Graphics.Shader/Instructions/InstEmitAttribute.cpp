@@ -68,6 +68,40 @@ Operand* ConvertScaledVertexInput(InstEmit::Context& context, Operand* value, in
     }
 }
 
+// A fragment's perspective input arrives interpolated with perspective, where the guest reads it
+// still divided by the vertices' w (and multiplies by w itself): such a read is multiplied by the
+// fragment's 1 / w. Flat and screen-linear inputs are read as they arrive.
+constexpr uint8_t PerspectivePixelType = 2;
+
+// Bit n: the program header interpolates user attribute n with perspective.
+uint32_t PerspectiveLocations(const Translation::ShaderDefinitions& definitions) {
+    uint32_t mask = 0;
+    for (size_t location = 0; location < definitions.ImapTypes.size(); location++) {
+        if (definitions.ImapTypes[location].GetFirstUsedType() == PerspectivePixelType) mask |= 1u << location;
+    }
+    return mask;
+}
+
+Operand* DivideByW(InstEmit::Context& context, Operand* value) {
+    Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
+    return E::FPMultiply(context, value, w, Instruction::FP32);
+}
+
+// `value`, read from the user attribute that `location` names at run time, as a read at that
+// location's constant address gives it: divided by w when the header makes that location a
+// perspective input. Where the header's locations differ, the choice is made at run time from
+// the location's low five bits (a location past the 32 has no input to read).
+Operand* ApplyInterpolationAt(InstEmit::Context& context, Operand* value, Operand* location) {
+    const uint32_t perspective = PerspectiveLocations(context.Definitions());
+    if (perspective == 0) return value;
+    Operand* divided = DivideByW(context, value);
+    if (perspective == ~0u) return divided;
+    Operand* shift = E::BitwiseAnd(context, location, Const(31));
+    Operand* bit = E::BitwiseAnd(context, E::ShiftRightU32(context, Const(static_cast<int32_t>(perspective)), shift),
+                                 Const(1));
+    return E::ConditionalSelect(context, E::ICompareNotEqual(context, bit, Const(0)), divided, value);
+}
+
 }  // namespace
 
 void InstEmit::Al2p(Context& context) {
@@ -181,6 +215,14 @@ void InstEmit::Ast(Context& context) {
                 E::Store(context, StorageKind::Output, IoVariable::UserDefined, address.Location, address.Component,
                          value);
             }
+            if (context.StoredAttributesMemoryKey >= 0) {
+                // A passthrough program no longer hands this attribute on (its location taken mod 32:
+                // no output array reaches further).
+                const int key = context.StoredAttributesMemoryKey;
+                Operand* bit = E::ShiftLeft(context, Const(1), E::BitwiseAnd(context, address.Location, Const(31)));
+                Operand* stored = E::Load(context, StorageKind::LocalMemory, key);
+                E::Store(context, StorageKind::LocalMemory, key, E::BitwiseOr(context, stored, bit));
+            }
         }
     }
 }
@@ -201,25 +243,19 @@ void InstEmit::Ipa(Context& context) {
         ThrowOutsideItsStage(context, "IPA", "a compute program has no attributes to read.");
     }
     // Only a fragment's inputs are interpolated; elsewhere a perspective input is read as it is.
-    const bool perspective = definitions.Stage == ShaderStage::Fragment;
+    const bool fragment = definitions.Stage == ShaderStage::Fragment;
 
     if (op.Idx()) {
         const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0);
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
-        if (perspective) {
-            Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
-            value = E::FPMultiply(context, value, w, Instruction::FP32);
-        }
+        if (fragment) value = ApplyInterpolationAt(context, value, address.Location);
     } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {
         // A vertex program's instance and vertex ids, rebased as ALD rebases them.
     } else {
         fixed = TryFixedFuncToUserAttributeIpa(context, imm, value);
         if (imm >= UserAttributeBase && imm < UserAttributeEnd) {
             const auto type = definitions.ImapTypes.at(static_cast<size_t>((imm - UserAttributeBase) / 16));
-            if (perspective && static_cast<int>(type.GetFirstUsedType()) == 2) {
-                Operand* w = E::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
-                value = E::FPMultiply(context, value, w, Instruction::FP32);
-            }
+            if (fragment && type.GetFirstUsedType() == PerspectivePixelType) value = DivideByW(context, value);
         } else if (imm == PrimitiveIdOffset) {
             if (definitions.GraphicsState.HalvePrimitiveId) value = E::ShiftRightS32(context, value, Const(1));
         } else if (imm == PositionXOffset || imm == PositionYOffset) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -33,10 +34,15 @@ struct StructuredProgramInfo {
     uint32_t IndexedInputLocations = 0;
     uint32_t IndexedOutputLocations = 0;
 
-    // The length of that side's array: 16, or 32 when a constant location beyond 15 is reached,
-    // so that the attribute keeps its own location as an element.
+    // The length of that side's array: the 16 attributes a register address reaches, and on up to
+    // the highest location beyond them that a constant location reaches, so that the attribute keeps
+    // its own location as an element and nothing further is declared (a front colour in user
+    // attribute 17 gives 18). Element n is location n in every program, so a program translated
+    // without the next one still agrees with it wherever both reach: each declares locations 0-15
+    // and those it names itself, which the stage before it writes when it reads them.
     int IndexedUserAttributeCount(bool isOutput) const {
-        return ((isOutput ? IndexedOutputLocations : IndexedInputLocations) >> 16) != 0 ? 32 : 16;
+        const uint32_t beyond = (isOutput ? IndexedOutputLocations : IndexedInputLocations) >> 16;
+        return 16 + std::bit_width(beyond);
     }
 };
 

@@ -32,9 +32,14 @@ public:
 
     uint32_t UsedInputAttributes = 0;
     uint32_t UsedOutputAttributes = 0;
+    // Bit n: a store at a constant address writes user attribute n (UsedOutputAttributes also holds
+    // the attributes 0-15 that a store through a register address may write).
+    uint32_t ConstantOutputAttributes = 0;
     // Bit u: the program writes a fixed-function output (fog, a colour, a texture coordinate),
     // which travels in user attribute u (see FixedFuncUserAttribute).
     uint32_t FixedFuncOutputAttributes = 0;
+    // Bit n: a passthrough geometry program hands on user attribute n from each input vertex, save
+    // when it writes the attribute itself (through a register address, at run time).
     uint32_t PreservedOutputAttributes = 0;
     // Bit n: a passthrough geometry shader forwards user input attribute n unchanged.
     uint32_t PassthroughAttributes = 0;

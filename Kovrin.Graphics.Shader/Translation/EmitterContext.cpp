@@ -96,6 +96,7 @@ void EmitterContext::EmitStart() {
     // program did before the call (a point size written, vertices counted).
     if (IsNonMainFunction) return;
     if (ExitFlagMemoryKey >= 0) E::Store(*this, StorageKind::LocalMemory, ExitFlagMemoryKey, Const(0));
+    if (StoredAttributesMemoryKey >= 0) E::Store(*this, StorageKind::LocalMemory, StoredAttributesMemoryKey, Const(0));
     if (HasFlag(TranslatorContext->Options.Flags, TranslationFlags::VertexA)) return;
     if (Definitions().Stage == ShaderStage::Vertex) {
         Operand* pointSize = E::Load(*this, StorageKind::ConstantBuffer, 0, Const(8));
@@ -134,6 +135,9 @@ void EmitterContext::EmitGeometryPassthrough() {
             break;
     }
     const uint32_t preserved = Program->AttributeUsage.PreservedOutputAttributes;
+    Operand* stored = StoredAttributesMemoryKey >= 0
+                          ? E::Load(*this, StorageKind::LocalMemory, StoredAttributesMemoryKey)
+                          : nullptr;
     for (int v : vertices) {
         Operand* position[4];
         for (int c = 0; c < 4; c++) {
@@ -145,6 +149,12 @@ void EmitterContext::EmitGeometryPassthrough() {
         for (int a = 0; a < 32; a++) {
             if ((preserved >> a & 1) == 0) continue;
             const int offset = 0x80 + 16 * a;  // user attribute a
+            Operand* kept = nullptr;
+            if (stored != nullptr) {
+                kept = OperandHelper::MakeLabel();
+                Operand* bit = E::BitwiseAnd(*this, stored, Const(static_cast<int32_t>(1u << a)));
+                E::BranchIfTrue(*this, kept, E::ICompareNotEqual(*this, bit, Const(0)));
+            }
             Operand* value[4];
             for (int c = 0; c < 4; c++) {
                 value[c] = Instructions::AttributeMap::GenerateAttributeLoad(*this, Const(v), offset + 4 * c, false, false);
@@ -152,6 +162,7 @@ void EmitterContext::EmitGeometryPassthrough() {
             for (int c = 0; c < 4; c++) {
                 Instructions::AttributeMap::GenerateAttributeStore(*this, offset + 4 * c, false, value[c]);
             }
+            if (kept != nullptr) MarkLabel(kept);
         }
         AppendBare(Instruction::EmitVertex);
     }

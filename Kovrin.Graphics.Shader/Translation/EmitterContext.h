@@ -55,6 +55,10 @@ public:
     // The local memory word (a key of the resource manager) in which a subroutine's EXIT tells its
     // callers that the invocation ends; -1 when no subroutine may exit. The entry clears it first.
     int ExitFlagMemoryKey = -1;
+    // The local memory word whose bit n a store through a register address sets when it writes user
+    // attribute n, in a passthrough geometry program that hands attributes on; the epilogue hands on
+    // only the attributes whose bit is clear. -1 elsewhere. The entry clears it first.
+    int StoredAttributesMemoryKey = -1;
     // The decoded program of the translation (shared, not copied: nothing here changes it).
     Decoders::DecodedProgram* Program = nullptr;
     Decoders::InstOp CurrentOp;
@@ -115,7 +119,8 @@ public:
 private:
     void EmitVertexAsComputePrologue();
     // Each input vertex of the topology (adjacent ones left out): its position, then every user
-    // attribute of `PreservedOutputAttributes`, emitted; then the primitive ends.
+    // attribute of `PreservedOutputAttributes` that no store through a register address wrote,
+    // emitted; then the primitive ends.
     void EmitGeometryPassthrough();
     // False when the alpha test always fails (then Discard was appended).
     bool EmitFragmentOutputs();

@@ -3,8 +3,8 @@
 namespace Kovrin::Graphics::Shader::Translation {
 
 // What the host GPU supports, as the back ends see it. The translation driver fills
-// `ReducedPrecision` and `SupportsShaderFloat64` from the accessor; this program fixes the others
-// at the values given here.
+// `ReducedPrecision` and `SupportsShaderFloat64` from the accessor, and `SupportsShaderBallot`
+// from the host's subgroup size; this program fixes the others at the values given here.
 struct HostCapabilities {
     // When false, arithmetic results get the SPIR-V NoContraction decoration.
     bool ReducedPrecision = false;
@@ -14,7 +14,8 @@ struct HostCapabilities {
     bool SupportsFragmentShaderOrdering = false;
     // Passthrough geometry shaders use the passthrough form.
     bool SupportsGeometryShaderPassthrough = false;
-    // GLSL only: ballot extension forms.
+    // GLSL only: ballot extension forms (64-bit ballots and lane masks), for subgroups of up to
+    // 64 invocations; else the KHR subgroup forms.
     bool SupportsShaderBallot = true;
     // Every barrier is emitted as a control barrier.
     bool SupportsShaderBarrierDivergence = true;

@@ -56,6 +56,10 @@ ShaderDefinitions::ShaderDefinitions(ShaderStage stage, const GpuGraphicsState& 
     if (GpPassthrough) {
         MaxOutputVertices = InputTopologyExtensions::get_InputVertexCountNoAdjacency(graphicsState.Topology);
     }
+    // A geometry header of no invocations runs one per primitive: no host runs none.
+    if (stage == ShaderStage::Geometry && ThreadsPerInputPrimitive < 1) {
+        ThreadsPerInputPrimitive = 1;
+    }
     if (!transformFeedbackOutputs.empty()) {
         TransformFeedbackEnabled = true;
         TransformFeedbackOutputs.assign(transformFeedbackOutputs.begin(), transformFeedbackOutputs.end());

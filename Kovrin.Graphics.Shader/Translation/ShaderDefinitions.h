@@ -70,6 +70,8 @@ public:
     int ComputeLocalSizeY = 0;
     int ComputeLocalSizeZ = 0;
 
+    // A tessellation control program's output vertices; a geometry program's invocations per
+    // primitive (at least 1).
     int ThreadsPerInputPrimitive = 0;
     Shader::OutputTopology OutputTopology = Shader::OutputTopology::PointList;
     int MaxOutputVertices = 0;

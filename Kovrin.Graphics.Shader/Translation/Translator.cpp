@@ -157,6 +157,14 @@ std::vector<std::vector<Operation*>> Translator::EmitShader(TranslatorContext& t
     const int exitFlag = MarkFunctionsThatMayExit(program)
                              ? resourceManager.AddMemoryDefinition("local_exit_flag", AggregateType::U32, 1)
                              : -1;
+    // A passthrough geometry program storing through a register address records the attributes it
+    // writes at run time, so that its epilogue hands on only the others.
+    const ShaderDefinitions& definitions = translatorContext.Definitions;
+    const int storedAttributes =
+        definitions.GpPassthrough && definitions.DynamicOutputIndexing &&
+                program.AttributeUsage.PreservedOutputAttributes != 0
+            ? resourceManager.AddMemoryDefinition("local_stored_attributes", AggregateType::U32, 1)
+            : -1;
 
     std::vector<std::vector<Operation*>> code;
     code.reserve(program.FunctionsWithId.size());
@@ -164,6 +172,7 @@ std::vector<std::vector<Operation*>> Translator::EmitShader(TranslatorContext& t
         DecodedFunction* function = program.FunctionsWithId.at(id);
         EmitterContext context(translatorContext, resourceManager, program, vertexAsCompute, id != 0);
         context.ExitFlagMemoryKey = exitFlag;
+        context.StoredAttributesMemoryKey = storedAttributes;
         context.EmitStart();
         if (id == 0 && initializeOutputs) {
             EmitOutputsInitialization(context, program.AttributeUsage, translatorContext.GpuAccessor,
@@ -248,7 +257,11 @@ void Translator::EmitOutputsInitialization(EmitterContext& context, const Attrib
             }
         }
     }
-    const uint32_t outputs = attributeUsage.UsedOutputAttributes & ~attributeUsage.PreservedOutputAttributes;
+    // An attribute the epilogue hands on is written whole there, unless a store through a register
+    // address wrote some of it: then the rest of it holds what every output starts with.
+    const uint32_t outputs = context.StoredAttributesMemoryKey >= 0
+                                 ? attributeUsage.UsedOutputAttributes | attributeUsage.PreservedOutputAttributes
+                                 : attributeUsage.UsedOutputAttributes & ~attributeUsage.PreservedOutputAttributes;
     for (int location = 0; location < 32; location++) {
         if ((outputs >> location & 1) == 0) continue;
         for (int c = 0; c < 4; c++) InitializeOutputComponent(context, location, c, false);

@@ -72,7 +72,8 @@ void CheckPerPatchLocations(const StructuredIr::StructuredProgramInfo& info, con
     if (!control && definitions.Stage != ShaderStage::TessellationEvaluation) return;
     const StorageKind perVertexKind = control ? StorageKind::Output : StorageKind::Input;
     const StorageKind perPatchKind = control ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch;
-    // Attributes indexed through a register are one array from location 0, over 16 or 32 locations.
+    // Attributes indexed through a register are one array from location 0 (StructuredProgramInfo::
+    // IndexedUserAttributeCount locations).
     const bool indexed = control ? definitions.DynamicOutputIndexing : definitions.DynamicInputIndexing;
     const int indexedCount = info.IndexedUserAttributeCount(control);
     const uint32_t indexedLocations = indexedCount >= 32 ? ~0u : (1u << indexedCount) - 1;
@@ -113,13 +114,14 @@ TranslatorContext::TranslatorContext(ShaderDefinitions definitions, IGpuAccessor
 
 void TranslatorContext::PreservePassthroughAttributes() {
     // A passthrough geometry program hands on, from each input vertex, every user attribute the
-    // stage before it writes, save those it writes itself (fixed-function outputs among them): the
-    // output initialisation leaves them alone and the epilogue copies them
-    // (EmitterContext::EmitGeometryPassthrough).
+    // stage before it writes, save those it writes itself at a constant address (fixed-function
+    // outputs among them): the epilogue copies them (EmitterContext::EmitGeometryPassthrough). Which
+    // attribute a store through a register address writes is known only at run time: such a store
+    // leaves the copy of the attribute it reaches out then.
     if (Definitions.GpPassthrough) {
         AttributeUsage& usage = Program.AttributeUsage;
-        usage.PreservedOutputAttributes =
-            VertexOutputUsage.UserAttributeMask & ~(usage.UsedOutputAttributes | usage.FixedFuncOutputAttributes);
+        usage.PreservedOutputAttributes = VertexOutputUsage.UserAttributeMask &
+                                          ~(usage.ConstantOutputAttributes | usage.FixedFuncOutputAttributes);
     }
 }
 
@@ -304,6 +306,9 @@ ShaderProgram TranslatorContext::Generate(std::span<Function* const> functions, 
     HostCapabilities hostCapabilities;
     hostCapabilities.ReducedPrecision = GpuAccessor.QueryHostReducedPrecision();
     hostCapabilities.SupportsShaderFloat64 = GpuAccessor.QueryHostSupportsShaderFloat64();
+    // The ARB ballot forms hold 64 lanes; a wider subgroup's ballots and lane masks have four
+    // words, which only the KHR subgroup forms give.
+    hostCapabilities.SupportsShaderBallot = GpuAccessor.QueryHostSubgroupSize() <= 64;
 
     CodeGen::CodeGenParameters parameters{Program.AttributeUsage, definitions, resourceManager.Properties,
                                           hostCapabilities, &GpuAccessor, static_cast<int32_t>(Options.HostApi)};

@@ -151,7 +151,9 @@ public:
     // settings_dump: true when `dump` holds the program's settings document (with a "groups" array).
     bool settings_dump(const Game& g, Json& dump, std::string* err = nullptr) const;
     // settings_set: sends the KEY=VALUE pairs; true when the program answered with a JSON document
-    // (exit code 0, or 2 for refused values), which `answer` then holds.
+    // (exit code 0, or 2 for refused values), which `answer` then holds. Like every writer of the
+    // library it holds the move lock shared meanwhile, and is refused (LibraryWriteGuard's sentence
+    // in `err`, the program not run) while the library moves or has moved away.
     bool settings_set(const Game& g, const std::vector<std::string>& pairs, Json& answer,
                       std::string* err = nullptr) const;
     void set_settings_timeout_ms(int ms) { settings_timeout_ms_ = ms; }

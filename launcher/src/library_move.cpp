@@ -141,7 +141,8 @@ bool same_moved_ini(const std::string& here, const std::string& there, const std
 // Test hooks, set only by the tests: with FW_TEST_MOVE_KILL_AFTER=N in its environment the
 // launcher kills itself right after the Nth item a move renamed or copied into its staging folder;
 // with FW_TEST_MOVE_KILL_AT=POINT right at the named point of the move's last steps ("repointed":
-// library.ini of the copy re-pointed; "recorded": the new place recorded; "placed": every item in
+// library.ini of the copy re-pointed; "located": library-location names the new place, the record
+// does not say so yet; "recorded": the record says so too; "placed": every item in
 // place; "removing": the first old item removed; "dropped": the record dropped), as a power cut or
 // a kill would stop it there; FW_TEST_MOVE_DELAY_MS=N makes every item and every last step take N
 // ms longer, so that other launchers can be started while a move runs.
@@ -171,22 +172,32 @@ void test_kill_at(const char* point) {
 std::atomic<bool> g_settling{false};
 
 // The record of a running move (kMoveRecord), as one JSON object: {"copy": true |false, "done":
-// true |false, "made_to": ..., "place": ..., "everything": ..., "from": ..., "to": ..., "to_id":
-// ..., "token": ..., "items": [...]}. The copy and done flags always take five bytes at kCopyAt
-// and kDoneAt, so the mover changes them in place with one small write (a move that finds it
-// cannot rename falls back to copying; a move past its point of no return is done).
+// true |false, "recorded": true |false, "made_to": ..., "place": ..., "everything": ..., "from":
+// ..., "to": ..., "to_id": ..., "token": ..., "items": [...]}. The copy, done and recorded flags
+// always take five bytes at kCopyAt, kDoneAt and kRecordedAt, so the mover changes them in place
+// with one small write (a move that finds it cannot rename falls back to copying; a move that has
+// written library-location is recorded; a move past its point of no return is done).
 //
 // The items go first into the staging folder to/.fernwick-move-TOKEN, whose name holds the
 // record's random token: only a folder of that name is the move's own, and only what lies in it
 // is ever removed or carried back by a take-back. Once every item is there (copied and verified,
-// or renamed), library.ini there re-pointed and the new place recorded, the record is marked
-// done; the items are then renamed up into the destination, the old items of a copy removed, and
-// the record dropped. A record left behind is finished from there at the next start.
+// or renamed) and library.ini there re-pointed, the new place is written into library-location
+// and then the record marked recorded; a move cut off before that mark is taken back, whatever
+// library-location names (it may have named the destination before the move began). Then the
+// record is marked done; the items are renamed up into the destination, the old items of a copy
+// removed, and the record dropped. A record left behind is finished from there at the next start,
+// which marks it done first when the move had not (see finish_move): a start that finds it later,
+// whether or not the destination can be reached then, never takes back what was begun to be put
+// in place.
 //
 // Records of earlier versions have no token; what they name cannot be told apart from a player's
-// own folders, so they are left as they are.
+// own folders, so they are left as they are. Records of the version before the recorded flag
+// (`recorded` is absent) count as recorded when library-location names the destination and every
+// item lies in the staging folder or in the destination, as such a move left them once it had
+// recorded its new place.
 constexpr std::size_t kCopyAt = 9;
 constexpr std::size_t kDoneAt = 24;
+constexpr std::size_t kRecordedAt = 43;
 constexpr std::size_t kMaxRecordBytes = 1 << 20;
 constexpr std::size_t kMaxRecordItems = 100000;
 constexpr std::size_t kTokenChars = 32;
@@ -195,6 +206,8 @@ constexpr char kStagingPrefix[] = ".fernwick-move-";
 struct MoveRecord {
     bool copy = false;
     bool done = false;
+    bool recorded = false;    // library-location names `to`, written by this move itself
+    bool unmarked = false;    // a record of the version before the recorded flag
     bool made_to = false;
     bool place = true;        // the move records the new place in library-location
     bool everything = false;  // the whole older per-user data folder moves beside the launcher
@@ -242,7 +255,8 @@ const char* flag(bool v) { return v ? "true " : "false"; }
 
 std::string record_text(const MoveRecord& r) {
     std::string t = std::string("{\"copy\": ") + flag(r.copy) + ", \"done\": " + flag(r.done) +
-                    ", \"made_to\": " + (r.made_to ? "true" : "false") + ", \"place\": " + (r.place ? "true" : "false") +
+                    ", \"recorded\": " + flag(r.recorded) + ", \"made_to\": " + (r.made_to ? "true" : "false") +
+                    ", \"place\": " + (r.place ? "true" : "false") +
                     ", \"everything\": " + (r.everything ? "true" : "false") + ", \"from\": " + json_quote(r.from) +
                     ", \"to\": " + json_quote(r.to) + ", \"to_id\": " + json_quote(r.to_id) +
                     ", \"token\": " + json_quote(r.token) + ", \"items\": [";
@@ -307,6 +321,8 @@ bool read_record(int fd, MoveRecord& r, std::string& why) {
     const Json& items = doc["items"];
     r.copy = doc["copy"].type == Json::Bool && doc["copy"].b;
     r.done = doc["done"].type == Json::Bool && doc["done"].b;
+    r.recorded = doc["recorded"].type == Json::Bool && doc["recorded"].b;
+    r.unmarked = doc["recorded"].type == Json::Null;
     r.made_to = doc["made_to"].type == Json::Bool && doc["made_to"].b;
     r.place = !(doc["place"].type == Json::Bool && !doc["place"].b);
     r.everything = doc["everything"].type == Json::Bool && doc["everything"].b;
@@ -392,9 +408,11 @@ public:
         return true;
     }
     // Marks the items as copied, not renamed.
-    bool mark_copy(std::string& err) { return mark(kCopyAt, err); }
+    bool mark_copy(std::string& err) { return mark(kCopyAt, "copy", err); }
+    // Marks the new place as recorded by this move.
+    bool mark_recorded(std::string& err) { return mark(kRecordedAt, "recorded", err); }
     // Marks the move as past its point of no return.
-    bool mark_done(std::string& err) { return mark(kDoneAt, err); }
+    bool mark_done(std::string& err) { return mark(kDoneAt, "done", err); }
     // The move is finished or taken back: the record goes.
     void drop() {
         if (fd_ < 0)
@@ -408,12 +426,39 @@ public:
     void adopt(int fd) { fd_ = fd; }
 
 private:
-    bool mark(std::size_t at, std::string& err) {
-        if (!put(flag(true), at) || ::fsync(fd_) != 0) {
-            err = "cannot write " + file_ + ": " + std::strerror(errno);
+    // Sets the flag `key`, whose five bytes lie at `at`, to true. A record found at start-up that
+    // is not laid out that way (made by hand) is not written to.
+    bool mark(std::size_t at, const char* key, std::string& err) {
+        const std::string before = std::string("\"") + key + "\": ";
+        char now[64] = {};
+        const std::size_t want = before.size() + 5;
+        if (at < before.size() || want > sizeof now ||
+            ::pread(fd_, now, want, static_cast<off_t>(at - before.size())) != static_cast<ssize_t>(want) ||
+            std::string(now, before.size()) != before ||
+            (std::string(now + before.size(), 5) != flag(true) && std::string(now + before.size(), 5) != flag(false))) {
+            err = file_ + ": its \"" + key + "\" flag is not where this launcher writes it";
             return false;
         }
-        return true;
+        // A record found at start-up is held through a read-only descriptor: the mark goes through
+        // one opened for writing on the same file.
+        int fd = fd_;
+        const int mode = ::fcntl(fd_, F_GETFL);
+        if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+            fd = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            struct stat a, b;
+            if (fd >= 0 && (::fstat(fd, &a) != 0 || ::fstat(fd_, &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)) {
+                ::close(fd);
+                fd = -1;
+                errno = ESTALE;
+            }
+        }
+        const bool ok = fd >= 0 && write_all_at(fd, flag(true), static_cast<long long>(at)) && ::fsync(fd) == 0;
+        const int e = errno;
+        if (fd >= 0 && fd != fd_)
+            ::close(fd);
+        if (!ok)
+            err = "cannot write " + file_ + ": " + std::strerror(e);
+        return ok;
     }
     bool put(const std::string& text, std::size_t at) { return write_all_at(fd_, text, static_cast<long long>(at)); }
 
@@ -447,7 +492,23 @@ bool arrives_there(const MoveRecord& r) {
     return r.place && recorded_place() == r.to;
 }
 
-// Finishes a move whose record is done: renames the items up from the staging folder into the
+// Whether the move of `r`, cut off before it was done, had recorded its new place itself: its record
+// says so, and library-location still names the destination. A record of the version before that
+// mark counts as recorded when library-location names the destination and every item lies in the
+// staging folder or in the destination: such a move staged every item before it recorded the place.
+bool recorded_by_move(const MoveRecord& r) {
+    if (r.everything || !arrives_there(r))
+        return false;
+    if (!r.unmarked)
+        return r.recorded;
+    for (const std::string& name : r.items)
+        if (!lexists(join(r.staging(), name)) && !lexists(join(r.to, name)))
+            return false;
+    return true;
+}
+
+// Finishes a move whose record is done, or that recorded its new place (its record is marked done
+// on the way, see below): renames the items up from the staging folder into the
 // destination, then checks that the destination holds every item (for a copy, the same files as
 // the old place) and that none is left in the staging folder. Only then is the new place recorded
 // (again) and are the old copies removed; when the whole data folder moved, the place of a library
@@ -462,6 +523,23 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& where, st
         note(r.to + " is not there (is its drive plugged in?)");
         return false;
     }
+    // Once the record is done no later start takes the move back, wherever the destination is then.
+    // A move that recorded its new place is marked done at once, as the mover itself does next; one
+    // whose record predates that mark only once its copy proved whole, before any old copy goes.
+    bool done = r.done;
+    auto mark_done = [&] {
+        std::string err;
+        if (done || record.mark_done(err)) {
+            if (!done)
+                settle_test_step();
+            done = true;
+            return true;
+        }
+        note(err);
+        return false;
+    };
+    if (r.recorded && !mark_done())
+        return false;
     if (is_real_dir(staging)) {
         for (const std::string& name : r.items) {
             const std::string part = join(staging, name), there = join(r.to, name);
@@ -498,6 +576,8 @@ bool finish_move(const MoveRecord& r, RecordHold& record, std::string& where, st
         settle_test_step();
     }
     if (r.copy) {
+        if (!mark_done())
+            return false;
         bool first = true;
         for (const std::string& name : r.items) {
             remove_tree(join(r.from, name));
@@ -930,7 +1010,7 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
     // From here until the record is marked done, the record in the old folder lets the next start
     // take back a move that was cut off, and afterwards finish it. The move lock names the old
     // folder meanwhile, so that the next start finds the record wherever library-location points.
-    MoveRecord rec{!same_drive, false, made_to, place, migration, from, to, folder_id(to), new_token(), items};
+    MoveRecord rec{!same_drive, false, false, false, made_to, place, migration, from, to, folder_id(to), new_token(), items};
     const std::string staging = rec.staging();
     // Error texts name the place an item is going to, not the staging folder it passes through.
     auto shown = [&](std::string text) {
@@ -1055,6 +1135,12 @@ void move_impl(const std::string& from_in, const std::string& picked, LibraryMov
         undo();
         return fail("The new place could not be recorded.", err);
     }
+    test_kill_at("located");
+    if (place && !record.mark_recorded(err)) {
+        undo();
+        return fail("The new place could not be recorded.", err);
+    }
+    rec.recorded = place;
     test_kill_at("recorded");
     if (!record.mark_done(err)) {
         undo();
@@ -1148,8 +1234,9 @@ std::string settle_record(const std::string& dir) {
     // item in its staging folder already: it is finished too. So is one whose staging folder is
     // gone while the destination holds every item: a start that finished it was cut off after it
     // put the items in place (and removed the old copies and the empty staging folder), before it
-    // dropped the record.
-    if (r.done || (!r.everything && arrives && (is_real_dir(r.staging()) || holds_every_item(r)))) {
+    // dropped the record. A library-location that named the destination before the move began
+    // does not make a move recorded.
+    if (r.done || (recorded_by_move(r) && (is_real_dir(r.staging()) || holds_every_item(r)))) {
         if (!arrives) {
             // Marked done, yet the library is not recorded in the destination (a move records it
             // there before it marks its record done): the record says nothing true about the
@@ -1180,6 +1267,9 @@ std::string settle_record(const std::string& dir) {
     // library-location names the folder the library is kept in.
     const std::string kept = r.everything ? library_kept_elsewhere(dir) : std::string();
     const std::string stays = kept.empty() ? dir : kept;
+    // A partial copy on a drive that is not plugged in stays there; nothing of the library is in it.
+    // (The take-back itself may remove a destination the move made: that is no drive away.)
+    const bool copy_away = r.copy && !exists_status(r.to);
     std::vector<std::string> lost;
     if (!take_back(r, lost, problem))
         return "A library move to " + r.to + " was cut off, and taking it back did not finish (" + problem +
@@ -1194,10 +1284,8 @@ std::string settle_record(const std::string& dir) {
                " is gone: your library stays in " + stays + ", but " + names + (lost.size() == 1 ? " is" : " are") +
                " missing.";
     }
-    // A partial copy on a drive that is not plugged in stays there; nothing of the library is in it.
-    const std::string left = r.copy && !exists_status(r.to)
-                                 ? " If " + r.to + " comes back, the unfinished copy in " + r.staging() + " can be deleted."
-                                 : std::string();
+    const std::string left =
+        copy_away ? " If " + r.to + " comes back, the unfinished copy in " + r.staging() + " can be deleted." : std::string();
     return "A library move to " + r.to + " was cut off; your library stays in " + stays + "." + left;
 }
 

@@ -69,8 +69,11 @@ std::string library_target(const std::string& picked);
 // off before it was done is taken back: what its staging folder holds comes back (renamed) or is
 // removed (copied), library-location names the old place again, the destination goes again when
 // the move made it and it is empty. A move cut off after it was done (or after it recorded the new
-// place) is finished: the items are put in place, checked (a copy against the old place), the new
-// place recorded, the old copies removed; a migration's old folder is tidied then. A record whose
+// place itself: a library-location that named the destination before the move does not count) is
+// finished: the items are put in place, checked (a copy against the old place), the new place
+// recorded, the record marked done, the old copies removed; a migration's old folder is tidied then.
+// A record marked done whose destination cannot be reached stays, and nothing is taken back: the
+// next start finishes it once the destination is there again. A record whose
 // staging folder is gone is dropped (the old place holds what is left of the library), unless the
 // destination holds every item: a start that finished the move got that far, and the move is
 // finished. A record marked done whose destination is not where the library is recorded is

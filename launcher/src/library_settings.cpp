@@ -3,6 +3,7 @@
 
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
+#include "launcher/src/move_guard.h"
 #include "launcher/src/proc.h"
 
 namespace {
@@ -32,6 +33,11 @@ bool Library::settings_set(const Game& g, const std::vector<std::string>& pairs,
                            std::string* err) const {
     if (g.exe.empty())
         return fail(err, "The game isn't built yet.");
+    // The game program writes the settings into its build folder in the library: not while a move
+    // runs, nor into what a move past its point of no return left behind.
+    const LibraryWriteGuard moving(home_);
+    if (!moving.ok())
+        return fail(err, moving.error());
     std::vector<std::string> argv = {g.exe, "--settings-set"};
     argv.insert(argv.end(), pairs.begin(), pairs.end());
     std::string out;

@@ -144,10 +144,10 @@ void DeclareIndexedFragmentInputs(CodeGenContext& context) {
     context.AppendLine();
 }
 
-// The dynamically indexed form: one array of all attributes at location 0 (16, or 32 when the
-// program reaches a later one by a constant location); in stages whose attributes of that side are
-// per vertex, an array of such arrays, one per vertex of the patch or primitive (a bare attribute
-// array is refused there).
+// The dynamically indexed form: one array of all attributes at location 0 (16, or up to the
+// highest later one the program reaches by a constant location); in stages whose attributes of
+// that side are per vertex, an array of such arrays, one per vertex of the patch or primitive (a
+// bare attribute array is refused there).
 void DeclareIndexedAttributes(CodeGenContext& context, bool isOutput) {
     const bool perVertex = Declarations::IsArrayAttributeGlsl(context.Definitions.Stage, isOutput);
     context.AppendLine(std::string("layout (location = 0) ") + (isOutput ? "out vec4 out_attr" : "in vec4 in_attr") +
@@ -170,7 +170,9 @@ void Declarations::DeclareInputAttributes(CodeGenContext& context, std::vector<I
     if (context.Definitions.DynamicInputIndexing) {
         if (context.Definitions.Stage == ShaderStage::Fragment) {
             DeclareIndexedFragmentInputs(context);
-        } else {
+        } else if (!inputs.empty()) {
+            // Only when the program still reads it: once its loads are gone, the array's locations
+            // are free for the per-patch attributes, as in the SPIR-V module.
             DeclareIndexedAttributes(context, false);
         }
         return;

@@ -237,9 +237,8 @@ void DeclareStageLayout(CodeGenContext& context) {
             context.AppendLine();
             break;
         case ShaderStage::Geometry: {
-            // A header of no invocations runs one, as the SPIR-V module's does; GLSL refuses 0.
-            const int invocations = std::max(1, definitions.ThreadsPerInputPrimitive);
-            context.AppendLine("layout (invocations = " + std::to_string(invocations) + ", " +
+            // At least 1: the definitions run one invocation for a header of none.
+            context.AppendLine("layout (invocations = " + std::to_string(definitions.ThreadsPerInputPrimitive) + ", " +
                                InputTopologyExtensions::get_GlslString(definitions.InputTopology()) + ") in;");
             if (definitions.GpPassthrough && context.HostCapabilities.SupportsGeometryShaderPassthrough) {
                 context.AppendLine("layout (passthrough) in gl_PerVertex");

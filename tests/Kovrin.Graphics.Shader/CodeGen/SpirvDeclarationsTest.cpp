@@ -295,6 +295,16 @@ TEST(SpirvStageDeclarationsTest, GeometryPassthroughOfATriangle) {
                           "OpEndPrimitive"});
 }
 
+// A geometry program header of no invocations runs one invocation per primitive (Vulkan refuses
+// a count of 0).
+TEST(SpirvStageDeclarationsTest, GeometryHeaderOfNoInvocationsRunsOne) {
+    StageProgram p(WithTopology(ShaderStage::Geometry, InputTopology::Triangles, 0, OutputTopology::TriangleStrip, 3));
+    IrPrograms::GeometryTrianglePassthrough(p);
+    const std::string text = p.Module();
+    EXPECT_TRUE(Has(text, "Invocations 1")) << text;
+    EXPECT_FALSE(Has(text, "Invocations 0")) << text;
+}
+
 TEST(SpirvStageDeclarationsTest, TessellationControlWritesPerVertexAndPerPatchOutputs) {
     StageProgram p(GraphicsDefinitions(ShaderStage::TessellationControl, JobGraphicsState(), 4));
     IrPrograms::TessellationControlOutputs(p);

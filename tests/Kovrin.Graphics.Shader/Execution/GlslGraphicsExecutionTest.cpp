@@ -57,13 +57,17 @@ std::vector<uint8_t> VertexCode(const std::vector<uint64_t>& ops) {
     return StageCode(StageHeader(ShaderStage::Vertex), all);
 }
 
-// A fragment program writing target 0, whose user attribute 1 has the input map byte `imap1`
-// (0x55 flat, 0xAA perspective in every component).
-std::vector<uint8_t> FragmentCode(uint32_t imap1, const std::vector<uint64_t>& ops) {
+// A fragment program writing target 0, whose user attributes 0-3 have the input map bytes of
+// `imap0` (a byte each from the lowest; 0x55 flat, 0xAA perspective, 0xFF screen-linear in every
+// component).
+std::vector<uint8_t> FragmentCode(uint32_t imap0, const std::vector<uint64_t>& ops) {
     HeaderFields header = StageHeader(ShaderStage::Fragment, 0xF);
-    header.Imap0 = imap1 << 8;
+    header.Imap0 = imap0;
     return StageCode(header, ops);
 }
+constexpr uint32_t kFlat = 0x55, kPerspective = 0xAA, kScreenLinear = 0xFF;
+// The input map byte `type` for user attribute `attribute` (0-3).
+constexpr uint32_t Imap(int attribute, uint32_t type) { return type << (8 * attribute); }
 
 // Translates one stage's `code` for `language` (GLSL compiled for Vulkan) into `program`, with
 // `program.ModuleBytes` checked by spirv-val.
@@ -94,6 +98,8 @@ struct PairDraw {
     std::vector<uint8_t> Vertex, Fragment;
     std::function<void(DrawJob&)> Prepare;
     std::map<int, GuestTexture> Textures = {};
+    // The words of constant buffer 1, which either stage may read.
+    std::vector<uint32_t> ConstantBuffer1 = {};
 };
 
 // Translates both stages for `language`, binds their buffers and textures and draws; `texels`
@@ -123,6 +129,7 @@ struct PairDraw {
     }
     job.Targets = {{0, ComponentType::Float, {kClear, kClear, kClear, kClear}, {}}};
     pair.Prepare(job);
+    job.ConstantBufferWords[1] = pair.ConstantBuffer1;
     std::string error;
     if (!VulkanCompute::Shared().Draw(job, error)) return ::testing::AssertionFailure() << error;
     texels = job.Targets[0].Texels;
@@ -200,7 +207,7 @@ std::function<void(DrawJob&)> Quad(const CornerW& w) {
 
 // User attribute 1 interpolated with perspective at the centre of pixel (x, y): the screen-space
 // barycentric weights of the triangle holding the centre, each divided by its corner's w and
-// normalised.
+// normalised. With every w 1 it is the screen-linear interpolation of the same corners.
 Texel PerspectiveValue(const CornerW& w, uint32_t x, uint32_t y) {
     const Texel centre = DrawJob{}.PixelCentre(x, y);
     const double px = FloatOf(centre[0]), py = FloatOf(centre[1]);
@@ -242,11 +249,17 @@ std::vector<uint64_t> IndexedReads(bool multiplied) {
     return ops;
 }
 
+// IPA through the address in R`srcA`, not multiplied: how a guest reads a flat or screen-linear
+// input.
+uint64_t IpaIndexed(int dest, int srcA) { return Word(Id::Ipa, Rd(dest) | Ra(srcA) | At(20, RZ) | Bit(38)); }
+
 // A fragment program that reads its inputs through register addresses gets each input
 // interpolated as its own header entry says, once, through both back ends: a perspective input
 // corrected as the guest corrects it is the input interpolated with perspective over corners of
-// different w; a flat input is the provoking corner's value everywhere (at w 1, where the
-// translator's correction of an input it cannot name is no change).
+// different w; a flat input is the provoking corner's value everywhere; a screen-linear input is
+// interpolated without perspective. Each read applies what a read at a constant address of the
+// location it reaches applies, also when the address is known only at run time (read from a
+// constant buffer) and the program reads inputs of all three kinds.
 TEST(GlslGraphicsExecution, IndexedFragmentInputsKeepTheirOwnInterpolation) {
     FW_REQUIRE_VULKAN();
     const CornerW varied{1.0f, 2.0f, 4.0f, 0.5f}, one{1.0f, 1.0f, 1.0f, 1.0f};
@@ -255,13 +268,37 @@ TEST(GlslGraphicsExecution, IndexedFragmentInputsKeepTheirOwnInterpolation) {
     const std::vector<uint8_t> vertex = VertexCode({Ald(4, 0x90, 4), Ast(4, 0x90, 4)});
     {
         SCOPED_TRACE("perspective");
-        ExpectDrawn({vertex, FragmentCode(0xAA, IndexedReads(true)), Quad(varied)},
+        ExpectDrawn({vertex, FragmentCode(Imap(1, kPerspective), IndexedReads(true)), Quad(varied)},
                     [&](uint32_t x, uint32_t y) { return PerspectiveValue(varied, x, y); }, 1e-3f);
     }
     {
         SCOPED_TRACE("flat");
-        ExpectDrawn({vertex, FragmentCode(0x55, IndexedReads(false)), Quad(one)},
+        ExpectDrawn({vertex, FragmentCode(Imap(1, kFlat), IndexedReads(false)), Quad(one)},
                     [&](uint32_t, uint32_t) { return flat; }, 0.0f);
+    }
+    {
+        // The vertex program hands the corner's value on in user attributes 1 (flat), 2
+        // (screen-linear) and 3 (perspective); target 0 gets attribute 1's x, attribute 2's x and
+        // y, and attribute 3's z corrected by the pixel's w, each through an address read from
+        // constant buffer 1.
+        SCOPED_TRACE("flat, screen-linear and perspective, addresses at run time");
+        const std::vector<uint8_t> three =
+            VertexCode({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ast(4, 0xA0, 4), Ast(4, 0xB0, 4)});
+        std::vector<uint64_t> reads = {Ipa(8, 0x7C), Word(Id::Mufu, Rd(8) | Ra(8) | At(20, kMufuRcp))};
+        for (int c = 0; c < 4; c++) reads.push_back(MovC(9 + c, 1, c));  // word c
+        for (int c = 0; c < 3; c++) reads.push_back(IpaIndexed(c, 9 + c));
+        reads.push_back(IpaIndexedMultiplied(3, 12, 8));
+        PairDraw pair{three,
+                      FragmentCode(Imap(1, kFlat) | Imap(2, kScreenLinear) | Imap(3, kPerspective), reads),
+                      Quad(varied)};
+        pair.ConstantBuffer1 = {0x90, 0xA0, 0xA4, 0xB8};
+        ExpectDrawn(
+            pair,
+            [&](uint32_t x, uint32_t y) {
+                const Texel linear = PerspectiveValue(one, x, y), perspective = PerspectiveValue(varied, x, y);
+                return Texel{flat[0], linear[0], linear[1], perspective[2]};
+            },
+            1e-3f);
     }
 }
 
@@ -274,7 +311,7 @@ TEST(GlslGraphicsExecution, LevelOfDetailQueryOfAVertexProgramAnswersLevelZero) 
                                           Ast(4, 0x90, 4)};
     std::vector<uint64_t> fragment;
     for (int c = 0; c < 4; c++) fragment.push_back(Ipa(c, 0x90 + 4 * c));
-    PairDraw pair{VertexCode(vertex), FragmentCode(0x55, fragment), [](DrawJob& job) {
+    PairDraw pair{VertexCode(vertex), FragmentCode(Imap(1, kFlat), fragment), [](DrawJob& job) {
                       job.Topology = Primitives::PointList;
                       job.VertexCount = 2;
                       job.Attributes = {{0, ComponentType::Float, {job.PixelCentre(1, 2), job.PixelCentre(3, 0)}}};

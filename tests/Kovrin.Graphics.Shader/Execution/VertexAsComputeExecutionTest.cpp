@@ -659,6 +659,15 @@ struct ChainDraw {
                         {1, Texels(TextureFormat::R32Float, Attribute1), 0, 4, 4, true}};
     }
 
+    // The first words of a vertex the passthrough programs below emit for input vertex `vertex` of
+    // instance `n`: its position (attribute 0), the point size 2 and attribute 1.
+    std::vector<uint32_t> PositionSizeAndAttribute1(uint32_t n, uint32_t vertex) const {
+        const float* a0 = &Attribute0[4 * vertex];
+        const float* a1 = &Attribute1[4 * n];
+        return {Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
+                Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+    }
+
     // Translates the vertex program `vertexOps`, whose vertices are `vertexWords` words, and the
     // triangle strip geometry program `geometryOps` (`passthrough` or not) as a chain; runs the
     // vertex program over the draw, then the geometry program over the vertices it wrote (which
@@ -759,15 +768,43 @@ TEST(VertexAsComputeExecution, PassthroughGeometryProgramsHandOnEveryUserAttribu
         const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
         ASSERT_TRUE(failure.empty()) << failure;
         ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
-                                 const float* a0 = &chain.Attribute0[4 * vertex];
-                                 const float* a1 = &chain.Attribute1[4 * n];
-                                 std::vector<uint32_t> words{Bits(a0[0]), Bits(a0[1]), Bits(a0[2]), Bits(a0[3]), Bits(2.0f),
-                                                             Bits(a1[0]), Bits(a1[1]), Bits(a1[2]), Bits(a1[3])};
+                                 std::vector<uint32_t> words = chain.PositionSizeAndAttribute1(n, vertex);
                                  words.insert(words.end(), own.begin(), own.end());
                                  words.insert(words.end(), ownColour.begin(), ownColour.end());
                                  return words;
                              }));
     }
+}
+
+TEST(VertexAsComputeExecution, PassthroughGeometryProgramStoringThroughARegisterHandsOnWhatItDoesNotWrite) {
+    FW_REQUIRE_VULKAN();
+    // The vertex program writes the position (attribute 0), user attribute 0 (attribute 1) and user
+    // attribute 5 (attribute 0 again): 13 words a vertex. The passthrough program writes the point
+    // size 2 and (5, 6, 7, 8) into user attribute 5 through a register address, which may reach
+    // any of user attributes 0-15: its vertices hold all 16 (69 words), user attribute 0 handed on
+    // from each input vertex, 5 its own, the others as every output starts, (0, 0, 0, 1).
+    const std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(4, 0x80, 4),
+                                          Ast(0, 0xD0, 4), Exit()};
+    const std::vector<uint64_t> geometryOps{Mov32i(8, Bits(2.0f)), Ast(8, 0x6C),          Mov32i(12, Bits(5.0f)),
+                                            Mov32i(13, Bits(6.0f)), Mov32i(14, Bits(7.0f)), Mov32i(15, Bits(8.0f)),
+                                            Mov32i(9, 0xD0),        AstAt(12, 9, 4),        Exit()};
+    std::string failure;
+    GeometryDraw geometry;
+    geometry.OutputWords = 5 + 16 * 4;
+    const ChainDraw chain(geometry);
+    const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                             std::vector<uint32_t> words = chain.PositionSizeAndAttribute1(n, vertex);
+                             for (int a = 1; a < 16; a++) {
+                                 if (a == 5) {
+                                     words.insert(words.end(), {Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)});
+                                 } else {
+                                     words.insert(words.end(), {0, 0, 0, Bits(1.0f)});
+                                 }
+                             }
+                             return words;
+                         }));
 }
 
 }  // namespace

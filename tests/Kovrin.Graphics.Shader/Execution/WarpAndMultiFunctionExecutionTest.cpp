@@ -179,6 +179,50 @@ TEST(WarpExecution, VotesAndBallotsOverTheWarp) {
     }
 }
 
+// A translation for a host whose subgroups hold 64 or 128 invocations reads the guest warp's word
+// of each ballot and lane mask by the lane's place in its subgroup; through GLSL the words past
+// the second are the KHR subgroup forms' (the ARB forms hold 64 lanes). Both back ends' modules run
+// on the device, whose narrower subgroups hold one guest warp each: the ballot of x < 5 and the
+// lane masks are the guest warp's. Lanes outside the warp are not compared.
+TEST(WarpExecution, BallotsAndLaneMasksOfHostsWiderThanTheWarp) {
+    FW_REQUIRE_WARP_WIDTH(4u);
+    constexpr int kEqMask = 56, kLtMask = 57, kLeMask = 58, kGtMask = 59, kGeMask = 60;
+    const uint32_t width = WarpProgram::WarpWidth();
+    const uint32_t full = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    for (const int subgroup : {64, 128}) {
+        for (const auto language : {Translation::TargetLanguage::Spirv, Translation::TargetLanguage::Glsl}) {
+            SCOPED_TRACE(::testing::Message() << "subgroups of " << subgroup << " through "
+                                              << (language == Translation::TargetLanguage::Spirv ? "SPIR-V" : "GLSL"));
+            WarpProgram p;
+            p.Host.HostSubgroupSize = subgroup;
+            p.Op(SetPredicate(1, 1, 5));
+            p.Op(Vote(1, 11, 2, 1, false));
+            const uint32_t ballot = p.StoreEach(11);
+            std::vector<std::pair<int, uint32_t>> masks;
+            for (const int mask : {kEqMask, kLtMask, kLeMask, kGtMask, kGeMask}) {
+                p.Op(S2r(12, mask));
+                masks.emplace_back(mask, p.StoreEach(12));
+            }
+            ASSERT_TRUE(p.RunWarps(language));
+            for (uint32_t x = 0; x < kInvocations; x++) {
+                const uint32_t lane = x % width, first = x - lane;
+                uint32_t expected = 0;
+                for (uint32_t l = 0; l < width; l++) expected |= first + l < 5 ? 1u << l : 0;
+                EXPECT_EQ(p.Each(ballot, x) & full, expected) << "ballot, invocation " << x;
+                const uint32_t eq = 1u << lane, lt = eq - 1;
+                for (const auto& [mask, slot] : masks) {
+                    const uint32_t value = mask == kEqMask   ? eq
+                                           : mask == kLtMask ? lt
+                                           : mask == kLeMask ? lt | eq
+                                           : mask == kGtMask ? ~(lt | eq)
+                                                             : ~lt;
+                    EXPECT_EQ(p.Each(slot, x) & full, value & full) << "lane mask " << mask << ", invocation " << x;
+                }
+            }
+        }
+    }
+}
+
 // --- Shuffles ---
 
 struct ShuffleCase {

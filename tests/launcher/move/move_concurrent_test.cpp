@@ -66,7 +66,8 @@ std::vector<std::string> library_entries(const std::string& dir) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name != "python" && name != "tmp" && name != "cache" && name != "library-move.lock")
+        if (name != "python" && name != "tmp" && name != "cache" && name != "library-move.lock" &&
+            name != "library-location")
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -83,7 +84,9 @@ public:
     EnvChanges env;
 
     // One library of its own: two games with checked copies and built programs, saves, a
-    // library.ini, its place recorded in the default data folder of its own user.
+    // library.ini, its place recorded in the default data folder of its own user; or, `in_default`,
+    // kept in that default data folder itself, with the player's own files in custom and the lifted
+    // sources in gen too.
     struct Lib {
         std::string user, def, lib, dest, chosen;
     };
@@ -101,11 +104,11 @@ public:
                {"FW_TEST_DISK_FREE_GB", "100"}, {"PYTHONDONTWRITEBYTECODE", "1"}, {"FW_PREP_JOBS", "2"}};
     }
 
-    Lib make(const std::string& name, const std::string& dest_root) {
+    Lib make(const std::string& name, const std::string& dest_root, bool in_default = false) {
         Lib l;
         l.user = tmp / (name + "/user");
         l.def = l.user + "/.local/share/fernwick";
-        l.lib = tmp / (name + "/shelf/Fernwick");
+        l.lib = in_default ? l.def : tmp / (name + "/shelf/Fernwick");
         l.dest = dest_root + "/" + name;
         l.chosen = tmp / (name + "/chosen");
         std::string ini = "# Fernwick launcher: your games\n";
@@ -117,7 +120,12 @@ public:
         }
         write_file(l.lib + "/logs/tvrm-20250301-180700.log", "played\n");
         write_file(l.lib + "/library.ini", ini);
-        write_file(l.def + "/library-location", l.lib + "\n");
+        if (in_default) {
+            write_file(l.lib + "/custom/tvrm/textures.cfg", "sharp = 1\n");
+            write_file(l.lib + "/gen/tvrm/gen-stamp.json", "{}\n");
+        } else {
+            write_file(l.def + "/library-location", l.lib + "\n");
+        }
         quiet_program(l.chosen, "tvff");
         return l;
     }
@@ -140,6 +148,20 @@ public:
         return doc["home"].s();
     }
 
+    // Each game's id and state as --status reports them, and the library folder; the start's own
+    // sentences go to `err`.
+    std::string states(const Lib& l, std::string* err = nullptr) {
+        RunResult st = run(l, {"--status"});
+        if (err)
+            *err = st.err;
+        Json doc;
+        EXPECT_TRUE(json_parse(st.out, doc, nullptr)) << st.out << st.err;
+        std::string out = "home " + doc["home"].s();
+        for (std::size_t i = 0; i < doc["games"].size(); ++i)
+            out += "; " + doc["games"][i]["id"].s() + " " + doc["games"][i]["state"].s();
+        return out;
+    }
+
     // The library is whole in `home` and nowhere else: every save there, nothing of it left in the
     // other place, no record, staging folder or temporary file anywhere.
     void expect_one_library(const Lib& l, const std::string& home) {
@@ -152,12 +174,20 @@ public:
             EXPECT_EQ(leftovers(place), std::vector<std::string>()) << place;
     }
 
-    // Runs `trial` for 0 .. kTrials-1, kParallel at a time.
+    // A second file system at tmp/disk; false, said on standard error, when none can be made here.
+    bool second_drive() {
+        const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+        if (!why.empty())
+            std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+        return why.empty();
+    }
+
+    // Runs `trial` for 0 .. count-1, kParallel at a time.
     template <typename Trial>
-    static void trials(Trial trial) {
-        for (int first = 0; first < kTrials; first += kParallel) {
+    static void trials(Trial trial, int count = kTrials) {
+        for (int first = 0; first < count; first += kParallel) {
             std::vector<std::future<void>> running;
-            for (int i = first; i < std::min(kTrials, first + kParallel); ++i)
+            for (int i = first; i < std::min(count, first + kParallel); ++i)
                 running.push_back(std::async(std::launch::async, [&trial, i] { trial(i); }));
             for (auto& f : running)
                 f.get();
@@ -266,7 +296,9 @@ TEST_F(MoveConcurrent, WritersAroundAMoveToAnotherDriveLoseNothing) {
 
 // A move killed at one of its points, then two launchers started at once that save a record each:
 // the first of them settles the cut-off move, the other waits for it, and both records are in the
-// library the next launcher uses.
+// library the next launcher uses. Each point on each drive once from a library whose place is
+// recorded, once from one in the default data folder while library-location still names the
+// destination, a folder that is not there.
 TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
     const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
     const bool other_drive = why.empty();
@@ -280,8 +312,12 @@ TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
     trials([&](int i) {
         const auto& [hook, point] = kKills[std::size_t(i) % kKills.size()];
         const bool cross = other_drive && i % 2 == 1;
-        SCOPED_TRACE("trial " + std::to_string(i) + ", " + hook + "=" + point + (cross ? ", another drive" : ""));
-        Lib l = make("k" + std::to_string(i), cross ? tmp / "disk" : tmp / "dest");
+        const bool stale = i >= int(2 * kKills.size());
+        SCOPED_TRACE("trial " + std::to_string(i) + ", " + hook + "=" + point + (cross ? ", another drive" : "") +
+                     (stale ? ", a stale library-location" : ""));
+        Lib l = make("k" + std::to_string(i), cross ? tmp / "disk" : tmp / "dest", stale);
+        if (stale)
+            write_file(l.def + "/library-location", l.dest + "\n");
         quiet_program(l.chosen + "-rm", "tvrm");
         RunResult killed = run(l, {"--move-library", l.dest}, {{hook, point}});
         // A rename leaves no old items to remove: that move ends without being killed.
@@ -307,7 +343,7 @@ TEST_F(MoveConcurrent, TwoLaunchersAfterAKilledMoveKeepBothSaves) {
         std::lock_guard<std::mutex> lock(mu);
         ok += n_ok;
         refused += n_refused;
-    });
+    }, int(4 * kKills.size()));
     std::printf("%d saves succeeded, %d were refused\n", ok, refused);
 }
 
@@ -373,9 +409,7 @@ TEST_F(MoveConcurrent, AMoveKilledAtEachStepLeavesOneWholeLibrary) {
 // is the new place, whole, and nothing of the library or of the move is left elsewhere. A move cut
 // off before it recorded the new place is taken back the same way, however often that is cut off.
 TEST_F(MoveConcurrent, AStartKilledWhileItSettlesACutOffMoveLeavesOneWholeLibrary) {
-    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
-    if (!why.empty())
-        std::fprintf(stderr, "no second file system can be made here (%s)\n", why.c_str());
+    const bool other_drive = second_drive();
     struct Cut {
         bool cross;
         const char* point;
@@ -388,7 +422,7 @@ TEST_F(MoveConcurrent, AStartKilledWhileItSettlesACutOffMoveLeavesOneWholeLibrar
                         {false, "repointed", false, 6}, {true, "repointed", false, 5}};
     int n = 0;
     for (const Cut& c : cuts) {
-        if (c.cross && !why.empty())
+        if (c.cross && !other_drive)
             continue;
         int steps = 0;
         for (int step = 1;; ++step) {
@@ -416,6 +450,169 @@ TEST_F(MoveConcurrent, AStartKilledWhileItSettlesACutOffMoveLeavesOneWholeLibrar
         std::printf("cut off at %s, %s: the settling start was killed at %d points\n", c.point,
                     c.cross ? "another drive" : "the same drive", steps);
     }
+}
+
+// library-location names a folder that is not there (a drive not plugged in, a library folder the
+// player deleted), so the library in use is the default data folder; the player moves it to that
+// very folder, on the same drive and to another one, and the move is cut off before it recorded
+// the new place itself: after one item, after three of five, once every item is staged, or once
+// library-location names the new place but the move's record does not say so yet. The next start
+// takes the move back; it and every later start use the default data folder, whole, as before,
+// also once a folder of the new place's name is there. A start killed after each step of that
+// take-back leaves the same.
+TEST_F(MoveConcurrent, AMoveThatDidNotRecordItsPlaceIsTakenBackWhateverTheLocationNamed) {
+    const bool other_drive = second_drive();
+    struct Cut {
+        bool cross;
+        const char* hook;
+        const char* point;
+    };
+    std::vector<Cut> cuts;
+    for (bool cross : {false, true}) {
+        if (cross && !other_drive)
+            continue;
+        for (const auto& [hook, point] : {std::pair{"FW_TEST_MOVE_KILL_AFTER", "1"}, std::pair{"FW_TEST_MOVE_KILL_AFTER", "3"},
+                                          std::pair{"FW_TEST_MOVE_KILL_AT", "repointed"},
+                                          std::pair{"FW_TEST_MOVE_KILL_AT", "located"}})
+            cuts.push_back({cross, hook, point});
+    }
+    trials(
+        [&](int i) {
+            const Cut& c = cuts[std::size_t(i)];
+            int steps = 0;
+            for (int step = 1;; ++step) {
+                SCOPED_TRACE(std::string(c.hook) + "=" + c.point + (c.cross ? ", another drive" : ", the same drive") +
+                             ", the settling start killed after its step " + std::to_string(step));
+                ASSERT_LT(step, 40) << "the settling start never ends";
+                Lib l = make("p" + std::to_string(i) + "-" + std::to_string(step), c.cross ? tmp / "disk" : tmp / "dest",
+                             true);
+                write_file(l.def + "/library-location", l.dest + "\n");
+                const std::string before = states(l);
+                ASSERT_EQ(before.rfind("home " + l.def + ";", 0), 0u) << before;
+                const auto entries = library_entries(l.def);
+                ASSERT_EQ(entries.size(), 5u);
+
+                RunResult cut = run(l, {"--move-library", l.dest}, {{c.hook, c.point}});
+                ASSERT_EQ(cut.signal, SIGKILL) << cut.out << cut.err;
+                RunResult settling = run(l, {"--status"}, {{"FW_TEST_SETTLE_KILL_AFTER", std::to_string(step)}});
+                if (settling.signal != SIGKILL) {
+                    EXPECT_EQ(settling.err, "launcher: A library move to " + l.dest +
+                                                " was cut off; your library stays in " + l.def + ".\n");
+                }
+                std::string note;
+                EXPECT_EQ(states(l, &note), before) << settling.err << note;
+                expect_one_library(l, l.def);
+                EXPECT_EQ(library_entries(l.def), entries);
+                EXPECT_EQ(slurp(l.def + "/custom/tvrm/textures.cfg"), "sharp = 1\n");
+                if (settling.signal != SIGKILL) {
+                    EXPECT_EQ(note, "");
+                    // The folder the stale location named is there again: the library stays.
+                    make_dir(l.dest);
+                    EXPECT_EQ(states(l, &note), before);
+                    EXPECT_EQ(note, "");
+                    break;
+                }
+                ++steps;
+            }
+            EXPECT_GE(steps, 2);
+            std::printf("cut off at %s=%s, %s: the take-back was killed at %d points\n", c.hook, c.point,
+                        c.cross ? "another drive" : "the same drive", steps);
+        },
+        int(cuts.size()));
+}
+
+// A move to another drive cut off once it recorded its new place; the next start, which finishes
+// it, killed after each of its steps in turn (among them right after it removed the first old
+// copy); then a start while the drive is away (an empty read-only file system over its mount
+// point), then one with the drive back. A start that cannot reach the library's new place keeps
+// the record, says so, takes nothing back and writes nothing into what is left of the old place;
+// once the drive is back the library in use is the new place, whole. The start with the drive back
+// is killed at each of its steps too, after a first start that removed one old copy.
+TEST_F(MoveConcurrent, AMovePastItsPointOfNoReturnWaitsForItsDriveAndIsNotTakenBack) {
+    const std::string why = mounts.tmpfs(tmp / "disk", "size=256m");
+    if (!why.empty())
+        GTEST_SKIP() << "no second file system can be made here (" << why << ")";
+    int n = 0;
+    // The library cut off as described, the first finishing start killed after its step `first`,
+    // then a start with the drive away. True when that first start removed an old copy and left the
+    // record.
+    auto away_then_back = [&](const Lib& l, int first, bool& finished_first) {
+        RunResult cut = run(l, {"--move-library", l.dest}, {{"FW_TEST_MOVE_KILL_AT", "recorded"}});
+        EXPECT_EQ(cut.signal, SIGKILL) << cut.out << cut.err;
+        RunResult settling = run(l, {"--status"}, {{"FW_TEST_SETTLE_KILL_AFTER", std::to_string(first)}});
+        finished_first = settling.signal != SIGKILL;
+        const bool record = fs::exists(l.def + "/library-moving");
+        const bool removed = library_entries(l.def).size() < 5 + (record ? 1 : 0);
+        Mounts away;
+        const std::string gone = away.cover(tmp / "disk");
+        EXPECT_EQ(gone, "");
+        const auto def_before = snapshot(l.def);
+        std::string note;
+        const std::string st = states(l, &note);
+        if (record) {
+            EXPECT_NE(note.find("Your library moved to " + l.dest + ", but finishing the move did not work (" + l.dest +
+                                " is not there (is its drive plugged in?))"),
+                      std::string::npos)
+                << note;
+            EXPECT_EQ(slurp(l.def + "/library-location"), l.dest + "\n");
+            // What is left in the old place is not used: a save into it is refused by name.
+            RunResult set = run(l, {"--set-build", "tvff", l.chosen});
+            EXPECT_NE(set.code, 0);
+            EXPECT_TRUE(names_the_move(set.err)) << set.err;
+            EXPECT_EQ(snapshot(l.def), def_before) << "nothing is taken back or written while the drive is away";
+        } else {
+            // The first start finished the move: nothing of the library is left in the old place.
+            EXPECT_EQ(library_entries(l.def), std::vector<std::string>()) << st;
+        }
+        EXPECT_EQ(snapshot(tmp / "disk"), (std::map<std::string, std::string>())) << "nothing reached the drive's place";
+        return record && removed;
+    };
+    int first_removed = 0, cases = 0;
+    for (int first = 1;; ++first) {
+        SCOPED_TRACE("the first finishing start killed after its step " + std::to_string(first));
+        ASSERT_LT(first, 40) << "the finishing start never ends";
+        Lib l = make("a" + std::to_string(n++), tmp / "disk", true);
+        bool finished = false;
+        if (away_then_back(l, first, finished)) {
+            ++cases;
+            if (!first_removed)
+                first_removed = first;
+        }
+        std::string note;
+        EXPECT_EQ(states(l, &note).rfind("home " + l.dest + ";", 0), 0u) << note;
+        expect_one_library(l, l.dest);
+        EXPECT_EQ(library_entries(l.dest), (std::vector<std::string>{"custom", "games", "gen", "library.ini", "logs"}));
+        EXPECT_EQ(slurp(l.dest + "/custom/tvrm/textures.cfg"), "sharp = 1\n");
+        EXPECT_EQ(slurp(l.def + "/library-location"), l.dest + "\n");
+        EXPECT_EQ(states(l, &note).rfind("home " + l.dest + ";", 0), 0u);
+        EXPECT_EQ(note, "");
+        if (finished)
+            break;
+    }
+    EXPECT_GE(cases, 4) << "a start killed after it removed each old copy but the last";
+    ASSERT_GT(first_removed, 0);
+    int steps = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("the start with the drive back killed after its step " + std::to_string(step));
+        ASSERT_LT(step, 40) << "the finishing start never ends";
+        Lib l = make("b" + std::to_string(n++), tmp / "disk", true);
+        bool finished = false;
+        ASSERT_TRUE(away_then_back(l, first_removed, finished));
+        RunResult back = run(l, {"--status"}, {{"FW_TEST_SETTLE_KILL_AFTER", std::to_string(step)}});
+        std::string note;
+        EXPECT_EQ(states(l, &note).rfind("home " + l.dest + ";", 0), 0u) << back.err << note;
+        expect_one_library(l, l.dest);
+        EXPECT_EQ(library_entries(l.dest), (std::vector<std::string>{"custom", "games", "gen", "library.ini", "logs"}));
+        if (back.signal != SIGKILL) {
+            EXPECT_EQ(back.err, "launcher: A library move to " + l.dest + " was cut off; it is finished now and your library is in " +
+                                    l.dest + ".\n");
+            break;
+        }
+        ++steps;
+    }
+    EXPECT_GE(steps, 3);
+    std::printf("a start killed after %d of its steps removed an old copy; with the drive back, killed at %d points\n",
+                cases, steps);
 }
 
 // With the default data folder read-only, a move cannot hold its lock: it is refused with nothing

@@ -140,6 +140,17 @@ public:
         points_.push_back(dir);
         return std::string();
     }
+    // An empty read-only file system over `dir`: what is mounted there is out of reach, as on a
+    // drive that is not plugged in, until this object goes. Empty when mounted, else why not.
+    std::string cover(const std::string& dir) {
+        std::string why = private_mounts();
+        if (!why.empty())
+            return why;
+        if (::mount("fw-test", dir.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0)
+            return "mount -t tmpfs -o ro " + dir + ": " + std::strerror(errno);
+        points_.push_back(dir);
+        return std::string();
+    }
     // `src` (a file or folder) seen again at `dst`, which must exist.
     std::string bind(const std::string& src, const std::string& dst) {
         std::string why = private_mounts();

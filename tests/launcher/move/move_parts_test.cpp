@@ -259,6 +259,24 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
     auto field = [](std::string& record, const std::string& key, const std::string& value) {
         record = std::regex_replace(record, std::regex("\"" + key + "\": \"[^\"]*\""), "\"" + key + "\": " + json_quote(value));
     };
+    // The record says whether the move wrote library-location itself, where this launcher keeps
+    // that flag (records of the version before it have none).
+    auto recorded = [](std::string& record, bool yes) {
+        record = std::regex_replace(record, std::regex(", \"made_to\""),
+                                    std::string(", \"recorded\": ") + (yes ? "true " : "false") + ", \"made_to\"");
+    };
+    // library-location names the destination: written by the move, or left from before it.
+    auto located_there = [](const Paths& p) {
+        write_file(fs::path(p.to).parent_path().string() + "/default/library-location", p.to + "\n");
+    };
+    auto stage_all = [](const Paths& p, bool copy) {
+        for (const char* item : {"games", "library.ini", "logs"}) {
+            if (copy)
+                fs::copy(p.lib + "/" + item, p.staging + "/" + item, fs::copy_options::recursive);
+            else
+                fs::rename(p.lib + "/" + item, p.staging + "/" + item);
+        }
+    };
     // The player's own folder where the destination was: the half-made one was deleted, and the new
     // one (given the old one's inode, as a file system may do) holds the player's files.
     auto players_folder = [](const std::string& dir) {
@@ -331,6 +349,55 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
          },
          "games library-moving library.ini logs", staged_beside_copy.c_str(), true,
          "Your library moved to "},
+        {"renamed halfway, library-location naming the destination since before the move", false, false,
+         [&](const Paths& p, std::string& record) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             recorded(record, false);
+             located_there(p);
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"renamed halfway, an older record, library-location naming the destination since before the move", false,
+         false,
+         [&](const Paths& p, std::string&) {
+             fs::rename(p.lib + "/games", p.staging + "/games");
+             located_there(p);
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"copied whole, not recorded by the move, library-location naming the destination", true, false,
+         [&](const Paths& p, std::string& record) {
+             stage_all(p, true);
+             recorded(record, false);
+             located_there(p);
+         },
+         "games library.ini logs", "(missing)", false, "A library move to "},
+        {"renamed whole and recorded by the move, not done", false, false,
+         [&](const Paths& p, std::string& record) {
+             stage_all(p, false);
+             recorded(record, true);
+             located_there(p);
+         },
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"renamed whole, an older record, library-location naming the destination", false, false,
+         [&](const Paths& p, std::string&) {
+             stage_all(p, false);
+             located_there(p);
+         },
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"copied whole, an older record, library-location naming the destination", true, false,
+         [&](const Paths& p, std::string&) {
+             stage_all(p, true);
+             write_file(p.staging + "/library.ini", "[tvrm]\nbuild = " + p.to + "/games/tvrm\n");  // re-pointed
+             located_there(p);
+         },
+         "(missing)", "games library.ini logs", false, "A library move to "},
+        {"recorded by the move, not done, its flags not where this launcher writes them", false, false,
+         [&](const Paths& p, std::string& record) {
+             stage_all(p, false);
+             record = std::regex_replace(record, std::regex("^\\{\"copy\": false, \"done\": false"),
+                                         "{\"done\": false, \"copy\": false, \"recorded\": true");
+             located_there(p);
+         },
+         "library-moving", staged.c_str(), true, "Your library moved to "},
         {"recorded, not done, and the destination's drive is gone", true, false,
          [](const Paths& p, std::string&) {
              fs::remove_all(p.to);
@@ -467,9 +534,10 @@ TEST(UndoInterruptedMove, OnlyWhatTheMoveProvablyMadeIsTouched) {
     }
 }
 
-// A save under the move lock: refused, with nothing written, when the library this run follows
-// was moved away meanwhile, or when a move out of it is past its point of no return but did not
-// finish (what is left is an old copy); a run whose folder is fixed saves where it was told.
+// A save under the move lock, of library.ini or of a game's settings through the game program:
+// refused, with nothing written, when the library this run follows was moved away meanwhile, or
+// when a move out of it is past its point of no return but did not finish (what is left is an old
+// copy); a run whose folder is fixed saves where it was told.
 TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
     struct Case {
         const char* name;
@@ -510,22 +578,36 @@ TEST(MoveGuard, ASaveIntoALibraryThatMovedAwayIsRefused) {
         write_file(home + "/library.ini", ini);
         make_dir(other);
         write_file(root + "/default/library-location", home + "\n");
+        Game game;  // a built game whose program keeps its settings beside it
+        game.build_dir = home + "/games/tvrm";
+        game.exe = game.build_dir + "/fernwick";
+        make_dir(game.build_dir);
+        fs::copy_file(FW_FIXTURES_DIR "/fake-game.sh", game.exe);
+        fs::permissions(game.exe, fs::perms(0755), fs::perm_options::replace);
         follow_recorded_library(c.follow);
         Library lib(home);
         lib.load();
         c.setup(home, other);
-        std::string err;
+        std::string err, set_err;
         ASSERT_TRUE(lib.set_build(*lib.find("tvff"), root + "/chosen", &err)) << err;
         const bool saved = lib.save(&err);
+        Json answer;
+        const bool set = lib.settings_set(game, {"volume=55"}, answer, &set_err);
         follow_recorded_library(false);
         EXPECT_EQ(saved, std::string(c.error).empty()) << err;
+        EXPECT_EQ(set, saved) << set_err;
         if (!saved) {
-            EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
-            EXPECT_NE(err.find("library move"), std::string::npos) << err;
-            EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+            for (const std::string& e : {err, set_err}) {
+                EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
+                EXPECT_NE(e.find("library move"), std::string::npos) << e;
+                EXPECT_NE(e.find("nothing was changed"), std::string::npos) << e;
+            }
             EXPECT_EQ(slurp(home + "/library.ini"), ini);
+            EXPECT_FALSE(fs::exists(game.build_dir + "/fake-game.values")) << "the game program was not run";
         } else {
             EXPECT_NE(slurp(home + "/library.ini").find("build = " + root + "/chosen"), std::string::npos);
+            EXPECT_TRUE(answer["ok"].truthy()) << slurp(game.build_dir + "/calls.log");
+            EXPECT_NE(slurp(game.build_dir + "/fake-game.values").find("55"), std::string::npos);
         }
         EXPECT_FALSE(fs::exists(other + "/library.ini"));
     }

@@ -44,6 +44,16 @@ protected:
         return Dump();
     }
 
+    // The geometry program of `invocations` per primitive and up to 4 vertices that only ends its
+    // primitive, transformed.
+    std::string EndPrimitiveOnly(int invocations) {
+        threads = invocations;
+        maxOutputVertices = 4;
+        b.Op(Instruction::EndPrimitive, nullptr);
+        b.Return();
+        return Transformed(ShaderStage::Geometry);
+    }
+
     Operand* In(IoVariable variable, std::initializer_list<Operand*> indices = {}) {
         std::vector<Operand*> sources{b.Const(static_cast<int>(variable))};
         sources.insert(sources.end(), indices.begin(), indices.end());
@@ -346,29 +356,35 @@ TEST_F(VtgAsComputeTest, GeometryEmitVertexAndEndPrimitiveAppendToTheOutputBuffe
               "  Return\n");
 }
 
-TEST_F(VtgAsComputeTest, GeometryInvocationsOfOnePrimitiveShareItsIndexSlots) {
-    threads = 2;
-    maxOutputVertices = 4;
-    b.Op(Instruction::EndPrimitive, nullptr);
-    b.Return();
-    EXPECT_EQ(Transformed(ShaderStage::Geometry),
-              "B0 preds()\n"
-              "  %0 = Load{storage=LocalMemory} 3\n"
-              "  %1 = Add %0, 1\n"
-              "  Store{storage=LocalMemory} 3, %1\n"
-              "  %2 = Load{storage=ConstantBuffer} 1, 0, 0\n"
-              "  %3 = Load{storage=Input} 15, 0\n"
-              "  %4 = Load{storage=Input} 15, 1\n"
-              "  %5 = Multiply %4, %2\n"
-              "  %6 = Add %5, %3\n"
-              "  %7 = Multiply %6, 10\n"
-              "  %8 = Load{storage=Input} 15, 2\n"
-              "  %9 = Multiply %8, 5\n"
-              "  %10 = Add %7, %9\n"
-              "  %11 = Add %10, %0\n"
-              "  Store{storage=StorageBuffer} 2, 0, %11, -1\n"
-              "  Return\n");
+// A geometry program that only ends its primitive, run as compute: EndPrimitive marks the next
+// index slot of the invocation's own, `primitiveStride` slots per primitive (from global ids x and
+// y) and `invocationStride` per invocation (global id z).
+std::string EndPrimitiveDump(int primitiveStride, int invocationStride) {
+    return "B0 preds()\n"
+           "  %0 = Load{storage=LocalMemory} 3\n"
+           "  %1 = Add %0, 1\n"
+           "  Store{storage=LocalMemory} 3, %1\n"
+           "  %2 = Load{storage=ConstantBuffer} 1, 0, 0\n"
+           "  %3 = Load{storage=Input} 15, 0\n"
+           "  %4 = Load{storage=Input} 15, 1\n"
+           "  %5 = Multiply %4, %2\n"
+           "  %6 = Add %5, %3\n"
+           "  %7 = Multiply %6, " + std::to_string(primitiveStride) + "\n"
+           "  %8 = Load{storage=Input} 15, 2\n"
+           "  %9 = Multiply %8, " + std::to_string(invocationStride) + "\n"
+           "  %10 = Add %7, %9\n"
+           "  %11 = Add %10, %0\n"
+           "  Store{storage=StorageBuffer} 2, 0, %11, -1\n"
+           "  Return\n";
 }
+
+TEST_F(VtgAsComputeTest, GeometryInvocationsOfOnePrimitiveShareItsIndexSlots) {
+    EXPECT_EQ(EndPrimitiveOnly(2), EndPrimitiveDump(10, 5));
+}
+
+// A header of no invocations runs one per primitive: the primitive's slots are those of one
+// invocation, where dividing them among none failed.
+TEST_F(VtgAsComputeTest, GeometryHeaderOfNoInvocationsRunsOne) { EXPECT_EQ(EndPrimitiveOnly(0), EndPrimitiveDump(5, 5)); }
 
 TEST_F(VtgAsComputeTest, GeometryInputsAreReadFromTheVertexStageOutput) {
     Keep(In(IoVariable::Position, {b.Const(2), b.Const(1)}), 0);

@@ -161,6 +161,12 @@ std::optional<uint32_t> PointAt(const std::vector<std::array<uint32_t, 2>>& pixe
 
 const std::vector<std::array<uint32_t, 2>> kPoints = {{0, 0}, {3, 1}, {1, 2}, {2, 3}};
 
+// kPoints with attributes 1-3, drawn into float targets 0 and 1.
+void PointsToTwoTargets(DrawJob& job) {
+    Points(job, kPoints);
+    FloatTargets(job, {0, 1});
+}
+
 // A program between the vertex and the fragment program: its job's "stage" word ("tcs", "tes" or
 // "gs"), its code and its job members besides the stage.
 struct MiddleStage {
@@ -339,10 +345,7 @@ std::vector<PairCase> FrontColourCases() {
         cases.push_back({"front-colour-beside-attribute-0",
                          Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x280, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
-                         [](DrawJob& job) {
-                             Points(job, kPoints);
-                             FloatTargets(job, {0, 1});
-                         },
+                         PointsToTwoTargets,
                          [](size_t t, uint32_t x, uint32_t y) {
                              const auto point = PointAt(kPoints, x, y);
                              return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
@@ -384,10 +387,7 @@ std::vector<PairCase> FrontColourCases() {
             const auto point = PointAt(kPoints, x, y);
             return point ? AttributeValue(t == 0 ? 1 : 2, *point) : kCleared;
         };
-        auto prepare = [](DrawJob& job) {
-            Points(job, kPoints);
-            FloatTargets(job, {0, 1});
-        };
+        auto prepare = PointsToTwoTargets;
         cases.push_back({"front-colour-beside-indexed-stores",
                          Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55 << 8), plain), "", "", prepare, expected});
@@ -397,6 +397,17 @@ std::vector<PairCase> FrontColourCases() {
         cases.push_back({"front-colour-beside-indexed-stores-and-loads",
                          Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55 << 8), indexed), "", "", prepare, expected});
+        // A geometry program between them reading user attribute 1 through a register and the colour
+        // at its own offset: its inputs (one array up to the colour's location) take the locations
+        // of the vertex program's outputs, each translated without the other.
+        HeaderFields header = StageHeader(ShaderStage::Geometry);
+        const std::vector<uint64_t> geometry = {Mov32i(8, 0),     Ald(0, 0x70, 4, 8), Mov32i(9, 0x90),
+                                                AldAt(4, 9, 4),   Ald(12, 0x280, 4, 8), Ast(0, 0x70, 4),
+                                                Ast(4, 0x90, 4),  Ast(12, 0x280, 4),  Out(1), Out(2), Exit()};
+        cases.push_back({"front-colour-through-indexed-geometry-inputs",
+                         Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, 4), Ald(12, 0xA0, 4), Ast(12, 0x280, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55 << 8), plain), "", "", prepare, expected, {}, 0.0f, {},
+                         {{"gs", Code(header, geometry), R"(, "topology": "points")"}}});
     }
     return cases;
 }
@@ -407,8 +418,8 @@ constexpr float kPatchValue[4] = {100, 200, 300, 400};
 
 // A control program of three output vertices: each invocation copies its vertex's position and user
 // attribute 1 (into per-vertex output `vertexOutput`, through a register address when `indexed`),
-// sets every tessellation level to 1 and writes kPatchValue into per-patch attribute 0.
-std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
+// sets every tessellation level to 1 and writes kPatchValue into per-patch attribute `patch`.
+std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false, int patch = 0) {
     HeaderFields header = StageHeader(ShaderStage::TessellationControl);
     header.ThreadsPerInputPrimitive = 3;
     std::vector<uint64_t> ops = {S2r(8, 17), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4), Ald(4, 0x90, 4, 8),
@@ -418,7 +429,7 @@ std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
     ops.push_back(AstPatch(12, 0x000, 4));
     ops.push_back(AstPatch(12, 0x010, 2));
     for (int c = 0; c < 4; c++) ops.push_back(Mov32i(16 + c, Bits(kPatchValue[c])));
-    ops.push_back(AstPatch(16, 0x018, 4));
+    ops.push_back(AstPatch(16, 0x018 + 16 * patch, 4));
     ops.push_back(Exit());
     return Code(header, ops);
 }
@@ -427,7 +438,8 @@ std::vector<uint8_t> ControlProgram(int vertexOutput, bool indexed = false) {
 // tessellation coordinate (u, v) is u P0 + v P1 + (1 - u - v) P2): it writes control point 0's
 // per-vertex attribute `vertexInput` (read through a register address when `indexed`) plus per-patch
 // attribute 0 into user attribute 0.
-std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
+// The position part of it, with R9 = 0 (control point 0).
+std::vector<uint64_t> EvaluationPosition() {
     std::vector<uint64_t> ops = {Mov32i(9, 0), Mov32i(10, 1), Mov32i(11, 2), Ald(0, 0x2F0, 2),
                                  Mov32i(3, Bits(-1.0f)), Mov32i(2, Bits(1.0f)), Ffma(2, 0, 3, 2), Ffma(2, 1, 3, 2),
                                  Ald(12, 0x70, 4, 9), Ald(16, 0x70, 4, 10), Ald(20, 0x70, 4, 11)};
@@ -437,6 +449,10 @@ std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
         ops.push_back(Ffma(24 + c, 20 + c, 2, 24 + c));
     }
     ops.push_back(Ast(24, 0x70, 4));
+    return ops;
+}
+std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
+    std::vector<uint64_t> ops = EvaluationPosition();
     ops.push_back(Mov32i(8, static_cast<uint32_t>(0x80 + 16 * vertexInput)));
     ops.push_back(indexed ? AldAt(4, 8, 4) : Ald(4, 0x80 + 16 * vertexInput, 4, 9));
     ops.push_back(AldPatch(28, 0x018, 4));
@@ -448,11 +464,13 @@ std::vector<uint8_t> EvaluationProgram(int vertexInput, bool indexed = false) {
 
 // A geometry program over `topology` (a job's "topology" word) of `vertices` vertices emitting
 // `outputTopology` (the header's code): each vertex's position and user attribute 0 go out as they
-// came, with the constant (5, 6, 7, 8) in user attribute 2, one EMIT per vertex, then a CUT.
-MiddleStage GeometryProgram(const char* topology, int vertices, int outputTopology) {
+// came, with the constant (5, 6, 7, 8) in user attribute 2, one EMIT per vertex, then a CUT. Its
+// header asks for `invocations` invocations per primitive.
+MiddleStage GeometryProgram(const char* topology, int vertices, int outputTopology, int invocations = 1) {
     HeaderFields header = StageHeader(ShaderStage::Geometry);
     header.OutputTopology = outputTopology;
     header.MaxOutputVertices = vertices;
+    header.ThreadsPerInputPrimitive = invocations;
     std::vector<uint64_t> ops;
     for (int v = 0; v < vertices; v++) {
         ops.insert(ops.end(), {Mov32i(8, static_cast<uint32_t>(v)), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4),
@@ -502,18 +520,21 @@ const Texel kGeometryConstant{Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
 std::vector<PairCase> MiddleStageCases() {
     std::vector<PairCase> cases;
     // Points through a geometry program: user attribute 0 (the vertex program's attribute 1) as it
-    // came, and the geometry program's constant.
-    cases.push_back({"geometry-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}), FlatAttributesToTargets({0, 2}),
-                     "", "",
-                     [](DrawJob& job) {
-                         Points(job, kPoints);
-                         FloatTargets(job, {0, 1});
-                     },
-                     [](size_t t, uint32_t x, uint32_t y) {
-                         const auto point = PointAt(kPoints, x, y);
-                         return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
-                     },
-                     {}, 0.0f, {}, {GeometryProgram("points", 1, 1)}});
+    // came, and the geometry program's constant; a header of no invocations runs one per
+    // primitive, as a header of one does.
+    for (const int invocations : {1, 0}) {
+        cases.push_back({invocations == 1 ? "geometry-points" : "geometry-points-no-invocations",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}), FlatAttributesToTargets({0, 2}), "", "",
+                         [](DrawJob& job) {
+                             Points(job, kPoints);
+                             FloatTargets(job, {0, 1});
+                         },
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             const auto point = PointAt(kPoints, x, y);
+                             return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                         },
+                         {}, 0.0f, {}, {GeometryProgram("points", 1, 1, invocations)}});
+    }
     // The same points as the ends of two lines, each line emitted as its two end points.
     cases.push_back({"geometry-lines-to-points", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
                      FlatAttributesToTargets({0, 2}), "", "",
@@ -555,6 +576,28 @@ std::vector<PairCase> MiddleStageCases() {
                      },
                      AtPoints([](uint32_t i) { return AttributeValue(1, i); }), {}, 0.0f, {},
                      {{"gs", passthroughIndexedCode, R"(, "topology": "points")"}}});
+    // A passthrough geometry program storing the constant (5, 6, 7, 8) into user attribute 5 through
+    // a register address, between a vertex program writing attributes 0 and 5: attribute 0 is
+    // handed on with each vertex, attribute 5 holds what the geometry program wrote.
+    {
+        HeaderFields header = StageHeader(ShaderStage::Geometry);
+        header.Passthrough = true;
+        std::vector<uint64_t> ops;
+        for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, kGeometryConstant[c]));
+        ops.insert(ops.end(), {Mov32i(8, 0x80 + 16 * 5), AstAt(12, 8, 4), Exit()});
+        std::vector<uint64_t> fragment;
+        EmitIpa4(fragment, 0, 0x80);
+        EmitIpa4(fragment, 4, 0x80 + 16 * 5);
+        cases.push_back({"geometry-passthrough-indexed-store",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x80 + 16 * 5, 4)}),
+                         Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
+                         PointsToTwoTargets,
+                         [](size_t t, uint32_t x, uint32_t y) {
+                             const auto point = PointAt(kPoints, x, y);
+                             return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                         },
+                         {}, 0.0f, {}, {{"gs", Code(header, ops), R"(, "topology": "points")"}}});
+    }
     cases.push_back({"geometry-passthrough-triangles", Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4)}),
                      Fragment(FragmentHeader(0xF, 0xAA), {Ipa(0, 0x80), Ipa(1, 0x84), Ipa(2, 0x88), Ipa(3, 0x8C)}),
                      "", "",
@@ -597,6 +640,22 @@ std::vector<PairCase> SharedIndexPatchCases() {
                          [](size_t, uint32_t, uint32_t) { return PatchSum(); }, {}, 0.0f, {},
                          {{"tcs", ControlProgram(0, indexed), ""}, {"tes", EvaluationProgram(0, indexed), ""}}});
     }
+    // Per-patch attribute 20 (at location 11) read by an evaluation program whose load through a
+    // register address is never used: the program reaches no per-vertex user attribute, so none
+    // takes location 11 beside it.
+    std::vector<uint64_t> evaluation = EvaluationPosition();
+    evaluation.insert(evaluation.end(), {Mov32i(8, 0x90), AldAt(32, 8, 4), AldPatch(4, 0x018 + 16 * 20, 4),
+                                         Ast(4, 0x80, 4), Exit()});
+    cases.push_back({"tessellation-patch-attribute-20-beside-unused-indexed-load",
+                     Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4)}), FlatAttributesToTargets({0}), "", "",
+                     [](DrawJob& job) { QuadPatches(job, 1); },
+                     [](size_t, uint32_t, uint32_t) {
+                         return Texel{Bits(kPatchValue[0]), Bits(kPatchValue[1]), Bits(kPatchValue[2]),
+                                      Bits(kPatchValue[3])};
+                     },
+                     {}, 0.0f, {},
+                     {{"tcs", ControlProgram(1, false, 20), ""},
+                      {"tes", Code(StageHeader(ShaderStage::TessellationEvaluation), evaluation), ""}}});
     return cases;
 }
 
@@ -849,6 +908,74 @@ std::vector<std::vector<PairCase>> AllCases() {
             OffsetSampleCases(), MiddleStageCases(), SharedIndexPatchCases()};
 }
 
+// The outputs of a module's entry point as a host counts them against its device limits: the
+// components of every output variable the entry point lists (built-ins included; a user attribute's
+// location counts its four), and the highest location a user output takes (-1 when none).
+struct OutputInterface {
+    uint32_t Components = 0;
+    int HighestLocation = -1;
+};
+
+OutputInterface ReadOutputInterface(const std::vector<uint8_t>& module) {
+    enum : uint32_t {
+        OpEntryPoint = 15, OpTypeBool = 20, OpTypeInt = 21, OpTypeFloat = 22, OpTypeVector = 23, OpTypeArray = 28,
+        OpTypeStruct = 30, OpTypePointer = 32, OpConstant = 43, OpVariable = 59, OpDecorate = 71,
+        DecorationLocation = 30, StorageClassOutput = 3,
+    };
+    std::vector<uint32_t> words(module.size() / 4);
+    std::memcpy(words.data(), module.data(), words.size() * 4);
+    std::map<uint32_t, uint32_t> components, locations;  // by type id: per element, and the locations it takes
+    std::map<uint32_t, uint32_t> constants, pointees, variables, variableLocation;
+    std::vector<uint32_t> interface;
+    for (size_t at = 5; at < words.size();) {
+        const uint32_t opcode = words[at] & 0xFFFF;
+        const uint32_t count = words[at] >> 16;
+        if (count == 0 || at + count > words.size()) break;
+        const uint32_t* w = &words[at];
+        switch (opcode) {
+            case OpEntryPoint: {
+                size_t name = 3;
+                while (name < count && (w[name] >> 24) != 0) name++;  // the name's last word ends in a 0 byte
+                interface.assign(w + name + 1, w + count);
+                break;
+            }
+            case OpTypeBool:
+            case OpTypeInt:
+            case OpTypeFloat: components[w[1]] = 1, locations[w[1]] = 1; break;
+            case OpTypeVector: components[w[1]] = components[w[2]] * w[3], locations[w[1]] = 1; break;
+            case OpTypeArray:
+                components[w[1]] = components[w[2]] * constants[w[3]];
+                locations[w[1]] = locations[w[2]] * constants[w[3]];
+                break;
+            case OpTypeStruct:
+                components[w[1]] = 0;
+                for (uint32_t m = 2; m < count; m++) components[w[1]] += components[w[m]];
+                break;
+            case OpTypePointer: pointees[w[1]] = w[3]; break;
+            case OpConstant: constants[w[2]] = w[3]; break;
+            case OpVariable:
+                if (w[3] == StorageClassOutput) variables[w[2]] = pointees[w[1]];
+                break;
+            case OpDecorate:
+                if (w[2] == DecorationLocation) variableLocation[w[1]] = w[3];
+                break;
+            default: break;
+        }
+        at += count;
+    }
+    OutputInterface result;
+    for (uint32_t id : interface) {
+        const auto variable = variables.find(id);
+        if (variable == variables.end()) continue;
+        result.Components += components[variable->second];
+        if (const auto location = variableLocation.find(id); location != variableLocation.end()) {
+            const int last = static_cast<int>(location->second + locations[variable->second]) - 1;
+            result.HighestLocation = std::max(result.HighestLocation, last);
+        }
+    }
+    return result;
+}
+
 class ShadecastGraphics : public ::testing::Test {
 protected:
     // Every program of every table, translated once for the whole suite by shadecast and through the
@@ -1011,6 +1138,23 @@ TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserA
     DrawAll(FrontColourCases());
 }
 
+// A vertex program storing user attributes through a register address beside the front colour
+// (user attribute 17) declares them as one array up to the colour's location, not as far as a
+// register address could reach: with the position and its other built-ins it stays within the 128
+// output components every common device has, and it draws right (above).
+TEST_F(ShadecastGraphics, IndexedOutputsBesideTheFrontColourDeclareNoMoreThanTheyReach) {
+    for (const auto& [language, translated] : {std::pair{"SPIR-V", translated_}, std::pair{"GLSL", translatedGlsl_}}) {
+        for (const char* key : {"front-colour-beside-indexed-stores-vs", "front-colour-beside-indexed-stores-and-loads-vs"}) {
+            SCOPED_TRACE(std::string(key) + " through " + language);
+            const auto found = translated->find(key);
+            ASSERT_NE(found, translated->end());
+            const OutputInterface outputs = ReadOutputInterface(found->second.Module);
+            EXPECT_EQ(outputs.HighestLocation, 17);
+            EXPECT_LE(outputs.Components, 128u);
+        }
+    }
+}
+
 TEST_F(ShadecastGraphics, ExitInAFragmentSubroutineWritesTheColoursWhereItStands) { DrawAll(FragmentExitCases()); }
 
 TEST_F(ShadecastGraphics, PointSizeWrittenBeforeACallHolds) { DrawAll(PointSizeCases()); }
@@ -1029,33 +1173,41 @@ TEST_F(ShadecastGraphics, ProgramUsingTheColoursUserAttributeIsRefused) {
               "user attribute 17, which the program writes itself.\n");
 }
 
-// Per-patch attribute n takes location 31 - n: an evaluation program that also reads per-vertex
-// user attribute 31 cannot hold both, and its job fails by name.
+// Per-patch attribute n takes location 31 - n: an evaluation program that also reads a per-vertex
+// user attribute at that location cannot hold both, and its job fails by name; beside it, the job
+// is translated.
 TEST_F(ShadecastGraphics, PerPatchAttributeOnAPerVertexAttributesLocationIsRefused) {
-    struct Clash {
+    struct Case {
         const char* Key;
         std::vector<uint64_t> Ops;
+        int PerPatch;            // the per-patch attribute read
+        const char* Refusal;     // what follows the key in the answer; null: translated
     };
-    const Clash clashes[] = {
+    // Inputs indexed through a register beside texture coordinate 9 (user attribute 30): one array
+    // over locations 0-30.
+    const std::vector<uint64_t> indexed = {Mov32i(9, 0), Mov32i(8, 0x90), AldAt(0, 8, 4), Ald(12, 0x390, 4, 9),
+                                           Fadd(0, 0, 12)};
+    const Case cases[] = {
         // Per-vertex user attribute 31 by its own location.
-        {"patch-clash", {Mov32i(9, 0), Ald(0, 0x80 + 16 * 31, 4, 9)}},
-        // Inputs indexed through a register beside texture coordinate 9 (user attribute 30): one
-        // array of 32 over locations 0-31.
-        {"patch-clash-indexed", {Mov32i(9, 0), Mov32i(8, 0x90), AldAt(0, 8, 4), Ald(12, 0x390, 4, 9), Fadd(0, 0, 12)}},
+        {"patch-clash", {Mov32i(9, 0), Ald(0, 0x80 + 16 * 31, 4, 9)}, 0,
+         " InvalidOperationException: Per-patch attribute 0 takes location 31, which a per-vertex user attribute of "
+         "the program also takes.\n"},
+        {"patch-clash-indexed", indexed, 1,
+         " InvalidOperationException: Per-patch attribute 1 takes location 30, which a per-vertex user attribute of "
+         "the program also takes.\n"},
+        {"patch-beside-indexed", indexed, 0, nullptr},
     };
-    for (const Clash& clash : clashes) {
-        SCOPED_TRACE(clash.Key);
-        std::vector<uint64_t> ops = clash.Ops;
-        ops.insert(ops.end(), {AldPatch(4, 0x018, 4), Fadd(0, 0, 4), Ast(0, 0x80, 4), Exit()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        std::vector<uint64_t> ops = c.Ops;
+        ops.insert(ops.end(), {AldPatch(4, 0x018 + 16 * c.PerPatch, 4), Fadd(0, 0, 4), Ast(0, 0x80, 4), Exit()});
         const std::vector<uint8_t> code = Code(StageHeader(ShaderStage::TessellationEvaluation), ops);
-        folder_->Write(std::string(clash.Key) + ".bin", std::string(code.begin(), code.end()));
+        folder_->Write(std::string(c.Key) + ".bin", std::string(code.begin(), code.end()));
         const RunResult served = RunProgram(kShadecastProgram, {"--serve"},
-                                            std::string(R"({"job": {"key": ")") + clash.Key + R"(", "code": ")" +
-                                                clash.Key + R"(.bin", "stage": "tes"}, "out": "refused"})" "\n",
+                                            std::string(R"({"job": {"key": ")") + c.Key + R"(", "code": ")" + c.Key +
+                                                R"(.bin", "stage": "tes"}, "out": "refused"})" "\n",
                                             ChildOptions{{}, {"ZNSH_STACK"}, folder_->Path.string()});
-        EXPECT_EQ(served.Out, std::string("fail ") + clash.Key +
-                                  " InvalidOperationException: Per-patch attribute 0 takes location 31, which a "
-                                  "per-vertex user attribute of the program also takes.\n");
+        EXPECT_EQ(served.Out, c.Refusal ? std::string("fail ") + c.Key + c.Refusal : std::string("ok ") + c.Key + "\n");
     }
 }
 
