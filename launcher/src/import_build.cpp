@@ -13,6 +13,7 @@
 #include "launcher/src/move_guard.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
+#include "launcher/src/library_move.h"
 #include "launcher/src/manifest.h"
 #include "launcher/src/platform.h"
 #include "launcher/src/prepare.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr int kMaxDepth = 64;
 // A stamp larger than this is not read.
 constexpr std::size_t kMaxStampBytes = 1 << 20;
+// How long a program found running from the build folder may take to end before it counts as a
+// game being played: every launcher runs the game program there for a moment whenever it reads the
+// game's settings (at each start, at each refresh of the game's state).
+constexpr int kBriefRunMs = 3000;
 
 const char* const kPlayerEntries[] = {"profile", "gx9.ini", "shader-prepared.id"};
 
@@ -202,6 +207,18 @@ bool move_missing(const std::string& from, const std::string& to, std::string* w
     return whole;
 }
 
+// Whether a program runs from the build folder `folder` and is still running after kBriefRunMs;
+// *who names it.
+bool game_runs_from(const std::string& folder, std::string* who) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBriefRunMs);
+    while (something_runs_from(folder, who)) {
+        if (std::chrono::steady_clock::now() >= until) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (who) who->clear();
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Results.
 
@@ -227,6 +244,15 @@ ImportOutcome not_built(const std::string& explain) {
 ImportOutcome copy_failure(const std::string& to, const std::string& err) {
     return failure("copy", "The build could not be copied in.", "Copying into " + to + " failed (" + err + ").",
                    "Check the free space and permissions there, then import again.");
+}
+
+// A process (`who`, "process PID (PROGRAM)") runs from the build folder `to` that the import would
+// replace: a game writing its saves there.
+ImportOutcome game_running(const std::string& to, const std::string& who) {
+    return failure("running", "The game is running.",
+                   who + " runs from " + to +
+                       "; the saves it writes there would be lost if its build were replaced now. Nothing was changed.",
+                   "Close the game, then import the build again.");
 }
 
 // An entry that the import did not make lies where it puts the new build together.
@@ -442,12 +468,16 @@ bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, st
 // system cannot swap them at once, the old build is set aside at `spare` meanwhile. `in_library`
 // tells that `dest` is the library's own games/ID rather than the player's folder it links to.
 // The old build stays as it was when this fails; when an entry not made by an import is in the
-// staging folder's way, *in_the_way is set and nothing is changed. The tests stop it once the
-// staging folder is made, marked, and filled, and once the builds are swapped, through
-// test_stop_point ("make" with the folder or the mark, "copy" and "swap" with the staging folder).
+// staging folder's way, *in_the_way is set and nothing is changed. Right before the swap the old
+// build is looked at once more: when something runs from it by then (a game started since the
+// caller looked, by other means than a launcher, which cannot start it while the import holds the
+// game's lock), the import gives up and *running names it; the saves that game writes stay in
+// the old build, which stays. The tests stop it once the staging folder is made, marked, and
+// filled, and once the builds are swapped, through test_stop_point ("make" with the folder or the
+// mark, "copy" and "swap" with the staging folder).
 bool install(const std::string& src, const std::string& dest, const std::string& spare, bool in_library,
              std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, bool* in_the_way,
-             std::string* err) {
+             std::string* running, std::string* err) {
     const std::string stage = beside(dest, ".import");
     const std::string staged = stage + "/" + kStagedBuild;
     std::error_code ec;
@@ -488,6 +518,7 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     import_fs::sync_file_system(stage);
     test_stop_point("copy", stage);
 
+    if (old.exists && game_runs_from(dest, running)) return give_up("the game is running");
     if (!old.exists) {
         fs::rename(staged, dest, ec);
         if (ec) return give_up(ec.message());
@@ -709,8 +740,13 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
         return failure("disk", "The data folder cannot be written.",
                        "Fernwick could not create " + lock.path() + ": " + lock.error() + ".",
                        "Check that the drive is writable and not full, then import the build again.");
-    // The old build that an import stopped inside its swap set aside comes back first.
     const std::string to = abs_home + "/games/" + g.id;
+    // A game running from the build folder writes its saves there, and whatever it writes after
+    // they were carried over into the new build would stay with the old one: no import while it
+    // runs. A launcher starts the game only while it holds the game's lock itself, so none starts
+    // it from here on (Library::play); a start by other means is looked for again before the swap.
+    if (std::string who; game_runs_from(to, &who)) return game_running(to, who);
+    // The old build that an import stopped inside its swap set aside comes back first.
     std::string kept;
     const bool restored = restore_set_aside_build(to, &kept);
     std::string src = path.empty() ? std::string() : fs::weakly_canonical(fs::absolute(path, ec), ec).string();
@@ -772,8 +808,11 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
     if (import_fs::lstat_of(to).link && fs::is_directory(to, ec)) dest = fs::canonical(to, ec).string();
     if (ec) return copy_failure(to, ec.message());
     bool in_the_way = false;
-    if (!install(src, dest, set_aside_place(to), dest == to, bytes_done, bytes_total, &in_the_way, &why))
+    std::string running;
+    if (!install(src, dest, set_aside_place(to), dest == to, bytes_done, bytes_total, &in_the_way, &running, &why)) {
+        if (!running.empty()) return game_running(to, running);
         return in_the_way ? stage_in_the_way(to, beside(dest, ".import")) : copy_failure(to, why);
+    }
 
     fs::remove_all(staging, ec);
     ImportOutcome ok;

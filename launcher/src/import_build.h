@@ -15,6 +15,12 @@
 // (.B.import beside the build folder B) is marked as the import's own before anything goes into
 // it; beside a build folder that the player linked from the library, an entry of that name that
 // no import marked is the player's: the import is refused ("copy", naming it) and it stays.
+//
+// A game running from the build folder writes its saves into it: while one runs (whichever
+// launcher started it, or none), the import is refused ("running", naming the process) and
+// changes nothing. It is looked for once the import holds the game's lock, which a launcher holds
+// while it starts the game, and again right before the swap. A program there that ends within a
+// few seconds (the game program answering a launcher's settings call) is waited for instead.
 #pragma once
 
 #include <atomic>
@@ -27,7 +33,7 @@
 struct Game;
 
 // The result of one import. On failure `kind` is one of "not_found", "extract", "not_built",
-// "wrong_game", "wrong_copy", "copy", with the player's texts.
+// "wrong_game", "wrong_copy", "copy", "busy", "disk", "running", with the player's texts.
 struct ImportOutcome {
     bool ok = false;
     std::string kind;      // empty on success

@@ -801,7 +801,8 @@ bool rewrite_builds(const std::string& ini, const std::string& from, const std::
 }
 
 bool something_runs_from(const std::string& dir, std::string* who) {
-    const std::string root = canonical_text(dir) + "/";
+    const std::string folder = canonical_text(dir);
+    const std::string root = folder + "/";
     if (root.size() < 2)
         return false;
     DIR* proc = ::opendir("/proc");
@@ -825,7 +826,8 @@ bool something_runs_from(const std::string& dir, std::string* who) {
             std::string target(buf, static_cast<std::size_t>(n));
             if (link == std::string("exe"))
                 exe = target;
-            if (target.compare(0, root.size(), root) == 0) {
+            // A program working in the folder itself counts too (a game works in its build folder).
+            if (target == folder || target.compare(0, root.size(), root) == 0) {
                 found = true;
                 if (who)
                     *who = "process " + name + (exe.empty() ? std::string() : " (" + exe + ")");

@@ -126,6 +126,6 @@ std::string human(double bytes);
 bool is_empty_dir(const std::string& path);
 
 // Whether a process other than this one runs a program from `dir` or works in it (its /proc
-// exe or cwd link lies below `dir`). When one does and `who` is given, it receives "process PID
-// (PROGRAM)". False where /proc does not exist.
+// exe or cwd link is `dir` or lies below it). When one does and `who` is given, it receives
+// "process PID (PROGRAM)". False where /proc does not exist.
 bool something_runs_from(const std::string& dir, std::string* who = nullptr);

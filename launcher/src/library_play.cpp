@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "launcher/src/files.h"
+#include "launcher/src/game_lock.h"
 #include "launcher/src/library.h"
 #include "launcher/src/move_guard.h"
 #include "launcher/src/proc.h"
@@ -35,6 +36,14 @@ bool Library::play(Game& g, std::string* err) {
     const LibraryWriteGuard moving(home_);
     if (!moving.ok())
         return fail(err, moving.error());
+    // Nor while an import replaces its build or a Prepare writes it: the saves the game wrote
+    // into the build folder meanwhile would stay with the old build. An import looks for a running
+    // game once it holds the game's lock; this start holds that lock until the game runs (in its
+    // build folder, where the import looks for it), so the two never miss each other. A lock that
+    // cannot be taken at all keeps every import out as well.
+    const GameLock working(home_, g.id);
+    if (working.state() == GameLock::Busy)
+        return fail(err, "This game is being prepared or imported; start it once that has finished.");
 
     std::error_code ec;
     std::filesystem::create_directories(home_ + "/logs", ec);

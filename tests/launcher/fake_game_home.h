@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +62,43 @@ private:
     TempDir tmp_;
     std::string home_ = tmp_ / "data";
     std::string ini_;
+};
+
+// The saves of the fake game program playing with the control lines control(): it writes
+// save-1.sav, save-2.sav, ... (holding "save N") into its saves folder, one every few
+// milliseconds, and names each in a log in `dir` once written, until stop() (or the object goes).
+class SavingPlay {
+public:
+    explicit SavingPlay(const std::string& dir) : log_(dir + "/saves.log"), stop_(dir + "/saves.stop") {}
+    // No game is left playing once the test is over.
+    ~SavingPlay() { stop(); }
+    SavingPlay(const SavingPlay&) = delete;
+    SavingPlay& operator=(const SavingPlay&) = delete;
+
+    std::string control() const { return "PLAY=saves\nSAVES_LOG='" + log_ + "'\nSAVES_STOP='" + stop_ + "'\n"; }
+    std::vector<std::string> written() const { return lines_of(slurp(log_)); }
+    // Waits until the game has written `n` saves in all; false when it has not within a minute
+    // (a loaded machine is given that long).
+    bool wrote(std::size_t n) const {
+        for (int i = 0; i < 6000 && written().size() < n; ++i) ::usleep(10000);
+        return written().size() >= n;
+    }
+    void stop() const { write_file(stop_, ""); }
+
+    // Every save written so far (at least one) is in the saves folder `profile` as it was written.
+    void expect_kept_in(const std::string& profile) const {
+        const std::vector<std::string> saves = written();
+        EXPECT_FALSE(saves.empty());
+        std::size_t missing = 0;
+        for (std::size_t i = 0; i < saves.size(); ++i) {
+            EXPECT_EQ(saves[i], "save-" + std::to_string(i + 1) + ".sav");
+            if (slurp(profile + "/" + saves[i]) != "save " + std::to_string(i + 1) + "\n") ++missing;
+        }
+        EXPECT_EQ(missing, 0u) << "of " << saves.size() << " saves";
+    }
+
+private:
+    std::string log_, stop_;
 };
 
 }  // namespace fake_game

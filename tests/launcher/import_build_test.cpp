@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "launcher/fake_game_home.h"
 #include "launcher/import_tar_writer.h"
 #include "launcher/launcher_run.h"
 #include "launcher/src/game_lock.h"
@@ -176,6 +178,18 @@ void make_tar(const std::string& archive, const std::string& base, const std::st
     ASSERT_EQ(r.code, 0) << r.err;
 }
 
+// Packs a build made elsewhere into `sc`'s b.tar, and gives the search path that puts the stand-in
+// tar (which unpacks as its environment tells it) in front of the system's.
+std::string archive_for_fake_tar(const Scene& sc) {
+    const std::string bin = sc.tmp / "bin";
+    make_dir(bin);
+    fs::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+    fs::permissions(bin + "/tar", fs::perms(0755), fs::perm_options::replace);
+    Scene::make_build(sc.tmp / "pack/b");
+    make_tar(sc.tmp / "b.tar", sc.tmp / "pack", "b", false);
+    return bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+}
+
 TEST(ImportBuild, FolderInstallsOverTheOldBuildAndKeepsThePlayersFiles) {
     Scene sc;
     const std::string src = sc.tmp / "stick/tvrm-build";
@@ -233,6 +247,151 @@ TEST(ImportBuild, AGameThatIsBeingPreparedIsNotImportedInto) {
                                 "; only one at a time can work on a game's folders.",
                             "Wait for it to finish, then import the build again."));
     sc.expect_old_build_kept();
+}
+
+// The stand-in game program of a Scene's build steered to play by writing a save every few
+// milliseconds into its saves folder until it is told to stop. The runs it starts (a launcher that
+// plays it, the game program itself) are waited for when it goes, after it has told the game to
+// stop.
+class SavingGame : public fake_game::SavingPlay {
+public:
+    explicit SavingGame(const Scene& sc) : SavingPlay(sc.tmp.path()), sc_(sc) {
+        write_file(sc.build + "/fake-game.ctl", control());
+    }
+    ~SavingGame() { stop(); }
+
+    // Runs `run` on a thread of its own.
+    std::shared_future<RunResult> start(std::function<RunResult()> run) {
+        runs_.push_back(std::async(std::launch::async, std::move(run)).share());
+        return runs_.back();
+    }
+    // The game program started as a player's shortcut would start it, without a launcher.
+    std::shared_future<RunResult> start_without_launcher() {
+        return start([b = sc_.build, user = sc_.tmp / "user", copy = sc_.copy] {
+            return run_program(b + "/fernwick",
+                               {"--exefs", copy + "/exefs", "--romfs", copy + "/romfs", "--profile", b + "/profile"},
+                               user, {}, b);
+        });
+    }
+    // Tells the game to stop and waits for every run started.
+    void stop() {
+        SavingPlay::stop();
+        for (auto& r : runs_) r.wait();
+    }
+
+    // Every save the game wrote is in the build's saves folder, next to the saves that were there
+    // before.
+    void expect_every_save_kept() const {
+        expect_kept_in(sc_.build + "/profile");
+        EXPECT_EQ(slurp(sc_.build + "/profile/save1.dat"), "player save");
+        EXPECT_EQ(slurp(sc_.build + "/profile/slot/2.dat"), "second save");
+    }
+
+private:
+    const Scene& sc_;
+    std::vector<std::shared_future<RunResult>> runs_;
+};
+
+// The refusal of an import while the game runs from the build it would replace. The process is
+// named ("process PID (PROGRAM)"): the stand-in game or a child of it, whichever is found first.
+void expect_running_refusal(const RunResult& r, const std::string& build) {
+    EXPECT_EQ(r.code, 1) << r.err;
+    Json j;
+    ASSERT_TRUE(json_parse(r.out, j)) << r.out;
+    EXPECT_FALSE(j["ok"].b);
+    EXPECT_EQ(j["kind"].s(), "running");
+    EXPECT_EQ(j["headline"].s(), "The game is running.");
+    const std::string tail = " runs from " + build +
+                             "; the saves it writes there would be lost if its build were replaced now. Nothing was "
+                             "changed.";
+    const std::string explain = j["explain"].s();
+    EXPECT_EQ(explain.rfind("process ", 0), 0u) << explain;
+    EXPECT_TRUE(explain.size() > tail.size() && explain.compare(explain.size() - tail.size(), tail.size(), tail) == 0)
+        << explain;
+    EXPECT_EQ(j["hint"].s(), "Close the game, then import the build again.");
+    EXPECT_EQ(j["build"].s(), "");
+}
+
+// A game started by --play of another launcher writes its saves into the build folder (the
+// library's own, or the player's folder linked from it): a second launcher's import is refused by
+// name while it runs, every save stays, the old build is untouched, and once the game has ended
+// the import installs the build with every save.
+TEST(ImportBuild, AnImportWhileTheGameRunsIsRefusedAndLosesNoSave) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a linked build folder" : "the library's build folder");
+        Scene sc;
+        if (linked) {
+            make_dir(sc.tmp / "other-drive");
+            fs::rename(sc.build, sc.tmp / "other-drive/tvrm");
+            fs::create_directory_symlink(sc.tmp / "other-drive/tvrm", sc.build);
+        }
+        const std::string src = sc.tmp / "stick/tvrm-build";
+        Scene::make_build(src);
+        SavingGame game(sc);
+        const auto play = game.start([&] { return sc.launcher({"--play", "tvrm"}); });
+        ASSERT_TRUE(game.wrote(20));
+
+        const RunResult r = sc.import(src);
+        expect_running_refusal(r, sc.build);
+        EXPECT_TRUE(game.wrote(game.written().size() + 20)) << "the game plays on";
+        game.stop();
+        EXPECT_EQ(play.get().code, 0) << play.get().err;
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+        EXPECT_EQ(fs::is_symlink(sc.build), linked);
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+        EXPECT_FALSE(fs::exists(sc.tmp / "other-drive/.tvrm.import"));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+        game.expect_every_save_kept();
+
+        const RunResult again = sc.import(src);
+        EXPECT_EQ(again.code, 0) << again.out << again.err;
+        EXPECT_EQ(fixed(again.out), sc.success_report());
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+        EXPECT_EQ(fs::is_symlink(sc.build), linked);
+        game.expect_every_save_kept();
+    }
+}
+
+// A game started while an import runs, after the import looked: a launcher asked to play it then
+// is refused while the import holds the game, and starts nothing; the game program started without
+// a launcher is found before the builds are swapped, and the import gives up with every save the
+// game wrote meanwhile in place.
+TEST(ImportBuild, AGameStartedDuringAnImportLosesNoSave) {
+    Scene sc;
+    const std::string path = archive_for_fake_tar(sc), gate = sc.tmp / "gate";
+    SavingGame game(sc);
+
+    // The import waits in its unpacking, holding the game, until `gate` is there.
+    const auto import = game.start([&] { return sc.import(sc.tmp / "b.tar", {{"PATH", path}, {"FAKE_TAR_GATE", gate}}); });
+    for (int i = 0; i < 6000 && slurp(sc.home + "/logs/import-tvrm.log").find("fake tar: -x") == std::string::npos; ++i)
+        ::usleep(10000);
+    ASSERT_NE(slurp(sc.home + "/logs/import-tvrm.log").find("fake tar: -x"), std::string::npos);
+
+    const std::string name = manifest_get("tvrm")->name;
+    const RunResult play = sc.launcher({"--play", "tvrm"});
+    EXPECT_EQ(play.code, 1);
+    EXPECT_EQ(play.err, "launcher: " + name +
+                            " can't start yet: This game is being prepared or imported; start it once that has "
+                            "finished.\nOpen Fernwick to finish setting it up.\n");
+    for (const std::string& call : lines_of(slurp(sc.build + "/calls.log")))
+        EXPECT_NE(call.rfind("play\t", 0), 0u) << call;
+
+    const auto direct = game.start_without_launcher();
+    ASSERT_TRUE(game.wrote(20));
+    write_file(gate, "");
+    expect_running_refusal(import.get(), sc.build);
+    EXPECT_TRUE(game.wrote(game.written().size() + 20)) << "the game plays on";
+    game.stop();
+    EXPECT_EQ(direct.get().code, 0) << direct.get().err;
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+    game.expect_every_save_kept();
+
+    const RunResult again = sc.import(sc.tmp / "b.tar");
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    game.expect_every_save_kept();
 }
 
 TEST(ImportBuild, FirstImportWithoutAnEarlierBuild) {
@@ -811,14 +970,7 @@ TEST(ImportBuild, WhatTarSaysWhileListingGoesToTheImportLog) {
 // tar killed while it unpacks: the earlier build is untouched and still plays.
 TEST(ImportBuild, AKilledTarLeavesThePreviousBuildPlayable) {
     Scene sc;
-    const std::string bin = sc.tmp / "bin";
-    make_dir(bin);
-    fs::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
-    fs::permissions(bin + "/tar", fs::perms(0755), fs::perm_options::replace);
-    Scene::make_build(sc.tmp / "pack/b");
-    make_tar(sc.tmp / "b.tar", sc.tmp / "pack", "b", false);
-
-    const std::string path = bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    const std::string path = archive_for_fake_tar(sc);
     RunResult r = sc.import(sc.tmp / "b.tar", {{"PATH", path}, {"FAKE_TAR_MODE", "killed"}});
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, report("extract", "That archive could not be unpacked.", "tar stopped with an error.", kExtractHint));

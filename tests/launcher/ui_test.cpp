@@ -27,6 +27,9 @@
 
 namespace {
 
+// The first game card's PLAY button.
+constexpr ImVec2 kPlay(202, 632);
+
 class UiTest : public ::testing::Test {
 protected:
     UiTest() : lib_(home_.path()) {
@@ -81,6 +84,16 @@ protected:
             if (i == 3) ImGui::GetIO().AddMouseButtonEvent(0, false);
             widget_frame(draw);
         }
+    }
+    // A click of the window at `at` (design pixels): the mouse moves there, then its left button
+    // goes down and up, a frame each.
+    void click(ImVec2 at) {
+        ImGui::GetIO().AddMousePosEvent(at.x, at.y);
+        frame();
+        ImGui::GetIO().AddMouseButtonEvent(0, true);
+        frame();
+        ImGui::GetIO().AddMouseButtonEvent(0, false);
+        frame();
     }
     static ImGuiID id_in(const char* window, const char* id) { return ImGui::FindWindowByName(window)->GetID(id); }
     static ImGuiID nav_id() { return ImGui::GetCurrentContext()->NavId; }
@@ -283,6 +296,36 @@ private:
     std::optional<std::string> old_;
 };
 
+// A build of tvrm packed into the archive b.tar in `dir` (the stand-in game program, a stamp that
+// names `game`, build-id "new"), and the stand-in tar first on PATH, which unpacks it only once
+// the file `gate` exists; for the object's life.
+class GatedArchive {
+public:
+    GatedArchive(const std::string& dir, const std::string& game)
+        : archive(dir + "/b.tar"),
+          gate(dir + "/gate"),
+          path_("PATH", dir + "/bin:" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")),
+          held_("FAKE_TAR_GATE", gate) {
+        const std::string pack = dir + "/pack/b", bin = dir + "/bin";
+        make_dir(pack);
+        std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", pack + "/fernwick");
+        write_file(pack + "/build-stamp.json",
+                   "{\"game\": " + json_quote(game) + ", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+        write_file(pack + "/build-id", "new");
+        TempDir user;
+        const RunResult tar = run_program("/bin/tar", {"-cf", archive, "-C", dir + "/pack", "b"}, user.path());
+        EXPECT_EQ(tar.code, 0) << tar.err;
+        make_dir(bin);
+        std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
+        std::filesystem::permissions(bin + "/tar", std::filesystem::perms(0755), std::filesystem::perm_options::replace);
+    }
+
+    const std::string archive, gate;
+
+private:
+    ScopedEnv path_, held_;
+};
+
 TEST_F(UiTest, GoingToAPathFollowsTheBrowsersMode) {
     const std::string root = std::filesystem::canonical(dir_.path()).string();
     make_dir(root + "/copy/exefs");
@@ -363,29 +406,17 @@ TEST_F(UiTest, AnArchiveImportRunsOnItsThreadAndBackLeavesItRunning) {
     home_.add_checked_copy("tvrm");
     lib_.load();
     // A build of tvrm packed into an archive, unpacked by the stand-in tar only once `gate` exists.
-    const std::string pack = dir_ / "pack/b", bin = dir_ / "bin", gate = dir_ / "gate";
-    make_dir(pack);
-    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", pack + "/fernwick");
-    write_file(pack + "/build-stamp.json",
-               "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
-    write_file(pack + "/build-id", "new");
-    TempDir user;
-    const RunResult tar = run_program("/bin/tar", {"-cf", dir_ / "b.tar", "-C", dir_ / "pack", "b"}, user.path());
-    ASSERT_EQ(tar.code, 0) << tar.err;
-    make_dir(bin);
-    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
-    std::filesystem::permissions(bin + "/tar", std::filesystem::perms(0755), std::filesystem::perm_options::replace);
-    const ScopedEnv path("PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-    const ScopedEnv held("FAKE_TAR_GATE", gate);
+    const GatedArchive packed(dir_.path(), "tvrm");
+    const std::string& gate = packed.gate;
 
     frame();
-    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    ui_->start_import_dir("tvrm", packed.archive);
     EXPECT_EQ(ui_->flow(), Ui::Import);
     for (int i = 0; i < 5; ++i) frame();
     // The screen waits with its spinner while the stand-in tar holds the archive.
     EXPECT_FALSE(ui_->prep_finished());
     // A second import does not start while the first runs.
-    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    ui_->start_import_dir("tvrm", packed.archive);
     EXPECT_EQ(ui_->flow(), Ui::Import);
 
     // Back leaves the screen; the copy goes on and keeps the window busy.
@@ -406,6 +437,77 @@ TEST_F(UiTest, AnArchiveImportRunsOnItsThreadAndBackLeavesItRunning) {
     EXPECT_FALSE(ui_->busy());
 }
 
+// A game the window started writes its saves into its build folder: the window's own import of
+// that game is refused while it runs, and every save stays.
+TEST_F(UiTest, TheWindowsImportIsRefusedWhileTheGameItStartedRuns) {
+    const fake_game::SavingPlay game(dir_.path());
+    home_.add_checked_copy("tvrm");
+    home_.install_build("tvrm", game.control());
+    write_file(home_.build("tvrm") + "/build-id", "old");
+    const std::string b = dir_ / "b";
+    make_dir(b);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", b + "/fernwick");
+    write_file(b + "/build-stamp.json",
+               "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+    write_file(b + "/build-id", "new");
+    lib_.load();
+
+    for (int i = 0; i < 4; ++i) frame();
+    click(kPlay);
+    ASSERT_GT(lib_.find("tvrm")->pid, 0);
+    ASSERT_TRUE(game.wrote(20));
+
+    ui_->start_import_dir("tvrm", b);
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) {
+        frame();
+        usleep(2000);
+    }
+    ASSERT_TRUE(ui_->prep_finished());
+    EXPECT_EQ(slurp(home_.build("tvrm") + "/build-id"), "old");
+    EXPECT_TRUE(game.wrote(game.written().size() + 20)) << "the game plays on";
+    game.stop();
+    for (int i = 0; i < 3000 && lib_.any_running(); ++i) {
+        frame();
+        usleep(2000);
+    }
+    EXPECT_FALSE(lib_.any_running());
+    game.expect_kept_in(home_.build("tvrm") + "/profile");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/games/.tvrm.import"));
+}
+
+// While the window's own import holds a game (left running with Back), PLAY on its card is
+// refused and starts nothing.
+TEST_F(UiTest, PlayIsRefusedWhileTheWindowsImportRuns) {
+    const fake_game::SavingPlay game(dir_.path());
+    home_.add_checked_copy("tvrm");
+    home_.install_build("tvrm", game.control());
+    lib_.load();
+    // A build of tvrm packed into an archive, unpacked by the stand-in tar only once `gate` exists.
+    const GatedArchive packed(dir_.path(), "tvrm");
+    const std::string& gate = packed.gate;
+
+    frame();
+    ui_->start_import_dir("tvrm", packed.archive);
+    const std::string log = home_.path() + "/logs/import-tvrm.log";
+    for (int i = 0; i < 6000 && slurp(log).find("fake tar: -x") == std::string::npos; ++i) usleep(10000);
+    ASSERT_NE(slurp(log).find("fake tar: -x"), std::string::npos);
+    press(ImGuiKey_Escape);
+    ASSERT_EQ(ui_->flow(), Ui::None);
+    click(kPlay);
+    EXPECT_EQ(lib_.find("tvrm")->pid, -1);
+    for (const std::string& call : home_.calls("tvrm")) EXPECT_NE(call.rfind("play\t", 0), 0u) << call;
+    EXPECT_TRUE(game.written().empty());
+
+    write_file(gate, "");
+    for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) {
+        frame();
+        usleep(2000);
+    }
+    ASSERT_TRUE(ui_->prep_finished());
+    frame();
+    EXPECT_EQ(slurp(home_.build("tvrm") + "/build-id"), "new");
+}
+
 // While the window's own import runs (left with Back), the About tab's Move library is disabled;
 // when that import fails without anyone watching, the About tab says so.
 TEST_F(UiTest, AnImportLeftRunningKeepsTheLibraryInPlaceAndItsFailureIsShown) {
@@ -414,19 +516,8 @@ TEST_F(UiTest, AnImportLeftRunningKeepsTheLibraryInPlaceAndItsFailureIsShown) {
     lib_.load();
     // A build of the other game packed into an archive: the import fails once the stand-in tar,
     // which waits for `gate`, has unpacked it.
-    const std::string pack = dir_ / "pack/b", bin = dir_ / "bin", gate = dir_ / "gate";
-    make_dir(pack);
-    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", pack + "/fernwick");
-    write_file(pack + "/build-stamp.json",
-               "{\"game\": \"tvff\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
-    TempDir user;
-    const RunResult tar = run_program("/bin/tar", {"-cf", dir_ / "b.tar", "-C", dir_ / "pack", "b"}, user.path());
-    ASSERT_EQ(tar.code, 0) << tar.err;
-    make_dir(bin);
-    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-tar.sh", bin + "/tar");
-    std::filesystem::permissions(bin + "/tar", std::filesystem::perms(0755), std::filesystem::perm_options::replace);
-    const ScopedEnv path("PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-    const ScopedEnv held("FAKE_TAR_GATE", gate);
+    const GatedArchive packed(dir_.path(), "tvff");
+    const std::string& gate = packed.gate;
     const ImU32 dim_label = art::rgba(150, 160, 150);  // the label of a disabled button
     // The vertices drawn in the red of warnings (the artwork has some too).
     auto red = [] {
@@ -440,7 +531,7 @@ TEST_F(UiTest, AnImportLeftRunningKeepsTheLibraryInPlaceAndItsFailureIsShown) {
     EXPECT_FALSE(has_colour("hub", dim_label)) << "every button of the About tab is enabled";
     const std::size_t red_before = red();
 
-    ui_->start_import_dir("tvrm", dir_ / "b.tar");
+    ui_->start_import_dir("tvrm", packed.archive);
     frame();
     press(ImGuiKey_Escape);
     ASSERT_EQ(ui_->flow(), Ui::None);
