@@ -143,7 +143,9 @@ bool carry_over(const std::string& old, const std::string& stage, std::string* e
             } else if (mine.exists) {
                 return (mine.dir && e.dir) ? Visit::Enter : Visit::Skip;
             }
-            return link_tree(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
+            if (!link_tree(path.string(), q, &why)) return Visit::Stop;
+            test_stop_point("carry", q);
+            return Visit::Skip;
         },
         &why);
     if (!ok && err) *err = why;
@@ -518,6 +520,7 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     import_fs::sync_file_system(stage);
     test_stop_point("copy", stage);
 
+    if (old.exists) test_stop_point("look", stage);
     if (old.exists && game_runs_from(dest, running)) return give_up("the game is running");
     if (!old.exists) {
         fs::rename(staged, dest, ec);
