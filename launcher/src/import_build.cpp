@@ -597,6 +597,35 @@ bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, st
     return true;
 }
 
+// Undoes the swap of install: the old build goes back to `dest` from `staged` (or from `spare`,
+// where the swap renamed it there), and the new build back to `staged`. Stopped between the two
+// renames of the second way, the old build lies set aside at `spare` with no build at `dest`,
+// which the next import puts back (restore_set_aside_build); the tests stop it there through
+// test_stop_point ("rename" and `staged`). False with *err naming where the old build lies when it
+// cannot be put back: nothing is removed then.
+bool swap_back(const std::string& staged, const std::string& dest, const std::string& spare, bool used_spare,
+               std::string* err) {
+    std::error_code ec;
+    std::string why;
+    if (used_spare) {
+        fs::rename(dest, staged, ec);
+        if (!ec) test_stop_point("rename", staged);
+        if (!ec) fs::rename(spare, dest, ec);
+    } else {
+        bool again = false;
+        if (!import_fs::swap_folders(staged, dest, spare, &again, &why)) {
+            *err = "the builds could not be swapped back (" + why + "); the old build is at " + staged;
+            return false;
+        }
+        // Where the exchange failed this time, the new build went aside.
+        if (again) fs::rename(spare, staged, ec);
+    }
+    if (!ec) return true;
+    *err = "the builds could not be swapped back (" + ec.message() + "); the old build is at " +
+           (used_spare && import_fs::lstat_of(spare).exists ? spare : dest);
+    return false;
+}
+
 // Copies the checked build `src` beside the build folder `dest` (into its staging folder, made
 // and marked first), adds the player's files of the old build, and swaps the two; where the file
 // system cannot swap them at once, the old build is set aside at `spare` meanwhile. `in_library`
@@ -609,10 +638,14 @@ bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, st
 // the old build, which stays. When nothing runs there, but something of the player's there is no
 // longer as it was carried over (a game started and ended meanwhile, another program writing),
 // it is carried over again and looked at again; when it has changed every one of kCarryRounds
-// times, the import gives up and *changing names it. The tests stop it once the staging folder
-// is made, marked, and filled, before each last look, before it carries over again, and once the
-// builds are swapped, through test_stop_point ("make" with the folder or the mark, "copy",
-// "look", "recarry" and "swap" with the staging folder).
+// times, the import gives up and *changing names it. Once the builds are swapped, the old build
+// (in the staging folder, or set aside at `spare`) is looked at once more: when something reached
+// it since the last look or a program works there, the builds are swapped back (swap_back) and it
+// goes round again.
+// The tests stop it once the staging folder is made, marked, and filled, before each last look,
+// before it carries over again, once the builds are swapped and once they are swapped back,
+// through test_stop_point ("make" with the folder or the mark, "copy", "look", "recarry", "swap"
+// and "unswap" with the staging folder).
 bool install(const std::string& src, const std::string& dest, const std::string& spare, bool in_library,
              std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, bool* in_the_way,
              std::string* running, std::string* changing, std::string* err) {
@@ -658,14 +691,42 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     import_fs::sync_file_system(stage);
     test_stop_point("copy", stage);
 
-    for (int round = 1; old.exists; ++round) {
+    if (!old.exists) {
+        fs::rename(staged, dest, ec);
+        if (ec) return give_up(ec.message());
+        remove_stage(stage, nullptr);
+        return true;
+    }
+    for (int round = 1;; ++round) {
         test_stop_point("look", stage);
         if (game_runs_from(dest, running)) return give_up("the game is running");
-        std::string what;
+        std::string what, who;
         const Since since = changed_since(dest, seen, &what);
-        if (since == Since::Same) break;
         if (since == Since::Unreadable) return give_up(what);
+        if (since == Since::Same) {
+            bool used_spare = false;
+            std::string why;
+            if (!import_fs::swap_folders(staged, dest, spare, &used_spare, &why)) return give_up(why);
+            test_stop_point("swap", stage);
+            // The old build lies at `staged` (or `spare`) now. What reached it between the look and
+            // the swap, and a program working there (started in that moment, writing on into the old
+            // build), are found now: the builds are swapped back, and the import goes round again.
+            const std::string aside = used_spare ? spare : staged;
+            const bool runs = something_runs_from(aside, &who);
+            const Since after = runs ? Since::Changed : changed_since(aside, seen, &what);
+            if (after == Since::Same) {
+                if (used_spare) fs::remove_all(spare, ec);
+                break;
+            }
+            if (!swap_back(staged, dest, spare, used_spare, err)) return false;
+            test_stop_point("unswap", stage);
+            if (after == Since::Unreadable) return give_up(what);
+        }
         if (round >= kCarryRounds) {
+            if (!who.empty()) {
+                *running = who;
+                return give_up("the game is running");
+            }
             *changing = what;
             return give_up(what + " keeps changing");
         }
@@ -675,16 +736,6 @@ bool install(const std::string& src, const std::string& dest, const std::string&
         test_stop_point("recarry", stage);
         if (!carry_over(dest, staged, &seen, &made, err)) return give_up(*err);
         import_fs::sync_file_system(stage);
-    }
-    if (!old.exists) {
-        fs::rename(staged, dest, ec);
-        if (ec) return give_up(ec.message());
-    } else {
-        bool used_spare = false;
-        std::string why;
-        if (!import_fs::swap_folders(staged, dest, spare, &used_spare, &why)) return give_up(why);
-        test_stop_point("swap", stage);
-        if (used_spare) fs::remove_all(spare, ec);
     }
     remove_stage(stage, nullptr);
     return true;

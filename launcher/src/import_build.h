@@ -26,7 +26,9 @@
 // build are also compared with what was carried over: when any was added, removed, replaced or
 // written since (a game started and ended meanwhile, another program), they are carried over
 // again and looked at again; when they have changed each of a few times, the import is refused
-// ("changing", naming the first entry that changed) and changes nothing.
+// ("changing", naming the first entry that changed) and changes nothing. Right after the swap the
+// old build is looked at once more: when something reached it in that moment, or a program works
+// in it, the builds are swapped back and it goes round again.
 #pragma once
 
 #include <atomic>

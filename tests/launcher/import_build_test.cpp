@@ -502,27 +502,69 @@ TEST(ImportBuild, AGameQuitDuringTheImportsLastLookLosesNoSave) {
     }
 }
 
-// Saves and settings written into the old build after the carry-over (a save added, the settings
-// replaced whole) by a program that has ended before the last look are carried over again; an
-// import killed right before it carries them over again leaves the next import free to install
-// with them.
-TEST(ImportBuild, WhatChangedAfterTheCarryOverIsCarriedOverAgain) {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed before carrying over again" : "not killed");
+// A save and the settings written into the old build late, by a program that has ended or that
+// works in the old build: after the carry-over (the import stands before its last look until the
+// test lets it go on), where they are carried over again; or right at the swap (the import stands
+// right after it), where the old build is looked at once more and the builds are swapped back. A
+// game started in the old build at the swap and writing on through its working folder is found
+// the same way. Every save ends up in the build folder (or the import is refused with the old
+// build and every save in place); killed before it carries over again, between the renames back
+// or once swapped back, the next import installs the build with them.
+TEST(ImportBuild, WhatReachesTheOldBuildLateIsNotLost) {
+    enum Then { ASave, AGame, Killed };
+    const struct {
+        const char* name;
+        const char* at;  // where the import stands while the test writes: "look" or "swap"
+        Then then;
+        bool two_renames;     // the file system cannot swap two folders in one step
+        std::string kill_at;  // with the stage for STAGE
+    } cases[] = {
+        {"written after the carry-over", "look", ASave, false, ""},
+        {"written after the carry-over, killed before carrying over again", "look", Killed, false, "recarry STAGE"},
+        {"written at the swap", "swap", ASave, false, ""},
+        {"a game started in the old build at the swap, writing on", "swap", AGame, false, ""},
+        {"written at the swap, killed once swapped back", "swap", Killed, false, "unswap STAGE"},
+        {"written into the old build set aside", "swap", ASave, true, ""},
+        {"a game started in the old build set aside, writing on", "swap", AGame, true, ""},
+        {"written into the old build set aside, killed between the renames back", "swap", Killed, true,
+         "rename STAGE/build"},
+        {"written into the old build set aside, killed once swapped back", "swap", Killed, true, "unswap STAGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Scene sc;
         const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause";
         Scene::make_build(src);
-        const std::string stage = stage_of(sc);
-        EnvChanges env = pausing({"look " + stage}, gate);
-        if (killed) env["FW_TEST_KILL_AT"] = "recarry " + stage;
-        const auto import = std::async(std::launch::async, [&] { return sc.import(src, env); }).share();
-        ASSERT_EQ(paused_at(gate, import), "look " + stage);
-        write_file(sc.build + "/profile/slot/3.dat", "written late");
-        write_file(sc.build + "/gx9.ini.new", "settings changed late");
-        fs::rename(sc.build + "/gx9.ini.new", sc.build + "/gx9.ini");
+        SavingGame game(sc);
+        const std::string stage = stage_of(sc), at = std::string(c.at) + " " + stage;
+        const std::string old = c.at == std::string("look") ? sc.build
+                                : c.two_renames             ? sc.home + "/games/.tvrm.previous"
+                                                            : stage + "/build";
+        EnvChanges env = pausing({at}, gate);
+        if (c.then == Killed) env["FW_TEST_KILL_AT"] = std::regex_replace(c.kill_at, std::regex("STAGE"), stage);
+        if (c.two_renames) env["FW_TEST_NO_EXCHANGE"] = "1";
+        const auto import = game.start([&] { return sc.import(src, env); });
+        ASSERT_EQ(paused_at(gate, import), at);
+        ASSERT_EQ(slurp(old + "/build-id"), "old");
+        if (c.then == AGame) {
+            // Its saves folder named relative to its working folder, which moves with the build.
+            const auto play = game.start([&] {
+                return run_program(old + "/fernwick", {"--profile", "profile"}, sc.tmp / "user", {}, old);
+            });
+            ASSERT_TRUE(game.wrote(20));
+            go_on(gate);
+            ASSERT_TRUE(game.wrote(game.written().size() + 20));
+            game.SavingPlay::stop();
+            EXPECT_EQ(play.get().code, 0) << play.get().err;
+            expect_installed_or_refused(sc, game, import.get());
+            continue;
+        }
+        write_file(old + "/profile/slot/3.dat", "written late");
+        write_file(old + "/gx9.ini.new", "settings changed late");
+        fs::rename(old + "/gx9.ini.new", old + "/gx9.ini");
         go_on(gate);
         RunResult r = import.get();
-        if (killed) {
+        if (c.then == Killed) {
             ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
             r = sc.import(src);
         }
@@ -535,6 +577,7 @@ TEST(ImportBuild, WhatChangedAfterTheCarryOverIsCarriedOverAgain) {
         EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "settings changed late");
         EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
         EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
     }
 }
 
