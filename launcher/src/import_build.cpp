@@ -33,6 +33,9 @@ constexpr std::size_t kMaxStampBytes = 1 << 20;
 // game being played: every launcher runs the game program there for a moment whenever it reads the
 // game's settings (at each start, at each refresh of the game's state).
 constexpr int kBriefRunMs = 3000;
+// How many times the player's files of the old build are carried over into the new one before an
+// import gives up because they keep changing.
+constexpr int kCarryRounds = 5;
 
 const char* const kPlayerEntries[] = {"profile", "gx9.ini", "shader-prepared.id"};
 
@@ -99,9 +102,46 @@ bool make_folder(const std::string& path, unsigned mode, std::string* err) {
     return false;
 }
 
+// How the carry-over found one entry of the old build (by its path relative to the build). An entry
+// it carried over, or one below such a folder, is kept with its kind, size, inode and content time
+// as they were right before it was carried; an entry that the new build has of its own, by its
+// kind alone (a folder of both builds is `entered`: its entries were carried one by one). Looked
+// at again later, the old build tells from these whether anything of the player's there changed
+// since it was carried over: a save written, replaced, added or removed.
+struct Seen {
+    char kind = 'o';       // 'd' folder, 'f' regular file, 'l' link, 'o' anything else
+    bool carried = false;  // carried over, itself or as part of a folder
+    bool entered = false;  // a folder that both builds have
+    std::uint64_t size = 0, ino = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const Seen&) const = default;
+};
+using Carried = std::map<std::string, Seen>;
+
+Seen seen_as(const import_fs::Stat& e, bool carried, bool entered) {
+    Seen s;
+    s.kind = e.dir ? 'd' : e.regular ? 'f' : e.link ? 'l' : 'o';
+    s.carried = carried;
+    s.entered = entered && e.dir;
+    if (carried) {
+        s.size = e.size;
+        s.ino = e.ino;
+        s.mtime_ns = e.mtime_ns;
+    }
+    return s;
+}
+
+// Whether the entry at `path` is no longer the one whose status was `was`.
+bool gone(const std::string& path, const import_fs::Stat& was) {
+    const import_fs::Stat now = import_fs::lstat_of(path);
+    return !now.exists || now.ino != was.ino || now.dev != was.dev;
+}
+
 // A second name at `to` for everything at `from` (folders made anew, files hard-linked or copied,
-// links copied as links; FIFOs, devices and sockets left out).
-bool link_tree(const std::string& from, const std::string& to, std::string* err) {
+// links copied as links; FIFOs, devices and sockets left out). Each entry below `from` goes into
+// *seen as it was before it was carried, under `rel` (the path of `from` in its build) and its own.
+bool link_tree(const std::string& from, const std::string& to, const std::string& rel_from, Carried* seen,
+               std::string* err) {
     const import_fs::Stat st = import_fs::lstat_of(from);
     if (st.regular) return import_fs::link_or_copy(from, to, err);
     if (st.link) return import_fs::copy_link(from, to, err);
@@ -111,11 +151,20 @@ bool link_tree(const std::string& from, const std::string& to, std::string* err)
     bool ok = walk(
         from,
         [&](const std::string& rel, const fs::path& path, const import_fs::Stat& e) {
+            (*seen)[rel_from + "/" + rel] = seen_as(e, true, false);
             const std::string q = to + "/" + rel;
             if (e.dir) return make_folder(q, e.mode, &why) ? Visit::Enter : Visit::Stop;
-            if (e.regular) return import_fs::link_or_copy(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
-            if (e.link) return import_fs::copy_link(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
-            return Visit::Skip;
+            bool ok = true;
+            if (e.regular) ok = import_fs::link_or_copy(path.string(), q, &why);
+            if (e.link) ok = import_fs::copy_link(path.string(), q, &why);
+            // A file gone since the folder was listed (a save replaced through a rename), or put
+            // there anew since, is left out: the old build is then no longer as it was seen, which
+            // the look before the swap finds.
+            if (!ok && gone(path.string(), e)) {
+                why.clear();
+                ok = true;
+            }
+            return ok ? Visit::Skip : Visit::Stop;
         },
         &why);
     if (!ok && err) *err = why;
@@ -124,8 +173,11 @@ bool link_tree(const std::string& from, const std::string& to, std::string* err)
 
 // Puts into the new build `stage` what the old build `old` holds and the new one must not replace:
 // the player's saves, settings and shader marker, and every entry the new build does not have
-// but the mark of a Prepare that did not finish there (the new build is whole).
-bool carry_over(const std::string& old, const std::string& stage, std::string* err) {
+// but the mark of a Prepare that did not finish there (the new build is whole). What it found
+// goes into *seen, the paths of what it carried (relative to the builds) into *made. The tests
+// stop it once each entry is carried, through test_stop_point ("carry" and the entry's new name).
+bool carry_over(const std::string& old, const std::string& stage, Carried* seen, std::vector<std::string>* made,
+                std::string* err) {
     std::string why;
     bool ok = walk(
         old,
@@ -141,13 +193,82 @@ bool carry_over(const std::string& old, const std::string& stage, std::string* e
                     return Visit::Stop;
                 }
             } else if (mine.exists) {
-                return (mine.dir && e.dir) ? Visit::Enter : Visit::Skip;
+                const bool enter = mine.dir && e.dir;
+                (*seen)[rel] = seen_as(e, false, enter);
+                return enter ? Visit::Enter : Visit::Skip;
             }
-            return link_tree(path.string(), q, &why) ? Visit::Skip : Visit::Stop;
+            (*seen)[rel] = seen_as(e, true, false);
+            made->push_back(rel);
+            if (!link_tree(path.string(), q, rel, seen, &why)) {
+                // Gone since its folder was listed, or put there anew since: what was made of it
+                // goes; the look before the swap finds the old build changed.
+                if (!gone(path.string(), e)) return Visit::Stop;
+                std::error_code ec;
+                fs::remove_all(q, ec);
+                why.clear();
+                if (ec) {
+                    why = q + ": " + ec.message();
+                    return Visit::Stop;
+                }
+                return Visit::Skip;
+            }
+            test_stop_point("carry", q);
+            return Visit::Skip;
         },
         &why);
     if (!ok && err) *err = why;
     return ok;
+}
+
+// Takes out of the new build `stage` what carry_over carried into it (`made`), for carrying it
+// over again.
+bool uncarry(const std::string& stage, const std::vector<std::string>& made, std::string* err) {
+    for (const std::string& rel : made) {
+        std::error_code ec;
+        fs::remove_all(stage + "/" + rel, ec);
+        if (ec) {
+            *err = stage + "/" + rel + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Since { Same, Changed, Unreadable };
+
+// Whether the old build `old` holds everything of the player's as the carry-over found it (`seen`):
+// the same entries, and each carried one of the same kind, size, inode and content time. Changed
+// names the first entry that is not (relative to `old`) in *what; Unreadable gives why in *what.
+Since changed_since(const std::string& old, const Carried& seen, std::string* what) {
+    std::size_t found = 0;
+    std::string why;
+    const bool whole = walk(
+        old,
+        [&](const std::string& rel, const fs::path&, const import_fs::Stat& e) {
+            if (rel == kUnfinishedBuild) return Visit::Skip;
+            const auto it = seen.find(rel);
+            if (it == seen.end() || !(seen_as(e, it->second.carried, it->second.entered) == it->second)) {
+                *what = rel;
+                return Visit::Stop;
+            }
+            ++found;
+            return e.dir && (it->second.carried || it->second.entered) ? Visit::Enter : Visit::Skip;
+        },
+        &why);
+    if (!what->empty()) return Since::Changed;
+    if (!whole) {
+        *what = why;
+        return Since::Unreadable;
+    }
+    if (found == seen.size()) return Since::Same;
+    for (const auto& [rel, was] : seen) {
+        if (!import_fs::lstat_of(old + "/" + rel).exists) {
+            *what = rel;
+            break;
+        }
+    }
+    if (what->empty()) *what = ".";
+    return Since::Changed;
 }
 
 // Where the build of the game folder `folder` lies: the folder itself, or, when the player made it
@@ -207,12 +328,14 @@ bool move_missing(const std::string& from, const std::string& to, std::string* w
     return whole;
 }
 
-// Whether a program runs from the build folder `folder` and is still running after kBriefRunMs;
-// *who names it.
+// Whether a program runs from the build folder `folder` that has run for kBriefRunMs by its own
+// start time, or still runs kBriefRunMs after this look began; *who names it. A younger one is
+// waited for: a program that ran longer counts as a game even when it ends during the look.
 bool game_runs_from(const std::string& folder, std::string* who) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBriefRunMs);
-    while (something_runs_from(folder, who)) {
-        if (std::chrono::steady_clock::now() >= until) return true;
+    std::int64_t ran_ms = -1;
+    while (something_runs_from(folder, who, &ran_ms)) {
+        if (ran_ms >= kBriefRunMs || std::chrono::steady_clock::now() >= until) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (who) who->clear();
@@ -253,6 +376,17 @@ ImportOutcome game_running(const std::string& to, const std::string& who) {
                    who + " runs from " + to +
                        "; the saves it writes there would be lost if its build were replaced now. Nothing was changed.",
                    "Close the game, then import the build again.");
+}
+
+// Something of the player's in the build folder `to` (`what`, relative to it) changed each time the
+// import carried it over into the new build: a game started without a launcher, or another
+// program, writing there.
+ImportOutcome player_files_changing(const std::string& to, const std::string& what) {
+    return failure("changing", "The game's saves are changing.",
+                   to + "/" + what +
+                       " changed each time it was carried over into the new build; what is written there would be "
+                       "lost if its build were replaced now. Nothing was changed.",
+                   "Close the game and whatever else writes into its folder, then import the build again.");
 }
 
 // An entry that the import did not make lies where it puts the new build together.
@@ -463,6 +597,35 @@ bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, st
     return true;
 }
 
+// Undoes the swap of install: the old build goes back to `dest` from `staged` (or from `spare`,
+// where the swap renamed it there), and the new build back to `staged`. Stopped between the two
+// renames of the second way, the old build lies set aside at `spare` with no build at `dest`,
+// which the next import puts back (restore_set_aside_build); the tests stop it there through
+// test_stop_point ("rename" and `staged`). False with *err naming where the old build lies when it
+// cannot be put back: nothing is removed then.
+bool swap_back(const std::string& staged, const std::string& dest, const std::string& spare, bool used_spare,
+               std::string* err) {
+    std::error_code ec;
+    std::string why;
+    if (used_spare) {
+        fs::rename(dest, staged, ec);
+        if (!ec) test_stop_point("rename", staged);
+        if (!ec) fs::rename(spare, dest, ec);
+    } else {
+        bool again = false;
+        if (!import_fs::swap_folders(staged, dest, spare, &again, &why)) {
+            *err = "the builds could not be swapped back (" + why + "); the old build is at " + staged;
+            return false;
+        }
+        // Where the exchange failed this time, the new build went aside.
+        if (again) fs::rename(spare, staged, ec);
+    }
+    if (!ec) return true;
+    *err = "the builds could not be swapped back (" + ec.message() + "); the old build is at " +
+           (used_spare && import_fs::lstat_of(spare).exists ? spare : dest);
+    return false;
+}
+
 // Copies the checked build `src` beside the build folder `dest` (into its staging folder, made
 // and marked first), adds the player's files of the old build, and swaps the two; where the file
 // system cannot swap them at once, the old build is set aside at `spare` meanwhile. `in_library`
@@ -472,12 +635,20 @@ bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, st
 // build is looked at once more: when something runs from it by then (a game started since the
 // caller looked, by other means than a launcher, which cannot start it while the import holds the
 // game's lock), the import gives up and *running names it; the saves that game writes stay in
-// the old build, which stays. The tests stop it once the staging folder is made, marked, and
-// filled, and once the builds are swapped, through test_stop_point ("make" with the folder or the
-// mark, "copy" and "swap" with the staging folder).
+// the old build, which stays. When nothing runs there, but something of the player's there is no
+// longer as it was carried over (a game started and ended meanwhile, another program writing),
+// it is carried over again and looked at again; when it has changed every one of kCarryRounds
+// times, the import gives up and *changing names it. Once the builds are swapped, the old build
+// (in the staging folder, or set aside at `spare`) is looked at once more: when something reached
+// it since the last look or a program works there, the builds are swapped back (swap_back) and it
+// goes round again.
+// The tests stop it once the staging folder is made, marked, and filled, before each last look,
+// before it carries over again, once the builds are swapped and once they are swapped back,
+// through test_stop_point ("make" with the folder or the mark, "copy", "look", "recarry", "swap"
+// and "unswap" with the staging folder).
 bool install(const std::string& src, const std::string& dest, const std::string& spare, bool in_library,
              std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, bool* in_the_way,
-             std::string* running, std::string* err) {
+             std::string* running, std::string* changing, std::string* err) {
     const std::string stage = beside(dest, ".import");
     const std::string staged = stage + "/" + kStagedBuild;
     std::error_code ec;
@@ -512,22 +683,59 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     if (!import_fs::lstat_of(staged + "/build-stamp.json").regular ||
         (!import_fs::lstat_of(program).regular && !import_fs::lstat_of(program + kGameProgramAltSuffix).regular))
         return give_up("the copied build is incomplete");
-    if (old.exists && !carry_over(dest, staged, err)) return give_up(*err);
+    Carried seen;
+    std::vector<std::string> made;
+    if (old.exists && !carry_over(dest, staged, &seen, &made, err)) return give_up(*err);
     import_fs::add_owner_exec(staged + "/" + kGameProgram);
     import_fs::add_owner_exec(staged + "/" + kTranslatorProgram);
     import_fs::sync_file_system(stage);
     test_stop_point("copy", stage);
 
-    if (old.exists && game_runs_from(dest, running)) return give_up("the game is running");
     if (!old.exists) {
         fs::rename(staged, dest, ec);
         if (ec) return give_up(ec.message());
-    } else {
-        bool used_spare = false;
-        std::string why;
-        if (!import_fs::swap_folders(staged, dest, spare, &used_spare, &why)) return give_up(why);
-        test_stop_point("swap", stage);
-        if (used_spare) fs::remove_all(spare, ec);
+        remove_stage(stage, nullptr);
+        return true;
+    }
+    for (int round = 1;; ++round) {
+        test_stop_point("look", stage);
+        if (game_runs_from(dest, running)) return give_up("the game is running");
+        std::string what, who;
+        const Since since = changed_since(dest, seen, &what);
+        if (since == Since::Unreadable) return give_up(what);
+        if (since == Since::Same) {
+            bool used_spare = false;
+            std::string why;
+            if (!import_fs::swap_folders(staged, dest, spare, &used_spare, &why)) return give_up(why);
+            test_stop_point("swap", stage);
+            // The old build lies at `staged` (or `spare`) now. What reached it between the look and
+            // the swap, and a program working there (started in that moment, writing on into the old
+            // build), are found now: the builds are swapped back, and the import goes round again.
+            const std::string aside = used_spare ? spare : staged;
+            const bool runs = something_runs_from(aside, &who);
+            const Since after = runs ? Since::Changed : changed_since(aside, seen, &what);
+            if (after == Since::Same) {
+                if (used_spare) fs::remove_all(spare, ec);
+                break;
+            }
+            if (!swap_back(staged, dest, spare, used_spare, err)) return false;
+            test_stop_point("unswap", stage);
+            if (after == Since::Unreadable) return give_up(what);
+        }
+        if (round >= kCarryRounds) {
+            if (!who.empty()) {
+                *running = who;
+                return give_up("the game is running");
+            }
+            *changing = what;
+            return give_up(what + " keeps changing");
+        }
+        seen.clear();
+        if (!uncarry(staged, made, err)) return give_up(*err);
+        made.clear();
+        test_stop_point("recarry", stage);
+        if (!carry_over(dest, staged, &seen, &made, err)) return give_up(*err);
+        import_fs::sync_file_system(stage);
     }
     remove_stage(stage, nullptr);
     return true;
@@ -808,9 +1016,11 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
     if (import_fs::lstat_of(to).link && fs::is_directory(to, ec)) dest = fs::canonical(to, ec).string();
     if (ec) return copy_failure(to, ec.message());
     bool in_the_way = false;
-    std::string running;
-    if (!install(src, dest, set_aside_place(to), dest == to, bytes_done, bytes_total, &in_the_way, &running, &why)) {
+    std::string running, changing;
+    if (!install(src, dest, set_aside_place(to), dest == to, bytes_done, bytes_total, &in_the_way, &running,
+                 &changing, &why)) {
         if (!running.empty()) return game_running(to, running);
+        if (!changing.empty()) return player_files_changing(to, changing);
         return in_the_way ? stage_in_the_way(to, beside(dest, ".import")) : copy_failure(to, why);
     }
 

@@ -19,8 +19,16 @@
 // A game running from the build folder writes its saves into it: while one runs (whichever
 // launcher started it, or none), the import is refused ("running", naming the process) and
 // changes nothing. It is looked for once the import holds the game's lock, which a launcher holds
-// while it starts the game, and again right before the swap. A program there that ends within a
-// few seconds (the game program answering a launcher's settings call) is waited for instead.
+// while it starts the game or changes its settings, and again right before the swap. A program
+// there that ends within a few seconds of its own start (the game program answering a launcher's
+// settings call) is waited for instead; one that has run longer counts as a game even when it
+// ends during the look. Right before the swap (after that look) the player's files of the old
+// build are also compared with what was carried over: when any was added, removed, replaced or
+// written since (a game started and ended meanwhile, another program), they are carried over
+// again and looked at again; when they have changed each of a few times, the import is refused
+// ("changing", naming the first entry that changed) and changes nothing. Right after the swap the
+// old build is looked at once more: when something reached it in that moment, or a program works
+// in it, the builds are swapped back and it goes round again.
 #pragma once
 
 #include <atomic>
@@ -33,7 +41,7 @@
 struct Game;
 
 // The result of one import. On failure `kind` is one of "not_found", "extract", "not_built",
-// "wrong_game", "wrong_copy", "copy", "busy", "disk", "running", with the player's texts.
+// "wrong_game", "wrong_copy", "copy", "busy", "disk", "running", "changing", with the player's texts.
 struct ImportOutcome {
     bool ok = false;
     std::string kind;      // empty on success
@@ -121,7 +129,8 @@ struct Stat {
     bool dir = false, regular = false, link = false;
     std::uint64_t size = 0;
     std::uint64_t dev = 0, ino = 0, nlink = 0;
-    unsigned mode = 0;  // permission bits
+    unsigned mode = 0;         // permission bits
+    std::int64_t mtime_ns = 0;  // last change of the content, in nanoseconds since 1970
 };
 Stat lstat_of(const std::string& path);
 

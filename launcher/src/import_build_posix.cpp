@@ -65,6 +65,7 @@ Stat lstat_of(const std::string& path) {
     s.ino = static_cast<std::uint64_t>(st.st_ino);
     s.nlink = static_cast<std::uint64_t>(st.st_nlink);
     s.mode = static_cast<unsigned>(st.st_mode & 07777);
+    s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return s;
 }
 

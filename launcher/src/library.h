@@ -153,7 +153,10 @@ public:
     // settings_set: sends the KEY=VALUE pairs; true when the program answered with a JSON document
     // (exit code 0, or 2 for refused values), which `answer` then holds. Like every writer of the
     // library it holds the move lock shared meanwhile, and is refused (LibraryWriteGuard's sentence
-    // in `err`, the program not run) while the library moves or has moved away.
+    // in `err`, the program not run) while the library moves or has moved away; it holds the
+    // game's lock too, and is refused ("This game is being prepared or imported; change its
+    // settings once that has finished.", the program not run) while an import or Prepare of the
+    // game holds it, in this launcher or another.
     bool settings_set(const Game& g, const std::vector<std::string>& pairs, Json& answer,
                       std::string* err = nullptr) const;
     void set_settings_timeout_ms(int ms) { settings_timeout_ms_ = ms; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -800,7 +801,39 @@ bool rewrite_builds(const std::string& ini, const std::string& from, const std::
     return true;
 }
 
-bool something_runs_from(const std::string& dir, std::string* who) {
+std::int64_t process_ran_ms(const std::string& pid) {
+    // /proc/PID/stat: "PID (NAME) STATE ..." where NAME may hold blanks and parentheses; the
+    // start time is the 22nd field, the 20th after the name, in clock ticks since the boot.
+    const int fd = ::open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char buf[2048];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    const std::string text(buf, static_cast<std::size_t>(n));
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::size_t at = close + 1;
+    for (int field = 3; field < 22; ++field) {
+        at = text.find(' ', at + 1);
+        if (at == std::string::npos)
+            return -1;
+    }
+    char* end = nullptr;
+    const unsigned long long ticks = std::strtoull(text.c_str() + at + 1, &end, 10);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    struct timespec now{};
+    if (end == text.c_str() + at + 1 || hz <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const long double started_ms = static_cast<long double>(ticks) * 1000.0L / hz;
+    const long double now_ms = static_cast<long double>(now.tv_sec) * 1000.0L + now.tv_nsec / 1e6L;
+    return now_ms > started_ms ? static_cast<std::int64_t>(now_ms - started_ms) : 0;
+}
+
+bool something_runs_from(const std::string& dir, std::string* who, std::int64_t* longest_ms) {
     const std::string folder = canonical_text(dir);
     const std::string root = folder + "/";
     if (root.size() < 2)
@@ -810,7 +843,10 @@ bool something_runs_from(const std::string& dir, std::string* who) {
         return false;
     const std::string self = std::to_string(::getpid());
     bool found = false;
-    while (!found) {
+    if (longest_ms)
+        *longest_ms = -1;
+    // Without `longest_ms` the first process found will do; with it every one is looked at.
+    while (!found || longest_ms) {
         struct dirent* e = ::readdir(proc);
         if (!e)
             break;
@@ -828,9 +864,14 @@ bool something_runs_from(const std::string& dir, std::string* who) {
                 exe = target;
             // A program working in the folder itself counts too (a game works in its build folder).
             if (target == folder || target.compare(0, root.size(), root) == 0) {
+                const std::int64_t ran = longest_ms ? process_ran_ms(name) : -1;
+                if (!found || (longest_ms && ran > *longest_ms)) {
+                    if (who)
+                        *who = "process " + name + (exe.empty() ? std::string() : " (" + exe + ")");
+                    if (longest_ms)
+                        *longest_ms = ran;
+                }
                 found = true;
-                if (who)
-                    *who = "process " + name + (exe.empty() ? std::string() : " (" + exe + ")");
                 break;
             }
         }

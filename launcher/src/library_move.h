@@ -127,5 +127,10 @@ bool is_empty_dir(const std::string& path);
 
 // Whether a process other than this one runs a program from `dir` or works in it (its /proc
 // exe or cwd link is `dir` or lies below it). When one does and `who` is given, it receives
-// "process PID (PROGRAM)". False where /proc does not exist.
-bool something_runs_from(const std::string& dir, std::string* who = nullptr);
+// "process PID (PROGRAM)". With `longest_ms`, every such process is looked at: `who` names the
+// one that has run longest by its own start time, and *longest_ms receives how long in
+// milliseconds (-1 when no start time could be read). False where /proc does not exist.
+bool something_runs_from(const std::string& dir, std::string* who = nullptr, std::int64_t* longest_ms = nullptr);
+// Milliseconds since the process `pid` (its /proc name) started, by its start time against the
+// system's boot clock; -1 when that cannot be read (the process has gone, no /proc).
+std::int64_t process_ran_ms(const std::string& pid);

@@ -1,6 +1,7 @@
 // The game program's settings calls: --settings-dump and --settings-set.
 #include <vector>
 
+#include "launcher/src/game_lock.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
 #include "launcher/src/move_guard.h"
@@ -38,6 +39,13 @@ bool Library::settings_set(const Game& g, const std::vector<std::string>& pairs,
     const LibraryWriteGuard moving(home_);
     if (!moving.ok())
         return fail(err, moving.error());
+    // Nor while an import replaces its build or a Prepare writes it: a change saved into the old
+    // build after the import carried its settings over would be lost with it. The import and
+    // Prepare hold the game's lock throughout; this call holds it until the program has answered.
+    // A lock that cannot be taken at all keeps every import out as well.
+    const GameLock working(home_, g.id);
+    if (working.state() == GameLock::Busy)
+        return fail(err, "This game is being prepared or imported; change its settings once that has finished.");
     std::vector<std::string> argv = {g.exe, "--settings-set"};
     argv.insert(argv.end(), pairs.begin(), pairs.end());
     std::string out;

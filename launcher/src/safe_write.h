@@ -58,5 +58,8 @@ void sync_folder(const std::string& folder);
 // Test hook: with FW_TEST_KILL_AT="STEP PATH" in its environment the launcher kills itself (as a
 // power cut or a kill would stop it) at that step of replacing the file PATH: "write" once the
 // temporary file is complete, before it is renamed over PATH; "rename" right after the rename.
-// Only the tests set it.
+// With FW_TEST_PAUSE_AT="STEP PATH" (one such line or several) and FW_TEST_PAUSE_GATE=FILE it
+// pauses the first time it reaches each named point instead: it writes the point into FILE and
+// waits until FILE is gone (at most 60 s), so that a test can act while it stands there.
+// Only the tests set them.
 void test_stop_point(const char* step, const std::string& path);

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <cstring>
 #include <climits>
@@ -133,6 +136,29 @@ void test_stop_point(const char* step, const std::string& path) {
     static const std::string wanted = env_get("FW_TEST_KILL_AT");
     if (!wanted.empty() && wanted == std::string(step) + " " + path)
         ::kill(::getpid(), SIGKILL);
+    // Read at each point: the window's tests set it in their own process for one import.
+    const std::string pauses = env_get("FW_TEST_PAUSE_AT");
+    if (pauses.empty())
+        return;
+    const std::string here = std::string(step) + " " + path;
+    if (("\n" + pauses + "\n").find("\n" + here + "\n") == std::string::npos)
+        return;
+    static std::mutex lock;
+    static std::set<std::string> passed;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!passed.insert(here).second)
+            return;
+    }
+    const std::string gate = env_get("FW_TEST_PAUSE_GATE");
+    const int fd = ::open(gate.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string line = here + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    for (int i = 0; written && i < 6000 && ::access(gate.c_str(), F_OK) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 int create_temporary(const std::string& path, std::string& tmp, mode_t mode) {

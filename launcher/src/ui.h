@@ -211,6 +211,8 @@ public:
     const std::string& settings_game() const { return settings_game_; }
     const Json& settings() const { return dump_; }
     const std::string& settings_error() const { return settings_err_; }
+    // The text of the last toast (shown for 4 s after it came).
+    const std::string& toast_text() const { return toast_; }
 
     // The one clickable widget: an invisible ImGui button (reachable by mouse, keyboard and
     // gamepad) drawn with a shadow, gloss, focus rings and a label. `font` null means the body

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/fake_game_home.h"
@@ -394,6 +397,228 @@ TEST(ImportBuild, AGameStartedDuringAnImportLosesNoSave) {
     game.expect_every_save_kept();
 }
 
+// Where the import of a Scene's game puts the new build together, as the import names it.
+std::string stage_of(const Scene& sc) { return fs::canonical(sc.home + "/games").string() + "/.tvrm.import"; }
+
+// The environment that makes an import pause at each of `points` ("STEP PATH") the first time it
+// gets there, until the test removes `gate` (go_on).
+EnvChanges pausing(const std::vector<std::string>& points, const std::string& gate) {
+    std::string at;
+    for (const std::string& p : points) at += (at.empty() ? "" : "\n") + p;
+    return {{"FW_TEST_PAUSE_AT", at}, {"FW_TEST_PAUSE_GATE", gate}};
+}
+// The point where the import now stands paused; empty when it ended without pausing or has not
+// paused within a minute.
+std::string paused_at(const std::string& gate, const std::shared_future<RunResult>& import) {
+    for (int i = 0; i < 6000; ++i) {
+        const std::string text = slurp(gate);
+        if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
+        if (import.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) return std::string();
+    }
+    return std::string();
+}
+void go_on(const std::string& gate) { fs::remove(gate); }
+
+// The import of a build made elsewhere either installed it, or was refused because a game ran or
+// wrote in the build folder meanwhile ("running", or "changing" naming what changed) with the old
+// build in place; either way every save the game wrote is in the build folder afterwards and
+// nothing of the import is left beside it.
+void expect_installed_or_refused(const Scene& sc, const SavingGame& game, const RunResult& r) {
+    Json j;
+    ASSERT_TRUE(json_parse(r.out, j)) << r.out << r.err;
+    if (j["ok"].b) {
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    } else if (j["kind"].s() == "running") {
+        expect_running_refusal(r, sc.build);
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+    } else {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(j["kind"].s(), "changing") << r.out;
+        EXPECT_EQ(j["headline"].s(), "The game's saves are changing.");
+        EXPECT_EQ(j["explain"].s().rfind(sc.build + "/", 0), 0u) << j["explain"].s();
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+    }
+    game.expect_every_save_kept();
+    EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "player settings");
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+}
+
+// The game program started without a launcher from the build folder while an import carries the
+// player's files over into the new build (the import waits there until the test lets it go on),
+// writing a save every few milliseconds: quit while the import takes its last look before the
+// swap, or started and quit between the carry-over and that look. The saves it wrote after the
+// carry-over are carried over too, or the import is refused with the old build and every save in
+// place. A game that has run longer than a settings call may take, by its own start, is a game
+// even when it ends during that look: the import is refused.
+TEST(ImportBuild, AGameQuitDuringTheImportsLastLookLosesNoSave) {
+    enum Start { DuringCarryOver, BeforeLook };
+    const struct {
+        const char* name;
+        Start start;
+        bool long_run;    // has run for more than 3 s by its own start when the last look begins
+        bool quit_in_look;  // else it has quit before the last look
+    } cases[] = {
+        {"started during the carry-over, quit during the last look", DuringCarryOver, false, true},
+        {"started and quit between the carry-over and the last look", BeforeLook, false, false},
+        {"run for longer than a settings call, quit during the last look", DuringCarryOver, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene sc;
+        const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause";
+        Scene::make_build(src);
+        SavingGame game(sc);
+        const std::string stage = stage_of(sc);
+        const std::string carrying = "carry " + stage + "/build/profile", looking = "look " + stage;
+        const auto import = game.start([&] { return sc.import(src, pausing({carrying, looking}, gate)); });
+
+        ASSERT_EQ(paused_at(gate, import), carrying);
+        std::shared_future<RunResult> direct;
+        const auto started = std::chrono::steady_clock::now();
+        if (c.start == DuringCarryOver) {
+            direct = game.start_without_launcher();
+            ASSERT_TRUE(game.wrote(20));
+        }
+        go_on(gate);
+        ASSERT_EQ(paused_at(gate, import), looking);
+        if (c.start == BeforeLook) direct = game.start_without_launcher();
+        ASSERT_TRUE(game.wrote(game.written().size() + 20));
+        if (c.long_run) std::this_thread::sleep_until(started + std::chrono::milliseconds(3500));
+        if (c.quit_in_look) {
+            go_on(gate);
+            ASSERT_TRUE(game.wrote(game.written().size() + 20));  // the look has begun and finds the game
+            game.SavingPlay::stop();
+            EXPECT_EQ(direct.get().code, 0) << direct.get().err;
+        } else {
+            game.SavingPlay::stop();
+            EXPECT_EQ(direct.get().code, 0) << direct.get().err;
+            go_on(gate);
+        }
+        const RunResult r = import.get();
+        if (c.long_run) expect_running_refusal(r, sc.build);
+        expect_installed_or_refused(sc, game, r);
+    }
+}
+
+// A save and the settings written into the old build late, by a program that has ended or that
+// works in the old build: after the carry-over (the import stands before its last look until the
+// test lets it go on), where they are carried over again; or right at the swap (the import stands
+// right after it), where the old build is looked at once more and the builds are swapped back. A
+// game started in the old build at the swap and writing on through its working folder is found
+// the same way. Every save ends up in the build folder (or the import is refused with the old
+// build and every save in place); killed before it carries over again, between the renames back
+// or once swapped back, the next import installs the build with them.
+TEST(ImportBuild, WhatReachesTheOldBuildLateIsNotLost) {
+    enum Then { ASave, AGame, Killed };
+    const struct {
+        const char* name;
+        const char* at;  // where the import stands while the test writes: "look" or "swap"
+        Then then;
+        bool two_renames;     // the file system cannot swap two folders in one step
+        std::string kill_at;  // with the stage for STAGE
+    } cases[] = {
+        {"written after the carry-over", "look", ASave, false, ""},
+        {"written after the carry-over, killed before carrying over again", "look", Killed, false, "recarry STAGE"},
+        {"written at the swap", "swap", ASave, false, ""},
+        {"a game started in the old build at the swap, writing on", "swap", AGame, false, ""},
+        {"written at the swap, killed once swapped back", "swap", Killed, false, "unswap STAGE"},
+        {"written into the old build set aside", "swap", ASave, true, ""},
+        {"a game started in the old build set aside, writing on", "swap", AGame, true, ""},
+        {"written into the old build set aside, killed between the renames back", "swap", Killed, true,
+         "rename STAGE/build"},
+        {"written into the old build set aside, killed once swapped back", "swap", Killed, true, "unswap STAGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene sc;
+        const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause";
+        Scene::make_build(src);
+        SavingGame game(sc);
+        const std::string stage = stage_of(sc), at = std::string(c.at) + " " + stage;
+        const std::string old = c.at == std::string("look") ? sc.build
+                                : c.two_renames             ? sc.home + "/games/.tvrm.previous"
+                                                            : stage + "/build";
+        EnvChanges env = pausing({at}, gate);
+        if (c.then == Killed) env["FW_TEST_KILL_AT"] = std::regex_replace(c.kill_at, std::regex("STAGE"), stage);
+        if (c.two_renames) env["FW_TEST_NO_EXCHANGE"] = "1";
+        const auto import = game.start([&] { return sc.import(src, env); });
+        ASSERT_EQ(paused_at(gate, import), at);
+        ASSERT_EQ(slurp(old + "/build-id"), "old");
+        if (c.then == AGame) {
+            // Its saves folder named relative to its working folder, which moves with the build.
+            const auto play = game.start([&] {
+                return run_program(old + "/fernwick", {"--profile", "profile"}, sc.tmp / "user", {}, old);
+            });
+            ASSERT_TRUE(game.wrote(20));
+            go_on(gate);
+            ASSERT_TRUE(game.wrote(game.written().size() + 20));
+            game.SavingPlay::stop();
+            EXPECT_EQ(play.get().code, 0) << play.get().err;
+            expect_installed_or_refused(sc, game, import.get());
+            continue;
+        }
+        write_file(old + "/profile/slot/3.dat", "written late");
+        write_file(old + "/gx9.ini.new", "settings changed late");
+        fs::rename(old + "/gx9.ini.new", old + "/gx9.ini");
+        go_on(gate);
+        RunResult r = import.get();
+        if (c.then == Killed) {
+            ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+            r = sc.import(src);
+        }
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(fixed(r.out), sc.success_report());
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+        EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written late");
+        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+        EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
+        EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "settings changed late");
+        EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+    }
+}
+
+// Another program (here a thread of the test: neither run from the build folder nor working in it)
+// that keeps replacing a save in the build's saves folder, written under another name and renamed
+// over it: each time the import carries the saves over, the save has changed again. The import
+// gives up by name after a few rounds, with the old build and the last save in place.
+TEST(ImportBuild, SavesThatKeepChangingStopTheImport) {
+    Scene sc;
+    const std::string src = sc.tmp / "stick/tvrm-build", save = sc.build + "/profile/busy.sav";
+    Scene::make_build(src);
+    std::atomic<bool> stop{false};
+    std::atomic<long> written{0};
+    std::thread writer([&] {
+        while (!stop) {
+            write_file(save + ".new", "version " + std::to_string(written + 1));
+            fs::rename(save + ".new", save);
+            ++written;
+        }
+    });
+    while (written < 10) std::this_thread::yield();
+    const RunResult r = sc.import(src);
+    stop = true;
+    writer.join();
+
+    Json j;
+    ASSERT_TRUE(json_parse(r.out, j)) << r.out;
+    const std::string explain = j["explain"].s(), what = explain.substr(0, explain.find(' '));
+    EXPECT_TRUE(what == sc.build + "/profile" || what == save) << explain;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, report("changing", "The game's saves are changing.",
+                            what + " changed each time it was carried over into the new build; what is written there "
+                                   "would be lost if its build were replaced now. Nothing was changed.",
+                            "Close the game and whatever else writes into its folder, then import the build again."));
+    EXPECT_EQ(slurp(save), "version " + std::to_string(written.load()));
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+    EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "player settings");
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+}
+
 TEST(ImportBuild, FirstImportWithoutAnEarlierBuild) {
     Scene sc;
     fs::remove_all(sc.build);
@@ -516,7 +741,9 @@ TEST(ImportBuild, AnImportKilledAtAnyStepLeavesTheNextOneFreeToInstall) {
         } cases[] = {
             {"once the staging folder is made", "make " + stage, {}},
             {"once it is marked", "make " + mark, {}},
+            {"once the saves are carried over", "carry " + stage + "/build/profile", {}},
             {"once the new build is in it", "copy " + stage, {}},
+            {"before the last look", "look " + stage, {}},
             {"once the builds are swapped", "swap " + stage, {}},
             {"once the old build is cleared up", "remove " + stage + "/build", {}},
             {"once the mark is removed", "remove " + mark, {}},

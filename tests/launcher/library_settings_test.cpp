@@ -1,5 +1,6 @@
 // The game program's settings calls and what the state refresh takes from them, driven against
 // the fake game program.
+#include "launcher/src/game_lock.h"
 #include "launcher/src/json.h"
 #include "launcher/src/library.h"
 #include "launcher/fake_game_home.h"
@@ -83,11 +84,24 @@ TEST(LibrarySettings, SetAnswersAndErrors) {
 
     Json answer;
     std::string err;
+    // While an import or Prepare of the game holds its lock (here the test holds it, as another
+    // launcher would), a change is refused by name without running the game program, which would
+    // save it into a build folder about to be replaced.
+    {
+        const std::size_t calls = home.calls("tvrm").size();
+        const GameLock held(home.path(), "tvrm");
+        ASSERT_TRUE(held.held()) << held.error();
+        EXPECT_FALSE(lib.settings_set(g, {"volume=85"}, answer, &err));
+        EXPECT_EQ(err, "This game is being prepared or imported; change its settings once that has finished.");
+        EXPECT_EQ(home.calls("tvrm").size(), calls) << "the game program was not run";
+    }
     ASSERT_TRUE(lib.settings_set(g, {"volume=85"}, answer, &err)) << err;
     EXPECT_TRUE(answer["ok"].truthy());
     EXPECT_FALSE(answer["restart"].truthy());
     EXPECT_EQ(answer["changed"][std::size_t{0}]["value"].s(), "85");
     EXPECT_EQ(home.calls("tvrm").back(), "set\t" + home.build("tvrm") + "\t--settings-set volume=85");
+    EXPECT_EQ(home.record("tvrm", "gx9.ini"), "[settings]\nvolume=85\nwindow=windowed\n");
+    EXPECT_TRUE(GameLock(home.path(), "tvrm").held()) << "the call let go of the game's lock";
     Json dump;
     ASSERT_TRUE(lib.settings_dump(g, dump, &err));
     EXPECT_EQ(dump["groups"][1]["rows"][std::size_t{0}]["value"].s(), "85");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <optional>
@@ -506,6 +507,85 @@ TEST_F(UiTest, PlayIsRefusedWhileTheWindowsImportRuns) {
     ASSERT_TRUE(ui_->prep_finished());
     frame();
     EXPECT_EQ(slurp(home_.build("tvrm") + "/build-id"), "new");
+}
+
+// A change of Volume on the Settings tab while an import of the game stands between carrying the
+// settings over into the new build and the swap: in the importing window (its import left running
+// with Back), and in a second launcher's window while --import-build runs. The change is refused
+// by name and the tab shows the old value, or gx9.ini holds it once the import is over.
+TEST_F(UiTest, ASettingsChangeDuringAnImportIsSavedOrRefused) {
+    home_.add_checked_copy("tvrm");
+    const std::string b = dir_ / "b", gate = dir_ / "pause";  // a build made elsewhere
+    make_dir(b);
+    std::filesystem::copy_file(FW_FIXTURES_DIR "/fake-game.sh", b + "/fernwick");
+    write_file(b + "/build-stamp.json",
+               "{\"game\": \"tvrm\", \"copy_manifest\": " + json_quote(manifest_get("tvrm")->id) + "}");
+    write_file(b + "/build-id", "new");
+    auto paused = [&](const std::function<bool()>& over) {
+        for (int i = 0; i < 6000 && !over(); ++i) {
+            const std::string text = slurp(gate);
+            if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
+            usleep(10000);
+        }
+        return std::string();
+    };
+    auto volume = [&] { return ui_->settings()["groups"][(size_t)1]["rows"][(size_t)0]; };
+
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "in the importing window" : "in a second launcher's window");
+        home_.install_build("tvrm");
+        write_file(home_.build("tvrm") + "/build-id", "old");
+        write_file(home_.build("tvrm") + "/fake-game.values", "volume=50 window=windowed\n");
+        write_file(home_.build("tvrm") + "/gx9.ini", "[settings]\nvolume=50\nwindow=windowed\n");
+        lib_.load();
+        const std::string look = "look " + std::filesystem::canonical(home_.path() + "/games").string() + "/.tvrm.import";
+        std::optional<ScopedEnv> at, held;
+        std::shared_future<RunResult> other;
+        if (own) {
+            at.emplace("FW_TEST_PAUSE_AT", look);
+            held.emplace("FW_TEST_PAUSE_GATE", gate);
+            frame();
+            ui_->start_import_dir("tvrm", b);
+            ASSERT_EQ(paused([&] { return ui_->prep_finished(); }), look);
+            press(ImGuiKey_Escape);  // Back: the import goes on
+            ASSERT_EQ(ui_->flow(), Ui::None);
+        } else {
+            other = std::async(std::launch::async, [&] {
+                        return home_.launcher({"--import-build", "tvrm", b},
+                                              {{"FW_TEST_PAUSE_AT", look}, {"FW_TEST_PAUSE_GATE", gate}});
+                    }).share();
+            ASSERT_EQ(paused([&] {
+                          return other.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                      }),
+                      look);
+            ui_->set_tab(Ui::Games);
+        }
+        ui_->set_tab(Ui::Settings);
+        ASSERT_EQ(volume()["key"].s(), "volume") << ui_->settings_error();
+        ASSERT_EQ(volume()["value"].s(), "50");
+        const bool saved = ui_->step_setting(volume(), 1);
+        if (saved) {
+            EXPECT_EQ(volume()["value"].s(), "55");
+        } else {
+            EXPECT_EQ(volume()["value"].s(), "50");
+            EXPECT_EQ(ui_->toast_text(),
+                      "This game is being prepared or imported; change its settings once that has finished.");
+        }
+        std::filesystem::remove(gate);
+        if (own) {
+            for (int i = 0; i < 3000 && !ui_->prep_finished(); ++i) {
+                frame();
+                usleep(2000);
+            }
+            ASSERT_TRUE(ui_->prep_finished());
+            frame();
+        } else {
+            EXPECT_EQ(other.get().code, 0) << other.get().out << other.get().err;
+        }
+        EXPECT_EQ(slurp(home_.build("tvrm") + "/build-id"), "new");
+        EXPECT_EQ(slurp(home_.build("tvrm") + "/gx9.ini"),
+                  saved ? "[settings]\nvolume=55\nwindow=windowed\n" : "[settings]\nvolume=50\nwindow=windowed\n");
+    }
 }
 
 // While the window's own import runs (left with Back), the About tab's Move library is disabled;

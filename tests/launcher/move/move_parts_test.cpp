@@ -3,6 +3,7 @@
 // adopting saves left in an old data folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <algorithm>
@@ -667,6 +668,46 @@ TEST(SomethingRunsFrom, AProgramWorkingInTheFolderCounts) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(something_runs_from(tmp / "lib"));
+}
+
+// With `longest_ms`, every program in the folder is looked at and the one that has run longest by
+// its own start is named, with how long it has run; a program name holding blanks and parentheses
+// (which /proc/PID/stat shows inside its own parentheses) does not shift the fields read.
+TEST(SomethingRunsFrom, TheProgramRunningLongestIsNamedWithItsTime) {
+    TempDir tmp;
+    make_dir(tmp / "lib");
+    const std::string odd = tmp / "lib/a) 1 2 (b";
+    fs::copy_file("/bin/sleep", odd);
+    fs::permissions(odd, fs::perms(0755), fs::perm_options::replace);
+    auto start = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(odd.c_str(), "x", "30", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 5000 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string() != odd; ++i)
+            ::usleep(1000);
+        return pid;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t first = start();
+    ::usleep(400000);
+    const pid_t second = start();
+    std::string who;
+    std::int64_t ran_ms = -2;
+    EXPECT_TRUE(something_runs_from(tmp / "lib", &who, &ran_ms));
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_EQ(who, "process " + std::to_string(first) + " (" + odd + ")");
+    EXPECT_GE(ran_ms, 300);  // clock ticks are coarse
+    EXPECT_LE(ran_ms, since.count() + 100);
+    EXPECT_LT(process_ran_ms(std::to_string(second)), ran_ms);
+    for (const pid_t pid : {first, second}) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_FALSE(something_runs_from(tmp / "lib", nullptr, &ran_ms));
+    EXPECT_EQ(ran_ms, -1);
+    EXPECT_EQ(process_ran_ms(std::to_string(first)), -1);
 }
 
 TEST(AdoptSaves, OnlyWhatTheLibraryLacksComesOver) {
