@@ -23,6 +23,7 @@
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -946,6 +947,40 @@ TEST(VertexAsComputeExecution, GeometryRegisterStoresReachEveryUserAttributeAndN
         SCOPED_TRACE(name);
         CheckGeometryRegisterStore(address);
     }
+}
+
+TEST(VertexAsComputeExecution, PassthroughGeometryProgramWithTwoExitsHandsOnAtEach) {
+    FW_REQUIRE_VULKAN();
+    // After a vertex program assumed to write every user attribute, the passthrough program writes
+    // the point size 2; primitive 0 then ends at the first EXIT, handing on every user attribute of
+    // its vertices, while the others store (5, 6, 7, 8) into user attribute 5 through a register
+    // address before the second, handing on the other 31.
+    const std::vector<uint64_t> ops{Ald(10, 0x60),          GuestCalls::IsetpU32(0, 10, 0, GuestCalls::Eq),
+                                    Mov32i(8, Bits(2.0f)),  Ast(8, 0x6C),
+                                    Exit(Guard(0)),         Mov32i(12, Bits(5.0f)),
+                                    Mov32i(13, Bits(6.0f)), Mov32i(14, Bits(7.0f)),
+                                    Mov32i(15, Bits(8.0f)), Mov32i(9, 0xD0),
+                                    AstAt(12, 9, 4),        Exit()};
+    std::string failure;
+    const ShaderProgram program = TranslateGeometry(ops, failure, true);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
+    GeometryDraw draw;
+    draw.SizeFor(program);
+    draw.OutputWords = kAssumedInputWords;
+    draw.VertexWords = AssumedVertexWords(draw);
+    const GeometryOutput output = RunGeometryStage(program, draw, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectGeometryOutput(output, ExpectedStrips(draw, [&](uint32_t n, uint32_t x, uint32_t vertex) {
+                             const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                             std::vector<uint32_t> words(in, in + kAssumedInputWords);
+                             words[4] = Bits(2.0f);
+                             if (x != 0) {
+                                 const uint32_t own[] = {Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
+                                 std::copy(std::begin(own), std::end(own), words.begin() + 5 + 4 * 5);
+                             }
+                             return words;
+                         }));
 }
 
 }  // namespace
