@@ -473,5 +473,29 @@ TEST_F(VtgAsComputeTest, GeometryInputsAreReadFromTheVertexStageOutput) {
     EXPECT_EQ(accessor.LogLines, (std::vector<std::string>{"Invalid input \"FrontFacing\"."}));
 }
 
+TEST_F(VtgAsComputeTest, AGeometryInputOfAVertexKnownAtRunTimeStaysWithinThePrimitive) {
+    // A triangle has 3 vertices; the program's vertex register may hold 3 (the load's emitter
+    // discards what such a read gives): the remap word read is then vertex 0's, inside its memory.
+    state.Topology = InputTopology::Triangles;
+    Operand* vertex = Opaque(b.Local(), 0);
+    Keep(In(IoVariable::Position, {vertex, b.Const(2)}));
+    b.Return();
+    EXPECT_EQ(Transformed(ShaderStage::Geometry),
+              "B0 preds()\n"
+              "  %0 = Load{storage=StorageBuffer} 1, 0\n"
+              "  %1 = CompareLessU32 %0, 3\n"
+              "  %2 = ConditionalSelect %1, %0, 0\n"
+              "  %3 = Load{storage=ConstantBuffer} 1, 0, 0\n"
+              "  %4 = Load{storage=LocalMemory} 1, %2\n"
+              "  %5 = Load{storage=Input} 15, 1\n"
+              "  %6 = Multiply %5, %3\n"
+              "  %7 = Add %6, %4\n"
+              "  %8 = Multiply %7, 9\n"
+              "  %9 = Add %8, 2\n"
+              "  %10 = Load{storage=StorageBuffer} 0, 0, %9\n"
+              "  Store{storage=StorageBuffer} 2, 0, %10\n"
+              "  Return\n");
+}
+
 }  // namespace
 }  // namespace Kovrin::Graphics::Shader::Testing
