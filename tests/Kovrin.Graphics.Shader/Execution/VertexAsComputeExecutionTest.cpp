@@ -435,9 +435,15 @@ GpuGraphicsState TrianglesState() {
     return state;
 }
 
-// A translated geometry program over triangles: a triangle strip of at most 4 vertices.
+// A translated geometry program over triangles: a triangle strip of at most 4 vertices; `failure`
+// also says why its module is not valid.
 ShaderProgram TranslateGeometry(const std::vector<uint64_t>& ops, std::string& failure, bool passthrough = false) {
-    return TranslateAsCompute(Program(ops, Header(StripHeader(passthrough))), failure, TrianglesState());
+    ShaderProgram program = TranslateAsCompute(Program(ops, Header(StripHeader(passthrough))), failure, TrianglesState());
+    if (failure.empty()) {
+        const ::testing::AssertionResult valid = IsValidModule(program.ModuleBytes);
+        if (!valid) failure = std::string("the module is not valid: ") + valid.message();
+    }
+    return program;
 }
 
 // Translates and runs the geometry program (`call`: with its calls) and compares its output buffers.
@@ -919,7 +925,6 @@ void CheckGeometryRegisterStore(uint32_t address) {
     std::string failure;
     const ShaderProgram program = TranslateGeometry(ops, failure);
     ASSERT_TRUE(failure.empty()) << failure;
-    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     GeometryDraw draw;
     draw.OutputWords = 133;
     draw.VertexWords = AssumedVertexWords(draw);
@@ -964,7 +969,6 @@ TEST(VertexAsComputeExecution, PassthroughGeometryProgramWithTwoExitsHandsOnAtEa
     std::string failure;
     const ShaderProgram program = TranslateGeometry(ops, failure, true);
     ASSERT_TRUE(failure.empty()) << failure;
-    ASSERT_TRUE(IsValidModule(program.ModuleBytes));
     GeometryDraw draw;
     draw.SizeFor(program);
     draw.OutputWords = kAssumedInputWords;
