@@ -845,13 +845,18 @@ struct UserAttributeWords {
 
 constexpr uint32_t kUserAttribute20 = 0x80 + 16 * 20;
 
+// Puts the attribute address `address` into register `reg`: a constant, which the translator folds
+// into the access, or (`runTime`) word 0 of constant buffer 1, which then holds it.
+uint64_t LoadAddress(int reg, uint32_t address, bool runTime) { return runTime ? MovC(reg, 1, 0) : Mov32i(reg, address); }
+
 // A vertex program and a geometry program chained as compute, each case on its own: the vertex
 // program writes the position and user attribute 0 from attribute 0 and, through the register
 // address `Store` (when there is one), attribute 1's four words. Its vertices hold the position,
 // the point size and user attribute 0 (9 words), and every user attribute (133 words) when it
 // stores through a register: the vertex data has no location limit. The geometry program emits
 // each input vertex's position, point size 2, output 0 = user attribute `Named` read by name,
-// output 1 = the four words from the register address `Read` on.
+// output 1 = the four words from the register address `Read` on. Both addresses are constants or
+// (`runTime`) read from constant buffer 1.
 struct ChainedRegisterCase {
     const char* Name;
     std::optional<uint32_t> Store;
@@ -859,11 +864,11 @@ struct ChainedRegisterCase {
     uint32_t Read;
 };
 
-void CheckChainedRegisterCase(const ChainedRegisterCase& c) {
+void CheckChainedRegisterCase(const ChainedRegisterCase& c, bool runTime) {
     std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(0, 0x80, 4)};
-    if (c.Store) vertexOps.insert(vertexOps.end(), {Mov32i(9, *c.Store), AstAt(4, 9, 4)});
+    if (c.Store) vertexOps.insert(vertexOps.end(), {LoadAddress(9, *c.Store, runTime), AstAt(4, 9, 4)});
     vertexOps.push_back(Exit());
-    std::vector<uint64_t> geometryOps{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(23, c.Read),
+    std::vector<uint64_t> geometryOps{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), LoadAddress(23, c.Read, runTime),
                                       Mov32i(12, Bits(2.0f))};
     for (int v = 0; v < 3; v++) {
         geometryOps.insert(geometryOps.end(), {Ald(0, 0x70, 4, 20 + v), Ald(4, 0x80 + 16 * c.Named, 4, 20 + v),
@@ -874,7 +879,9 @@ void CheckChainedRegisterCase(const ChainedRegisterCase& c) {
     std::string failure;
     GeometryDraw geometry;
     geometry.OutputWords = 13;  // position, point size, outputs 0 and 1
-    const ChainDraw chain(geometry);
+    geometry.Constants = {c.Read};
+    ChainDraw chain(geometry);
+    if (c.Store) chain.Draw.Constants = {*c.Store};
     const GeometryOutput output = chain.Run(vertexOps, c.Store ? 133 : 9, geometryOps, false, geometry, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
@@ -905,18 +912,22 @@ TEST(VertexAsComputeExecution, ChainedVertexRegisterStoresReachEveryUserAttribut
         {"a store below the user attributes", 0x70, 0, 0x70},
         {"a store past the user attributes", 0x280, 0, 0x80},
     };
-    for (const ChainedRegisterCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        CheckChainedRegisterCase(c);
+    for (const bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "addresses read at run time" : "constant addresses");
+        for (const ChainedRegisterCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            CheckChainedRegisterCase(c, runTime);
+        }
     }
 }
 
 // A geometry program that emits each input vertex's position with point size 2 and (5, 6, 7, 8)
-// stored through the register address `address`: its vertices hold the position, the point size
-// and every user attribute (133 words).
-void CheckGeometryRegisterStore(uint32_t address) {
+// stored through the register address `address` (a constant or, `runTime`, read from constant
+// buffer 1): its vertices hold the position, the point size and every user attribute (133 words).
+void CheckGeometryRegisterStore(uint32_t address, bool runTime) {
     const std::vector<uint32_t> stored{Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
-    std::vector<uint64_t> ops{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(8, Bits(2.0f)), Mov32i(9, address)};
+    std::vector<uint64_t> ops{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(8, Bits(2.0f)),
+                              LoadAddress(9, address, runTime)};
     for (int i = 0; i < 4; i++) ops.push_back(Mov32i(12 + i, stored[i]));
     for (int v = 0; v < 3; v++) {
         ops.insert(ops.end(), {Ald(0, 0x70, 4, 20 + v), Ast(0, 0x70, 4), Ast(8, 0x6C), AstAt(12, 9, 4), Out(1)});
@@ -928,6 +939,7 @@ void CheckGeometryRegisterStore(uint32_t address) {
     GeometryDraw draw;
     draw.OutputWords = 133;
     draw.VertexWords = AssumedVertexWords(draw);
+    draw.Constants = {address};
     const GeometryOutput output = RunGeometryStage(program, draw, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     UserAttributeWords written;
@@ -948,9 +960,12 @@ TEST(VertexAsComputeExecution, GeometryRegisterStoresReachEveryUserAttributeAndN
         {"below the user attributes", 0x70},
         {"past the user attributes", 0x280},
     };
-    for (const auto& [name, address] : cases) {
-        SCOPED_TRACE(name);
-        CheckGeometryRegisterStore(address);
+    for (const bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "address read at run time" : "constant address");
+        for (const auto& [name, address] : cases) {
+            SCOPED_TRACE(name);
+            CheckGeometryRegisterStore(address, runTime);
+        }
     }
 }
 
