@@ -122,6 +122,30 @@ bool EmitterContext::PrepareForReturn() {
     return true;
 }
 
+void EmitterContext::EndEntryFunction() {
+    // Emitted at each exit, the epilogue of every input vertex (all its user attributes, and run as
+    // compute each whole vertex copied out) would grow the module, and the time a driver takes to
+    // compile it, with every EXIT of the program.
+    if (Definitions().Stage == ShaderStage::Geometry && Definitions().GpPassthrough) {
+        if (sharedEpilogue_ == nullptr) sharedEpilogue_ = OperandHelper::MakeLabel();
+        Branch(sharedEpilogue_);
+        sharedEpilogueExits_++;
+        lastEpilogueBranch_ = Operations.back();
+        return;
+    }
+    if (PrepareForReturn()) AppendBare(Instruction::Return);
+}
+
+void EmitterContext::EmitSharedEpilogue() {
+    if (sharedEpilogue_ == nullptr) return;
+    if (sharedEpilogueExits_ == 1 && Operations.back() == lastEpilogueBranch_) {
+        Operations.pop_back();
+    } else {
+        MarkLabel(sharedEpilogue_);
+    }
+    if (PrepareForReturn()) AppendBare(Instruction::Return);
+}
+
 void EmitterContext::EmitGeometryPassthrough() {
     const ShaderDefinitions& definitions = Definitions();
     std::vector<int> vertices;

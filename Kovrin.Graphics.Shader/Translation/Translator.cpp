@@ -183,6 +183,7 @@ std::vector<std::vector<Operation*>> Translator::EmitShader(TranslatorContext& t
             context.EnterBlock(block->Address);
             EmitOps(context, *block);
         }
+        context.EmitSharedEpilogue();
         code.push_back(std::move(context.Operations));
     }
     return code;
