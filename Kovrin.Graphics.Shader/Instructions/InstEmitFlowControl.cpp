@@ -54,7 +54,7 @@ bool IsConstantFalse(const Operand* operand) {
 // (a subroutine gives back every register it writes, on every return).
 void EndInvocation(InstEmit::Context& context, bool flagSet) {
     if (!context.IsNonMainFunction) {
-        if (context.PrepareForReturn()) context.AppendBare(Instruction::Return);
+        context.EndEntryFunction();
         return;
     }
     if (!flagSet) {

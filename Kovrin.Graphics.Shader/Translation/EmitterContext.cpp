@@ -1,5 +1,6 @@
 #include "Kovrin.Graphics.Shader/Translation/EmitterContext.h"
 
+#include <array>
 #include <bit>
 
 #include "Kovrin.Common/Arena.h"
@@ -121,6 +122,30 @@ bool EmitterContext::PrepareForReturn() {
     return true;
 }
 
+void EmitterContext::EndEntryFunction() {
+    // Emitted at each exit, the epilogue of every input vertex (all its user attributes, and run as
+    // compute each whole vertex copied out) would grow the module, and the time a driver takes to
+    // compile it, with every EXIT of the program.
+    if (Definitions().Stage == ShaderStage::Geometry && Definitions().GpPassthrough) {
+        if (sharedEpilogue_ == nullptr) sharedEpilogue_ = OperandHelper::MakeLabel();
+        Branch(sharedEpilogue_);
+        sharedEpilogueExits_++;
+        lastEpilogueBranch_ = Operations.back();
+        return;
+    }
+    if (PrepareForReturn()) AppendBare(Instruction::Return);
+}
+
+void EmitterContext::EmitSharedEpilogue() {
+    if (sharedEpilogue_ == nullptr) return;
+    if (sharedEpilogueExits_ == 1 && Operations.back() == lastEpilogueBranch_) {
+        Operations.pop_back();
+    } else {
+        MarkLabel(sharedEpilogue_);
+    }
+    if (PrepareForReturn()) AppendBare(Instruction::Return);
+}
+
 void EmitterContext::EmitGeometryPassthrough() {
     const ShaderDefinitions& definitions = Definitions();
     std::vector<int> vertices;
@@ -135,9 +160,24 @@ void EmitterContext::EmitGeometryPassthrough() {
             break;
     }
     const uint32_t preserved = Program->AttributeUsage.PreservedOutputAttributes;
-    Operand* stored = StoredAttributesMemoryKey >= 0
-                          ? E::Load(*this, StorageKind::LocalMemory, StoredAttributesMemoryKey)
-                          : nullptr;
+    // An attribute that a store through a register address wrote keeps, in every vertex, the words
+    // it holds now (read before the first vertex is emitted, after which a graphics program's outputs
+    // are undefined): a selection per word, not a branch, so that the copy stays one block whatever
+    // the number of attributes, vertices and EXITs.
+    std::array<std::array<Operand*, 4>, 32> own{};
+    std::array<Operand*, 32> isStored{};
+    if (StoredAttributesMemoryKey >= 0) {
+        Operand* stored = E::Load(*this, StorageKind::LocalMemory, StoredAttributesMemoryKey);
+        for (int a = 0; a < 32; a++) {
+            if ((preserved >> a & 1) == 0) continue;
+            Operand* bit = E::BitwiseAnd(*this, stored, Const(static_cast<int32_t>(1u << a)));
+            isStored[a] = E::ICompareNotEqual(*this, bit, Const(0));
+            for (int c = 0; c < 4; c++) {
+                own[a][c] = Instructions::AttributeMap::GenerateAttributeLoad(*this, nullptr, 0x80 + 16 * a + 4 * c,
+                                                                              true, false);
+            }
+        }
+    }
     for (int v : vertices) {
         Operand* position[4];
         for (int c = 0; c < 4; c++) {
@@ -149,20 +189,14 @@ void EmitterContext::EmitGeometryPassthrough() {
         for (int a = 0; a < 32; a++) {
             if ((preserved >> a & 1) == 0) continue;
             const int offset = 0x80 + 16 * a;  // user attribute a
-            Operand* kept = nullptr;
-            if (stored != nullptr) {
-                kept = OperandHelper::MakeLabel();
-                Operand* bit = E::BitwiseAnd(*this, stored, Const(static_cast<int32_t>(1u << a)));
-                E::BranchIfTrue(*this, kept, E::ICompareNotEqual(*this, bit, Const(0)));
-            }
             Operand* value[4];
             for (int c = 0; c < 4; c++) {
                 value[c] = Instructions::AttributeMap::GenerateAttributeLoad(*this, Const(v), offset + 4 * c, false, false);
+                if (isStored[a] != nullptr) value[c] = E::ConditionalSelect(*this, isStored[a], own[a][c], value[c]);
             }
             for (int c = 0; c < 4; c++) {
                 Instructions::AttributeMap::GenerateAttributeStore(*this, offset + 4 * c, false, value[c]);
             }
-            if (kept != nullptr) MarkLabel(kept);
         }
         AppendBare(Instruction::EmitVertex);
     }

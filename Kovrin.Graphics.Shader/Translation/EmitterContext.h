@@ -104,6 +104,14 @@ public:
     // with Discard (the caller then appends no Return), else true.
     bool PrepareForReturn();
 
+    // Ends the invocation at a guest exit of the entry function: the epilogue and Return there, or,
+    // in a passthrough geometry program, whose epilogue emits every input vertex whole, a branch to
+    // the one epilogue that EmitSharedEpilogue places after the function's last block.
+    void EndEntryFunction();
+    // Places the epilogue the entry function's exits branch to, when any does: where the one exit
+    // is the function's last operation, in its place.
+    void EmitSharedEpilogue();
+
     // The viewport fix-up of a vertex-pipeline stage: window coordinates to normalised ones, when
     // the host disables the viewport transform.
     void PrepareForVertexReturn();
@@ -125,6 +133,12 @@ private:
     // False when the alpha test always fails (then Discard was appended).
     bool EmitFragmentOutputs();
     void EmitVertexAsComputeEpilogue();
+
+    // The label of the epilogue that EndEntryFunction branches to; null until an exit needs it.
+    IntermediateRepresentation::Operand* sharedEpilogue_ = nullptr;
+    // The exits that branch there, and the last branch.
+    int sharedEpilogueExits_ = 0;
+    IntermediateRepresentation::Operation* lastEpilogueBranch_ = nullptr;
 };
 
 }  // namespace Kovrin::Graphics::Shader::Translation

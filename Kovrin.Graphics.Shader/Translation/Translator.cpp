@@ -183,6 +183,7 @@ std::vector<std::vector<Operation*>> Translator::EmitShader(TranslatorContext& t
             context.EnterBlock(block->Address);
             EmitOps(context, *block);
         }
+        context.EmitSharedEpilogue();
         code.push_back(std::move(context.Operations));
     }
     return code;
@@ -257,11 +258,15 @@ void Translator::EmitOutputsInitialization(EmitterContext& context, const Attrib
             }
         }
     }
+    // Run as compute, a store through a register address may reach every user attribute of the
+    // vertex data (TranslatorContext::GetOutputUsage).
+    const uint32_t used = context.VertexAsCompute && context.Definitions().DynamicOutputIndexing
+                              ? ~0u
+                              : attributeUsage.UsedOutputAttributes;
     // An attribute the epilogue hands on is written whole there, unless a store through a register
     // address wrote some of it: then the rest of it holds what every output starts with.
-    const uint32_t outputs = context.StoredAttributesMemoryKey >= 0
-                                 ? attributeUsage.UsedOutputAttributes | attributeUsage.PreservedOutputAttributes
-                                 : attributeUsage.UsedOutputAttributes & ~attributeUsage.PreservedOutputAttributes;
+    const uint32_t outputs = context.StoredAttributesMemoryKey >= 0 ? used | attributeUsage.PreservedOutputAttributes
+                                                                    : used & ~attributeUsage.PreservedOutputAttributes;
     for (int location = 0; location < 32; location++) {
         if ((outputs >> location & 1) == 0) continue;
         for (int c = 0; c < 4; c++) InitializeOutputComponent(context, location, c, false);

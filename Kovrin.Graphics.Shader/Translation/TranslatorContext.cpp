@@ -140,7 +140,10 @@ ShaderDefinitions TranslatorContext::GetDefinitions(bool vertexAsCompute) const 
 }
 
 IoUsage TranslatorContext::GetOutputUsage() const {
-    const IoUsage usage = Program.GetIoUsage();
+    IoUsage usage = Program.GetIoUsage();
+    // A store through a register address may write any user attribute, and the vertex data (a
+    // storage buffer run as compute) has no location limit: every one has its words.
+    if (Definitions.DynamicOutputIndexing) usage.UserAttributeMask = ~0u;
     return Definitions.GpPassthrough ? usage.Combine(VertexOutputUsage) : usage;
 }
 

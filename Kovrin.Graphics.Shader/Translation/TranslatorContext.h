@@ -53,8 +53,9 @@ public:
     bool IsTransformFeedbackEmulated() const { return false; }
 
     // The optional outputs whose words make up a vertex of this program's output (run as compute:
-    // the layout of its vertex output buffer): what it writes, and for a passthrough geometry
-    // program also what it passes on from the stage before.
+    // the layout of its vertex output buffer): what it writes (every user attribute when it stores
+    // through a register address), and for a passthrough geometry program also what it passes on
+    // from the stage before.
     IoUsage GetOutputUsage() const;
 
     // A geometry program run as compute reads its input vertices in the layout in which

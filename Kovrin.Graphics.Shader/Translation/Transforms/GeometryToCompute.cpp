@@ -1,5 +1,6 @@
 #include "Kovrin.Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
 
+#include "Kovrin.Graphics.Shader/InputTopology.h"
 #include "Kovrin.Graphics.Shader/Translation/ResourceManager.h"
 #include "Kovrin.Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Kovrin.Graphics.Shader/Translation/Transforms/TransformSupport.h"
@@ -34,8 +35,15 @@ void GeneratePrimitiveNumber(VtgInserter& at, Operand* dest) {
 
 void GenerateInvocationId(VtgInserter& at, Operand* dest) { at.GlobalIdLoad(2, dest); }
 
-// The word of `vertex`'s input at word `offset` of a vertex in the vertex stage's output buffer.
+// The word of `vertex`'s input at word `offset` of a vertex in the vertex stage's output buffer. A
+// vertex number known only at run time that reaches past the primitive's vertices (whose value the
+// load's emitter then discards) reads the first vertex's remap word, within the remap memory.
 Operand* GenerateVertexOffset(const TransformContext& context, VtgInserter& at, Operand* offset, Operand* vertex) {
+    if (vertex->Type != IntermediateRepresentation::OperandType::Constant) {
+        const int32_t vertices = InputTopologyExtensions::get_InputVertexCount(context.Definitions.InputTopology());
+        Operand* inPrimitive = at.Emit(Instruction::CompareLessU32, {vertex, at.Const(vertices)});
+        vertex = at.Emit(Instruction::ConditionalSelect, {inPrimitive, vertex, at.Const(0)});
+    }
     Operand* count = VertexCount(at);
     Operand* remapped = at.Emit(Instruction::Load, {at.Const(context.ResourceManager.TopologyRemapMemoryKey), vertex},
                                 nullptr, StorageKind::LocalMemory);
@@ -104,6 +112,11 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
     VtgInserter at(context, node);
     VtgAsComputeSupport::VertexWord offset{};
     if (VtgAsComputeSupport::TryGetWord(context, at, operation, StorageKind::Input, offset)) {
+        if (offset.Word == nullptr) {
+            // No vertex program run as compute writes this user attribute.
+            at.Emit(Instruction::Copy, {VtgAsComputeSupport::UnwrittenValue(at, context, operation)}, dest);
+            return VtgAsComputeSupport::Replace(node, operation, at);
+        }
         Operand* vertex = variable == IoVariable::UserDefined
                               ? VtgAsComputeSupport::GetUserAttributeIndices(context, operation).Vertex
                               : operation->GetSource(1);
@@ -114,7 +127,7 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
         } else {
             Operand* value =
                 at.Emit(Instruction::Load, {buffer, at.Const(0), word}, nullptr, StorageKind::StorageBuffer);
-            at.Emit(Instruction::ConditionalSelect, {offset.Present, value, at.Const(0)}, dest);
+            VtgAsComputeSupport::SelectPresent(at, context, operation, offset.Present, value, dest);
         }
     } else if (variable == IoVariable::InvocationId) {
         GenerateInvocationId(at, dest);
@@ -122,7 +135,7 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
         // Counted within the instance, as the host counts the primitives of each instance.
         at.GlobalIdLoad(0, dest);
     } else {
-        return VtgAsComputeSupport::KeepInput(context, node, operation);
+        return VtgAsComputeSupport::ReadMissingInput(context, node, operation);
     }
     return VtgAsComputeSupport::Replace(node, operation, at);
 }

@@ -158,7 +158,7 @@ INode* ReadInput(const TransformContext& context, INode* node, Operation* operat
             at.LocalLoad(context.ResourceManager.VertexIndexVrMemoryKey, dest);
             break;
         case IoVariable::UserDefined: return ReadAttribute(context, node, operation);
-        default: return VtgAsComputeSupport::KeepInput(context, node, operation);
+        default: return VtgAsComputeSupport::ReadMissingInput(context, node, operation);
     }
     return VtgAsComputeSupport::Replace(node, operation, at);
 }

@@ -121,7 +121,10 @@ bool VtgAsComputeSupport::TryGetWord(const TransformContext& context, VtgInserte
         return false;
     }
     const UserAttributeIndices indices = GetUserAttributeIndices(context, operation);
-    if (IsConstant(indices.Location) && IsConstant(indices.Component)) return false;  // a constant without a word
+    if (IsConstant(indices.Location) && IsConstant(indices.Component)) {
+        word = {nullptr, nullptr};  // a constant address without a word
+        return true;
+    }
 
     // The map gives each user attribute of its mask four words in a row, in ascending order of
     // location from the first one's: attribute l's words start 4 × (the attributes of the mask
@@ -136,7 +139,10 @@ bool VtgAsComputeSupport::TryGetWord(const TransformContext& context, VtgInserte
             first = at0;
         }
     }
-    if (mask == 0) return false;
+    if (mask == 0) {
+        word = {nullptr, nullptr};
+        return true;
+    }
 
     Operand* location = indices.Location;
     Operand* inRange = at.Emit(Instruction::CompareLessU32, {location, at.Const(32)});
@@ -155,6 +161,26 @@ bool VtgAsComputeSupport::TryGetWord(const TransformContext& context, VtgInserte
     return true;
 }
 
+Operand* VtgAsComputeSupport::UnwrittenValue(VtgInserter& at, const TransformContext& context,
+                                             const Operation* operation) {
+    constexpr int32_t kOne = 0x3F800000;  // 1.0f
+    const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value);
+    const int values = operation->Inst == Instruction::Store ? 1 : 0;
+    if (variable != IoVariable::UserDefined ||
+        operation->SourcesCount() < 1 + IndexCount(context, operation, variable) + values) {
+        return at.Const(0);
+    }
+    Operand* component = GetUserAttributeIndices(context, operation).Component;
+    if (IsConstant(component)) return at.Const(component->Value == 3 ? kOne : 0);
+    Operand* fourth = at.Emit(Instruction::CompareEqual, {component, at.Const(3)});
+    return at.Emit(Instruction::ConditionalSelect, {fourth, at.Const(kOne), at.Const(0)});
+}
+
+void VtgAsComputeSupport::SelectPresent(VtgInserter& at, const TransformContext& context, const Operation* operation,
+                                        Operand* present, Operand* value, Operand* dest) {
+    at.Emit(Instruction::ConditionalSelect, {present, value, UnwrittenValue(at, context, operation)}, dest);
+}
+
 bool VtgAsComputeSupport::IsComputeInput(IoVariable variable) {
     return variable == IoVariable::GlobalId ||
            (variable >= IoVariable::SubgroupEqMask && variable <= IoVariable::SubgroupLtMask);
@@ -166,11 +192,12 @@ void VtgAsComputeSupport::LogInvalid(const TransformContext& context, const char
                             "\".");
 }
 
-INode* VtgAsComputeSupport::KeepInput(const TransformContext& context, INode* node, const Operation* operation) {
-    if (!IsComputeInput(static_cast<IoVariable>(operation->GetSource(0)->Value))) {
-        LogInvalid(context, "input", operation);
-    }
-    return node;
+INode* VtgAsComputeSupport::ReadMissingInput(const TransformContext& context, INode* node, Operation* operation) {
+    if (IsComputeInput(static_cast<IoVariable>(operation->GetSource(0)->Value))) return node;
+    LogInvalid(context, "input", operation);
+    VtgInserter at(context, node);
+    at.Emit(Instruction::Copy, {UnwrittenValue(at, context, operation)}, operation->Dest());
+    return Replace(node, operation, at);
 }
 
 INode* VtgAsComputeSupport::Replace(INode* node, Operation* operation, const VtgInserter& at) {
@@ -181,13 +208,17 @@ INode* VtgAsComputeSupport::Replace(INode* node, Operation* operation, const Vtg
 INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation) {
     VtgInserter at(context, node);
     VertexWord word{};
-    if (!TryGetWord(context, at, operation, StorageKind::Output, word)) {
+    if (!TryGetWord(context, at, operation, StorageKind::Output, word) || word.Word == nullptr) {
+        // A compute program has no output to access, and the vertex data no word for this one (a
+        // user attribute no store reaches, or the clip distances the program never writes, which
+        // every vertex program starts with): a load reads what was never written, a store's value
+        // goes to a local that nothing reads.
         LogInvalid(context, "output", operation);
-        if (operation->Inst != Instruction::Store) return node;
-        // A compute program has no output to store to, and the vertex output no word for this
-        // one (the clip distances the program never writes, which every vertex program starts
-        // with): the value goes to a local that nothing reads.
-        at.Emit(Instruction::Copy, {operation->GetSource(operation->SourcesCount() - 1)});
+        if (operation->Inst == Instruction::Store) {
+            at.Emit(Instruction::Copy, {operation->GetSource(operation->SourcesCount() - 1)});
+        } else {
+            at.Emit(Instruction::Copy, {UnwrittenValue(at, context, operation)}, operation->Dest());
+        }
         return Replace(node, operation, at);
     }
     Operand* vertexData = at.Const(context.ResourceManager.VertexDataMemoryKey);
@@ -196,7 +227,7 @@ INode* VtgAsComputeSupport::RewriteOutputAccess(const TransformContext& context,
             at.Emit(Instruction::Load, {vertexData, word.Word}, operation->Dest(), StorageKind::LocalMemory);
         } else {
             Operand* value = at.Emit(Instruction::Load, {vertexData, word.Word}, nullptr, StorageKind::LocalMemory);
-            at.Emit(Instruction::ConditionalSelect, {word.Present, value, at.Const(0)}, operation->Dest());
+            SelectPresent(at, context, operation, word.Present, value, operation->Dest());
         }
     } else {
         Operand* value = operation->GetSource(operation->SourcesCount() - 1);

@@ -79,7 +79,9 @@ struct VtgAsComputeSupport {
     // inserted through `at` when a user attribute's location or component is only known at run
     // time. `Present` is null when the word is known to exist; otherwise it holds the run-time
     // condition that it does, and `Word` is 0 (the position's x, which every vertex has) when it
-    // does not, so that an access stays within the vertex. False when no word can be found.
+    // does not, so that an access stays within the vertex. A user attribute that the map cannot
+    // hold at all (a constant location without words, or a map without user attributes) gives
+    // `Word` null. False when a variable other than a user attribute has no word.
     struct VertexWord {
         Operand* Word;
         Operand* Present;
@@ -87,19 +89,29 @@ struct VtgAsComputeSupport {
     static bool TryGetWord(const TransformContext& context, VtgInserter& at, const Operation* operation,
                            IntermediateRepresentation::StorageKind storageKind, VertexWord& word);
 
+    // What a load of `operation`'s variable reads where no stage wrote it, as an attribute never
+    // written reads: 1.0 for the fourth component of a user attribute, else 0.
+    static Operand* UnwrittenValue(VtgInserter& at, const TransformContext& context, const Operation* operation);
+
+    // dest = `value` (a load of the word TryGetWord gave) where the run-time condition `present`
+    // holds, else UnwrittenValue.
+    static void SelectPresent(VtgInserter& at, const TransformContext& context, const Operation* operation,
+                              Operand* present, Operand* value, Operand* dest);
+
     // GlobalId and the subgroup masks and lane id: inputs that stay as they are.
     static bool IsComputeInput(IntermediateRepresentation::IoVariable variable);
 
     // Rewrites a Load or Store of Output into a load or store of its word of the local vertex
-    // data, deleting `node`; gives back the inserted operation. When the variable has no word,
-    // "Invalid output" is logged and a Load stays (`node` is given back), while a Store's value
-    // goes to an unread local. A user attribute that turns out at run time to have no word reads
-    // 0, and a store to it changes nothing.
+    // data, deleting `node`; gives back the last inserted operation. A load of a variable without
+    // a word reads UnwrittenValue and a store's value goes to an unread local ("Invalid output"
+    // logged); a user attribute that turns out at run time to have no word reads UnwrittenValue
+    // too, and a store to it changes nothing.
     static INode* RewriteOutputAccess(const TransformContext& context, INode* node, Operation* operation);
 
-    // An input load the stage has no translation for: it stays, and unless it is one of the
-    // inputs a compute program has itself, "Invalid input" is logged. Gives back `node`.
-    static INode* KeepInput(const TransformContext& context, INode* node, const Operation* operation);
+    // An input load the stage has no translation for: the inputs a compute program has itself stay
+    // (`node` is given back); any other reads UnwrittenValue, with "Invalid input" logged, since a
+    // compute module has no such input (gives back the inserted operation).
+    static INode* ReadMissingInput(const TransformContext& context, INode* node, Operation* operation);
 
     // Deletes `node` (holding `operation`), which `at` replaced; gives back the last operation `at`
     // inserted.

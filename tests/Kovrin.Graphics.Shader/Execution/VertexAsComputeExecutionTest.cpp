@@ -23,6 +23,7 @@
 #include "tests/Kovrin.Graphics.Shader/CodeGen/SpirvTestSupport.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
 #include "tests/Kovrin.Graphics.Shader/FakeGpuAccessor.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
 
 namespace Kovrin::Graphics::Shader::Testing {
@@ -434,9 +435,15 @@ GpuGraphicsState TrianglesState() {
     return state;
 }
 
-// A translated geometry program over triangles: a triangle strip of at most 4 vertices.
+// A translated geometry program over triangles: a triangle strip of at most 4 vertices; `failure`
+// also says why its module is not valid.
 ShaderProgram TranslateGeometry(const std::vector<uint64_t>& ops, std::string& failure, bool passthrough = false) {
-    return TranslateAsCompute(Program(ops, Header(StripHeader(passthrough))), failure, TrianglesState());
+    ShaderProgram program = TranslateAsCompute(Program(ops, Header(StripHeader(passthrough))), failure, TrianglesState());
+    if (failure.empty()) {
+        const ::testing::AssertionResult valid = IsValidModule(program.ModuleBytes);
+        if (!valid) failure = std::string("the module is not valid: ") + valid.message();
+    }
+    return program;
 }
 
 // Translates and runs the geometry program (`call`: with its calls) and compares its output buffers.
@@ -553,9 +560,9 @@ TEST(VertexAsComputeExecution, FixedFunctionOutputsReachTheUserAttributesTheyTra
 TEST(VertexAsComputeExecution, RegisterAddressedWordsAreTheAttributeAndOutputTheAddressNames) {
     FW_REQUIRE_VULKAN();
     // Attribute 0 (unsigned integers) gives each vertex two attribute addresses: R0 the one to read
-    // a word at, R1 the output to store it to. An indexed read or store reaches user attributes
-    // 0-15, so the program reads all of them and writes all of them (the position and every output
-    // start as (0, 0, 0, 1)). Attributes 1-15 hold floats: component c of attribute l of vertex v
+    // a word at, R1 the output to store it to. An indexed read reaches user attributes 0-15, an
+    // indexed store every user attribute of the vertex data, so the program reads attributes 0-15
+    // and writes user attributes 0-31 (the position and every output start as (0, 0, 0, 1)). Attributes 1-15 hold floats: component c of attribute l of vertex v
     // is 100 l + 4 v + c + 0.25.
     const std::vector<uint64_t> ops{Ald(0, 0x80, 2), AldAt(2, 0), AstAt(2, 1), Exit()};
     GpuGraphicsState state{};
@@ -590,12 +597,12 @@ TEST(VertexAsComputeExecution, RegisterAddressedWordsAreTheAttributeAndOutputThe
         }
         draw.Buffers.push_back({static_cast<int>(l), Texels(TextureFormat::R32Float, words)});
     }
-    constexpr uint32_t kWords = 5 + 16 * 4;
+    constexpr uint32_t kWords = 5 + 32 * 4;
     const std::vector<uint32_t> words = RunVertexStage(program, draw, kWords, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ExpectVertexOutput(words, draw, kWords, [&](uint32_t, uint32_t v) {
         VertexWords vertex{0, 0, 0, Bits(1.0f), Bits(draw.PointSize)};
-        for (uint32_t l = 0; l < 16; l++) vertex.insert(vertex.end(), {0, 0, 0, Bits(1.0f)});
+        for (uint32_t l = 0; l < 32; l++) vertex.insert(vertex.end(), {0, 0, 0, Bits(1.0f)});
         const Word load = loads[v];
         const uint32_t read = load.Location == 0 ? addresses[4 * v + load.Component]
                                                  : Bits(value(load.Location, v, load.Component));
@@ -781,8 +788,8 @@ TEST(VertexAsComputeExecution, PassthroughGeometryProgramStoringThroughARegister
     // The vertex program writes the position (attribute 0), user attribute 0 (attribute 1) and user
     // attribute 5 (attribute 0 again): 13 words a vertex. The passthrough program writes the point
     // size 2 and (5, 6, 7, 8) into user attribute 5 through a register address, which may reach
-    // any of user attributes 0-15: its vertices hold all 16 (69 words), user attribute 0 handed on
-    // from each input vertex, 5 its own, the others as every output starts, (0, 0, 0, 1).
+    // any user attribute: its vertices hold all 32 (133 words), user attribute 0 handed on from
+    // each input vertex, 5 its own, the others as every output starts, (0, 0, 0, 1).
     const std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(4, 0x80, 4),
                                           Ast(0, 0xD0, 4), Exit()};
     const std::vector<uint64_t> geometryOps{Mov32i(8, Bits(2.0f)), Ast(8, 0x6C),          Mov32i(12, Bits(5.0f)),
@@ -790,18 +797,206 @@ TEST(VertexAsComputeExecution, PassthroughGeometryProgramStoringThroughARegister
                                             Mov32i(9, 0xD0),        AstAt(12, 9, 4),        Exit()};
     std::string failure;
     GeometryDraw geometry;
-    geometry.OutputWords = 5 + 16 * 4;
+    geometry.OutputWords = 5 + 32 * 4;
     const ChainDraw chain(geometry);
     const GeometryOutput output = chain.Run(vertexOps, 13, geometryOps, true, geometry, failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
                              std::vector<uint32_t> words = chain.PositionSizeAndAttribute1(n, vertex);
-                             for (int a = 1; a < 16; a++) {
+                             for (int a = 1; a < 32; a++) {
                                  if (a == 5) {
                                      words.insert(words.end(), {Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)});
                                  } else {
                                      words.insert(words.end(), {0, 0, 0, Bits(1.0f)});
                                  }
+                             }
+                             return words;
+                         }));
+}
+
+// User attributes 0-31 as a program run as compute leaves them, four words each: every one starts
+// as an output never written, (0, 0, 0, 1); a store through a register address writes the words
+// of user attributes it reaches (0x80 to 0x27F) and nothing else.
+struct UserAttributeWords {
+    static constexpr uint32_t kFirst = 0x80, kEnd = 0x280;
+    std::vector<uint32_t> Words;
+
+    UserAttributeWords() {
+        for (int a = 0; a < 32; a++) Words.insert(Words.end(), {0, 0, 0, Bits(1.0f)});
+    }
+    void Store(uint32_t address, const std::vector<uint32_t>& values) {
+        for (uint32_t i = 0; i < values.size(); i++) {
+            const uint32_t at = address + 4 * i;
+            if (at >= kFirst && at < kEnd) Words[(at - kFirst) / 4] = values[i];
+        }
+    }
+    // The four words from `address` on: an address outside the user attributes reads what a
+    // component never written reads, 1.0 in fourth place, else 0.
+    std::vector<uint32_t> Read(uint32_t address) const {
+        std::vector<uint32_t> words;
+        for (uint32_t i = 0; i < 4; i++) {
+            const uint32_t at = address + 4 * i;
+            const bool fourth = ((at - kFirst) >> 2 & 3) == 3;
+            words.push_back(at >= kFirst && at < kEnd ? Words[(at - kFirst) / 4] : fourth ? Bits(1.0f) : 0);
+        }
+        return words;
+    }
+};
+
+constexpr uint32_t kUserAttribute20 = 0x80 + 16 * 20;
+
+// Puts the attribute address `address` into register `reg`: a constant, which the translator folds
+// into the access, or (`runTime`) word 0 of constant buffer 1, which then holds it.
+uint64_t LoadAddress(int reg, uint32_t address, bool runTime) { return runTime ? MovC(reg, 1, 0) : Mov32i(reg, address); }
+
+// A vertex program and a geometry program chained as compute, each case on its own: the vertex
+// program writes the position and user attribute 0 from attribute 0 and, through the register
+// address `Store` (when there is one), attribute 1's four words. Its vertices hold the position,
+// the point size and user attribute 0 (9 words), and every user attribute (133 words) when it
+// stores through a register: the vertex data has no location limit. The geometry program emits
+// each input vertex's position, point size 2, output 0 = user attribute `Named` read by name,
+// output 1 = the four words from the register address `Read` on. Both addresses are constants or
+// (`runTime`) read from constant buffer 1.
+struct ChainedRegisterCase {
+    const char* Name;
+    std::optional<uint32_t> Store;
+    int Named;
+    uint32_t Read;
+};
+
+void CheckChainedRegisterCase(const ChainedRegisterCase& c, bool runTime) {
+    std::vector<uint64_t> vertexOps{Ald(0, 0x80, 4), Ald(4, 0x90, 4), Ast(0, 0x70, 4), Ast(0, 0x80, 4)};
+    if (c.Store) vertexOps.insert(vertexOps.end(), {LoadAddress(9, *c.Store, runTime), AstAt(4, 9, 4)});
+    vertexOps.push_back(Exit());
+    std::vector<uint64_t> geometryOps{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), LoadAddress(23, c.Read, runTime),
+                                      Mov32i(12, Bits(2.0f))};
+    for (int v = 0; v < 3; v++) {
+        geometryOps.insert(geometryOps.end(), {Ald(0, 0x70, 4, 20 + v), Ald(4, 0x80 + 16 * c.Named, 4, 20 + v),
+                                               AldAt(8, 23, 4, 20 + v), Ast(0, 0x70, 4), Ast(12, 0x6C), Ast(4, 0x80, 4),
+                                               Ast(8, 0x90, 4), Out(1)});
+    }
+    geometryOps.insert(geometryOps.end(), {Out(2), Exit()});
+    std::string failure;
+    GeometryDraw geometry;
+    geometry.OutputWords = 13;  // position, point size, outputs 0 and 1
+    geometry.Constants = {c.Read};
+    ChainDraw chain(geometry);
+    if (c.Store) chain.Draw.Constants = {*c.Store};
+    const GeometryOutput output = chain.Run(vertexOps, c.Store ? 133 : 9, geometryOps, false, geometry, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectGeometryOutput(output, ExpectedStrips(geometry, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                             std::vector<uint32_t> a0, a1;
+                             for (int i = 0; i < 4; i++) {
+                                 a0.push_back(Bits(chain.Attribute0[4 * vertex + i]));
+                                 a1.push_back(Bits(chain.Attribute1[4 * n + i]));
+                             }
+                             UserAttributeWords written;
+                             written.Store(0x80, a0);
+                             if (c.Store) written.Store(*c.Store, a1);
+                             std::vector<uint32_t> words = a0;
+                             words.push_back(Bits(2.0f));
+                             const std::vector<uint32_t> named = written.Read(0x80 + 16 * c.Named);
+                             const std::vector<uint32_t> read = written.Read(c.Read);
+                             words.insert(words.end(), named.begin(), named.end());
+                             words.insert(words.end(), read.begin(), read.end());
+                             return words;
+                         }));
+}
+
+TEST(VertexAsComputeExecution, ChainedVertexRegisterStoresReachEveryUserAttributeAndNoOther) {
+    FW_REQUIRE_VULKAN();
+    const ChainedRegisterCase cases[] = {
+        {"attribute 20 stored through a register", kUserAttribute20, 20, kUserAttribute20},
+        {"attribute 20 never stored", std::nullopt, 20, kUserAttribute20},
+        {"a store across the end of attribute 31", 0x274, 31, 0x27C},
+        {"a store below the user attributes", 0x70, 0, 0x70},
+        {"a store past the user attributes", 0x280, 0, 0x80},
+    };
+    for (const bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "addresses read at run time" : "constant addresses");
+        for (const ChainedRegisterCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            CheckChainedRegisterCase(c, runTime);
+        }
+    }
+}
+
+// A geometry program that emits each input vertex's position with point size 2 and (5, 6, 7, 8)
+// stored through the register address `address` (a constant or, `runTime`, read from constant
+// buffer 1): its vertices hold the position, the point size and every user attribute (133 words).
+void CheckGeometryRegisterStore(uint32_t address, bool runTime) {
+    const std::vector<uint32_t> stored{Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
+    std::vector<uint64_t> ops{Mov32i(20, 0), Mov32i(21, 1), Mov32i(22, 2), Mov32i(8, Bits(2.0f)),
+                              LoadAddress(9, address, runTime)};
+    for (int i = 0; i < 4; i++) ops.push_back(Mov32i(12 + i, stored[i]));
+    for (int v = 0; v < 3; v++) {
+        ops.insert(ops.end(), {Ald(0, 0x70, 4, 20 + v), Ast(0, 0x70, 4), Ast(8, 0x6C), AstAt(12, 9, 4), Out(1)});
+    }
+    ops.insert(ops.end(), {Out(2), Exit()});
+    std::string failure;
+    const ShaderProgram program = TranslateGeometry(ops, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    GeometryDraw draw;
+    draw.OutputWords = 133;
+    draw.VertexWords = AssumedVertexWords(draw);
+    draw.Constants = {address};
+    const GeometryOutput output = RunGeometryStage(program, draw, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    UserAttributeWords written;
+    written.Store(address, stored);
+    ExpectGeometryOutput(output, ExpectedStrips(draw, [&](uint32_t n, uint32_t, uint32_t vertex) {
+                             const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                             std::vector<uint32_t> words{in[0], in[1], in[2], in[3], Bits(2.0f)};
+                             words.insert(words.end(), written.Words.begin(), written.Words.end());
+                             return words;
+                         }));
+}
+
+TEST(VertexAsComputeExecution, GeometryRegisterStoresReachEveryUserAttributeAndNoOther) {
+    FW_REQUIRE_VULKAN();
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"attribute 20", kUserAttribute20},
+        {"across the end of attribute 31", 0x274},
+        {"below the user attributes", 0x70},
+        {"past the user attributes", 0x280},
+    };
+    for (const bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "address read at run time" : "constant address");
+        for (const auto& [name, address] : cases) {
+            SCOPED_TRACE(name);
+            CheckGeometryRegisterStore(address, runTime);
+        }
+    }
+}
+
+TEST(VertexAsComputeExecution, PassthroughGeometryProgramWithTwoExitsHandsOnAtEach) {
+    FW_REQUIRE_VULKAN();
+    // After a vertex program assumed to write every user attribute, the passthrough program writes
+    // the point size 2; primitive 0 then ends at the first EXIT, handing on every user attribute of
+    // its vertices, while the others store (5, 6, 7, 8) into user attribute 5 through a register
+    // address before the second, handing on the other 31.
+    const std::vector<uint64_t> ops{Ald(10, 0x60),          GuestCalls::IsetpU32(0, 10, 0, GuestCalls::Eq),
+                                    Mov32i(8, Bits(2.0f)),  Ast(8, 0x6C),
+                                    Exit(Guard(0)),         Mov32i(12, Bits(5.0f)),
+                                    Mov32i(13, Bits(6.0f)), Mov32i(14, Bits(7.0f)),
+                                    Mov32i(15, Bits(8.0f)), Mov32i(9, 0xD0),
+                                    AstAt(12, 9, 4),        Exit()};
+    std::string failure;
+    const ShaderProgram program = TranslateGeometry(ops, failure, true);
+    ASSERT_TRUE(failure.empty()) << failure;
+    GeometryDraw draw;
+    draw.SizeFor(program);
+    draw.OutputWords = kAssumedInputWords;
+    draw.VertexWords = AssumedVertexWords(draw);
+    const GeometryOutput output = RunGeometryStage(program, draw, failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectGeometryOutput(output, ExpectedStrips(draw, [&](uint32_t n, uint32_t x, uint32_t vertex) {
+                             const uint32_t* in = &draw.VertexWords[(n * draw.VertexCount + vertex) * kAssumedInputWords];
+                             std::vector<uint32_t> words(in, in + kAssumedInputWords);
+                             words[4] = Bits(2.0f);
+                             if (x != 0) {
+                                 const uint32_t own[] = {Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)};
+                                 std::copy(std::begin(own), std::end(own), words.begin() + 5 + 4 * 5);
                              }
                              return words;
                          }));

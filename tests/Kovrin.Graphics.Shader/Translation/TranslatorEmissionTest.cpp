@@ -1,3 +1,5 @@
+#include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/StageRulePrograms.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/TranslationHarness.h"
 
 using namespace Kovrin::Graphics::Shader;
@@ -187,6 +189,37 @@ TEST_F(Emission, PassthroughGeometryHandsOnEveryUserAttributeItDoesNotWrite) {
     }
     expected += "EmitVertex\nEndPrimitive\nReturn\n";
     EXPECT_EQ(text, expected);
+}
+
+// The times `needle` stands in `text`.
+int Occurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) count++;
+    return count;
+}
+
+// Every EXIT of a passthrough geometry program's entry branches to one epilogue, which emits each
+// input vertex of the triangle once however many EXITs there are, also when a store through a
+// register address makes it select between the attributes written and those handed on.
+TEST_F(Emission, PassthroughGeometryExitsShareOneEpilogue) {
+    HeaderFields gs{ShaderStage::Geometry};
+    gs.Passthrough = true;
+    Host.GraphicsState.Topology = InputTopology::Triangles;
+    const uint64_t setP0 = GuestCalls::IsetpU32(0, 10, 0, GuestCalls::Eq);
+    const std::pair<const char*, std::vector<uint64_t>> cases[] = {
+        {"one EXIT", {Exit()}},
+        {"two EXITs", {Ald(10, 0x60), setP0, Exit(Guard(0)), Exit()}},
+        {"three EXITs and a register store", {Ald(10, 0x60), setP0, Exit(Guard(0)), Mov32i(9, 0xD0), StageRules::AstAt(12, 9, 4),
+                                              Exit(Guard(0, true)), Exit()}},
+    };
+    for (const auto& [name, ops] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = EmitText(ops, Header(gs))[0];
+        EXPECT_EQ(Occurrences(text, "EmitVertex\n"), 3) << text;
+        EXPECT_EQ(Occurrences(text, "EndPrimitive\n"), 1) << text;
+        EXPECT_EQ(Occurrences(text, "Return\n"), 1) << text;
+        EXPECT_TRUE(text.ends_with("EmitVertex\nEndPrimitive\nReturn\n")) << text;
+    }
 }
 
 // "0x" and the 16 hexadecimal digits of an instruction word.

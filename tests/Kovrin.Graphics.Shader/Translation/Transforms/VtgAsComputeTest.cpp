@@ -210,7 +210,8 @@ TEST_F(VtgAsComputeTest, VertexOutputsAreWordsOfTheLocalVertexData) {
 TEST_F(VtgAsComputeTest, AnOutputAddressedAtRunTimeFindsItsWordOrChangesNothing) {
     // Only user attribute 0 has words (5 to 8). Location and component come from memory: the word
     // is 5 + 4 × (the attributes with words below the location) + the component when the location
-    // has words, else word 0, which a store writes back unchanged and a load reads as 0.
+    // has words, else word 0, which a store writes back unchanged and a load reads as an attribute
+    // never written: 1.0 as its fourth component, else 0.
     Operand* location = Opaque(b.Local(), 0);
     Operand* component = Opaque(b.Local(), 1);
     b.Op(Instruction::Store, nullptr, {b.Const(static_cast<int>(IoVariable::UserDefined)), location, component, b.Const(9)})
@@ -258,9 +259,58 @@ TEST_F(VtgAsComputeTest, AnOutputAddressedAtRunTimeFindsItsWordOrChangesNothing)
               "  %32 = Add 5, %31\n"
               "  %33 = ConditionalSelect %24, %32, 0\n"
               "  %34 = Load{storage=LocalMemory} 0, %33\n"
-              "  %35 = ConditionalSelect %24, %34, 0\n"
-              "  Store{storage=StorageBuffer} 2, 0, %35\n"
+              "  %35 = CompareEqual %1, 3\n"
+              "  %36 = ConditionalSelect %35, 1065353216, 0\n"
+              "  %37 = ConditionalSelect %24, %34, %36\n"
+              "  Store{storage=StorageBuffer} 2, 0, %37\n"
               "  Return\n");
+}
+
+TEST_F(VtgAsComputeTest, AnAttributeWithoutWordsReadsAsNeverWrittenAndNoInputOrOutputStays) {
+    // Only user attribute 0 has words. A compute module has no graphics input or output to leave a
+    // load of another one to: it reads what an attribute never written reads, 1.0 as the fourth
+    // component and 0 otherwise, and so does any other variable without a word (0).
+    struct Case {
+        const char* Name;
+        ShaderStage Stage;
+        StorageKind Kind;
+        IoVariable Variable;
+        std::vector<int> Indices;
+        const char* Value;
+        const char* Logged;  // null: nothing
+    };
+    const Case cases[] = {
+        {"geometry input 20.w", ShaderStage::Geometry, StorageKind::Input, IoVariable::UserDefined, {20, 1, 3},
+         "1065353216", nullptr},
+        {"geometry input 20.y", ShaderStage::Geometry, StorageKind::Input, IoVariable::UserDefined, {20, 1, 1}, "0",
+         nullptr},
+        {"geometry output 20.w", ShaderStage::Geometry, StorageKind::Output, IoVariable::UserDefined, {20, 3},
+         "1065353216", "Invalid output \"UserDefined\"."},
+        {"vertex output 31.x", ShaderStage::Vertex, StorageKind::Output, IoVariable::UserDefined, {31, 0}, "0",
+         "Invalid output \"UserDefined\"."},
+        {"vertex output layer", ShaderStage::Vertex, StorageKind::Output, IoVariable::Layer, {}, "0",
+         "Invalid output \"Layer\"."},
+        {"vertex input front facing", ShaderStage::Vertex, StorageKind::Input, IoVariable::FrontFacing, {}, "0",
+         "Invalid input \"FrontFacing\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        accessor.LogLines.clear();
+        std::vector<Operand*> sources{b.Const(static_cast<int>(c.Variable))};
+        for (int index : c.Indices) sources.push_back(b.Const(index));
+        Operation* load = Operation::New(Instruction::Load, c.Kind, b.Local(), sources);
+        b.Append(load);
+        Keep(load->Dest());
+        b.Return();
+        EXPECT_EQ(Transformed(c.Stage), std::string("B0 preds()\n"
+                                                     "  %0 = Copy ") +
+                                            c.Value +
+                                            "\n"
+                                            "  Store{storage=StorageBuffer} 2, 0, %0\n"
+                                            "  Return\n");
+        EXPECT_EQ(accessor.LogLines, c.Logged ? std::vector<std::string>{c.Logged} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(VtgAsComputeTest, OtherStagesAndProgramsNotRunAsComputeStay) {
@@ -417,10 +467,34 @@ TEST_F(VtgAsComputeTest, GeometryInputsAreReadFromTheVertexStageOutput) {
               "  Store{storage=StorageBuffer} 2, 2, %16\n"
               "  %17 = Load{storage=Input} 15, 2\n"
               "  Store{storage=StorageBuffer} 2, 3, %17\n"
-              "  %18 = Load{storage=Input} 14\n"
+              "  %18 = Copy 0\n"
               "  Store{storage=StorageBuffer} 2, 4, %18\n"
               "  Return\n");
     EXPECT_EQ(accessor.LogLines, (std::vector<std::string>{"Invalid input \"FrontFacing\"."}));
+}
+
+TEST_F(VtgAsComputeTest, AGeometryInputOfAVertexKnownAtRunTimeStaysWithinThePrimitive) {
+    // A triangle has 3 vertices; the program's vertex register may hold 3 (the load's emitter
+    // discards what such a read gives): the remap word read is then vertex 0's, inside its memory.
+    state.Topology = InputTopology::Triangles;
+    Operand* vertex = Opaque(b.Local(), 0);
+    Keep(In(IoVariable::Position, {vertex, b.Const(2)}));
+    b.Return();
+    EXPECT_EQ(Transformed(ShaderStage::Geometry),
+              "B0 preds()\n"
+              "  %0 = Load{storage=StorageBuffer} 1, 0\n"
+              "  %1 = CompareLessU32 %0, 3\n"
+              "  %2 = ConditionalSelect %1, %0, 0\n"
+              "  %3 = Load{storage=ConstantBuffer} 1, 0, 0\n"
+              "  %4 = Load{storage=LocalMemory} 1, %2\n"
+              "  %5 = Load{storage=Input} 15, 1\n"
+              "  %6 = Multiply %5, %3\n"
+              "  %7 = Add %6, %4\n"
+              "  %8 = Multiply %7, 9\n"
+              "  %9 = Add %8, 2\n"
+              "  %10 = Load{storage=StorageBuffer} 0, 0, %9\n"
+              "  Store{storage=StorageBuffer} 2, 0, %10\n"
+              "  Return\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ShadecastJobs.h"
 #include "tests/Kovrin.Graphics.Shader/Decoders/OperandFields.h"
 #include "tests/Kovrin.Graphics.Shader/Execution/VulkanCompute.h"
+#include "tests/Kovrin.Graphics.Shader/Translation/GuestCallPrograms.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/GuestWords.h"
 #include "tests/Kovrin.Graphics.Shader/Translation/TextureWords.h"
 
@@ -578,23 +579,29 @@ std::vector<PairCase> MiddleStageCases() {
                      {{"gs", passthroughIndexedCode, R"(, "topology": "points")"}}});
     // A passthrough geometry program storing the constant (5, 6, 7, 8) into user attribute 5 through
     // a register address, between a vertex program writing attributes 0 and 5: attribute 0 is
-    // handed on with each vertex, attribute 5 holds what the geometry program wrote.
-    {
+    // handed on with each vertex, attribute 5 holds what the geometry program wrote. With two
+    // EXITs, point 0 (primitive 0) ends at the first, before the store, and hands attribute 5 on.
+    for (const bool twoExits : {false, true}) {
         HeaderFields header = StageHeader(ShaderStage::Geometry);
         header.Passthrough = true;
         std::vector<uint64_t> ops;
+        if (twoExits) {
+            ops.insert(ops.end(), {Ald(10, 0x60), GuestCalls::IsetpU32(0, 10, 0, GuestCalls::Eq), Exit(Guard(0))});
+        }
         for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, kGeometryConstant[c]));
         ops.insert(ops.end(), {Mov32i(8, 0x80 + 16 * 5), AstAt(12, 8, 4), Exit()});
         std::vector<uint64_t> fragment;
         EmitIpa4(fragment, 0, 0x80);
         EmitIpa4(fragment, 4, 0x80 + 16 * 5);
-        cases.push_back({"geometry-passthrough-indexed-store",
+        cases.push_back({twoExits ? "geometry-passthrough-indexed-store-two-exits" : "geometry-passthrough-indexed-store",
                          Vertex({Ald(4, 0x90, 4), Ast(4, 0x80, 4), Ald(8, 0xA0, 4), Ast(8, 0x80 + 16 * 5, 4)}),
                          Fragment(FragmentHeader(0xFF, 0x55), fragment), "", "",
                          PointsToTwoTargets,
-                         [](size_t t, uint32_t x, uint32_t y) {
+                         [twoExits](size_t t, uint32_t x, uint32_t y) {
                              const auto point = PointAt(kPoints, x, y);
-                             return !point ? kCleared : t == 0 ? AttributeValue(1, *point) : kGeometryConstant;
+                             if (!point) return kCleared;
+                             if (t == 0) return AttributeValue(1, *point);
+                             return twoExits && *point == 0 ? AttributeValue(2, *point) : kGeometryConstant;
                          },
                          {}, 0.0f, {}, {{"gs", Code(header, ops), R"(, "topology": "points")"}}});
     }
