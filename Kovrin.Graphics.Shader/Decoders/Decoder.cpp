@@ -195,8 +195,9 @@ void SetUserAttributeUses(Context& context, const InstOp& op) {
                 context.AttributeUsage.SetInputUserAttribute(index, static_cast<int>(((attr - 0x80) / 4) % 4));
             }
         } else if (const int fixed = Translation::AttributeUsage::FixedFuncUserAttribute(static_cast<int>(attr));
-                   isStore && fixed >= 0) {
-            context.AttributeUsage.FixedFuncOutputAttributes |= 1u << fixed;
+                   fixed >= 0) {
+            Translation::AttributeUsage& usage = context.AttributeUsage;
+            (isStore ? usage.FixedFuncOutputAttributes : usage.FixedFuncInputAttributes) |= 1u << fixed;
         }
 
         if (!isStore) {

@@ -41,20 +41,33 @@ Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 // multi-word access lies 4 * i bytes on, as with an immediate address; `offset` is the address
 // less 0x80, read once before any word is written, so that a load into the address register
 // leaves the later words' addresses alone.
+//
+// Such accesses reach one array of that side's user attributes from location 0, of
+// AttributeUsage::IndexedUserAttributeCount elements. An address whose location lies past it (one
+// below 0x80 or past the user attributes among them) reaches none: `InRange` is false, and the
+// access must then store nothing and read what an attribute never written reads, 0. `Location`
+// is the array's last element then, so that no access in the module falls outside the array
+// either way.
 struct RegisterAddress {
     Operand* Location;
     Operand* Component;
+    Operand* InRange;
 };
 
 Operand* RegisterAddressOffset(InstEmit::Context& context, uint32_t srcA) {
     return E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
 }
 
-RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uint32_t word) {
+RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uint32_t word, bool isOutput) {
     if (word != 0) offset = E::IAdd(context, offset, Const(static_cast<int32_t>(4 * word)));
     Operand* location = E::ShiftRightU32(context, offset, Const(4));
     Operand* component = E::BitwiseAnd(context, E::ShiftRightU32(context, offset, Const(2)), Const(3));
-    return {location, component};
+    const int count = context.Program->AttributeUsage.IndexedUserAttributeCount(context.Definitions().Stage, isOutput);
+    Operand* inRange = E::ICompareLessUnsigned(context, location, Const(count));
+    // A minimum rather than a choice between the location and a constant: a host compiler may
+    // turn an access through a chosen index into a choice between two accesses, one of them
+    // outside the array.
+    return {E::IMinimumU32(context, location, Const(count - 1)), component, inRange};
 }
 
 // The vertex attribute type of a scaled input converts the loaded integer to float.
@@ -90,7 +103,7 @@ Operand* DivideByW(InstEmit::Context& context, Operand* value) {
 // `value`, read from the user attribute that `location` names at run time, as a read at that
 // location's constant address gives it: divided by w when the header makes that location a
 // perspective input. Where the header's locations differ, the choice is made at run time from
-// the location's low five bits (a location past the 32 has no input to read).
+// the location, which UserAttributeAt keeps within the user attributes.
 Operand* ApplyInterpolationAt(InstEmit::Context& context, Operand* value, Operand* location) {
     const uint32_t perspective = PerspectiveLocations(context.Definitions());
     if (perspective == 0) return value;
@@ -167,7 +180,7 @@ void InstEmit::Ald(Context& context) {
                                             : "a compute program has no attributes to read.");
             }
             if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
-            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i, op.O());
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
             if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
                 // A control program reads back its own invocation's outputs, as through the map.
@@ -176,6 +189,7 @@ void InstEmit::Ald(Context& context) {
             value = vertex != nullptr
                         ? E::Load(context, kind, IoVariable::UserDefined, vertex, address.Location, address.Component)
                         : E::Load(context, kind, IoVariable::UserDefined, address.Location, address.Component);
+            value = E::ConditionalSelect(context, address.InRange, value, Const(0));
         }
         if (inRange != nullptr && !rebasedId) value = E::ConditionalSelect(context, inRange, value, Const(0));
         E::Copy(context, H::GetRegisterSource(rd), value);
@@ -206,9 +220,20 @@ void InstEmit::Ast(Context& context) {
                                      "only vertex, tessellation and geometry programs store outputs through a register.");
             }
             if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
-            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
-            if (definitions.Stage == ShaderStage::TessellationControl) {
-                Operand* invocation = E::Load(context, StorageKind::Input, IoVariable::InvocationId);
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i, true);
+            // Outside the array its last element is stored back as it is: a store that
+            // is always made keeps its index within the array wherever the host computes it,
+            // which a store skipped by a branch does not on every host.
+            Operand* invocation = definitions.Stage == ShaderStage::TessellationControl
+                                      ? E::Load(context, StorageKind::Input, IoVariable::InvocationId)
+                                      : nullptr;
+            Operand* old = invocation != nullptr
+                               ? E::Load(context, StorageKind::Output, IoVariable::UserDefined, invocation,
+                                         address.Location, address.Component)
+                               : E::Load(context, StorageKind::Output, IoVariable::UserDefined, address.Location,
+                                         address.Component);
+            value = E::ConditionalSelect(context, address.InRange, value, old);
+            if (invocation != nullptr) {
                 E::Store(context, StorageKind::Output, IoVariable::UserDefined, invocation, address.Location,
                          address.Component, value);
             } else {
@@ -216,10 +241,10 @@ void InstEmit::Ast(Context& context) {
                          value);
             }
             if (context.StoredAttributesMemoryKey >= 0) {
-                // A passthrough program no longer hands this attribute on (its location taken mod 32:
-                // no output array reaches further).
+                // A passthrough program no longer hands this attribute on.
                 const int key = context.StoredAttributesMemoryKey;
-                Operand* bit = E::ShiftLeft(context, Const(1), E::BitwiseAnd(context, address.Location, Const(31)));
+                Operand* bit = E::ConditionalSelect(context, address.InRange,
+                                                    E::ShiftLeft(context, Const(1), address.Location), Const(0));
                 Operand* stored = E::Load(context, StorageKind::LocalMemory, key);
                 E::Store(context, StorageKind::LocalMemory, key, E::BitwiseOr(context, stored, bit));
             }
@@ -246,9 +271,10 @@ void InstEmit::Ipa(Context& context) {
     const bool fragment = definitions.Stage == ShaderStage::Fragment;
 
     if (op.Idx()) {
-        const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0);
+        const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0, false);
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
         if (fragment) value = ApplyInterpolationAt(context, value, address.Location);
+        value = E::ConditionalSelect(context, address.InRange, value, Const(0));
     } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {
         // A vertex program's instance and vertex ids, rebased as ALD rebases them.
     } else {

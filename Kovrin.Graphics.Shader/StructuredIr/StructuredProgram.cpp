@@ -175,6 +175,8 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<Functio
                                                                bool refuseTooDeep) {
     StructuredProgramContext context(attributeUsage, definitions, resourceManager, debugMode);
     context.RefuseTooDeep = refuseTooDeep;
+    context.Info.IndexedInputReach = attributeUsage.IndexedUserAttributeCount(definitions.Stage, false);
+    context.Info.IndexedOutputReach = attributeUsage.IndexedUserAttributeCount(definitions.Stage, true);
     std::function<void(int)> deeper;
     if (refuseTooDeep) {
         deeper = [&context](int depth) { CheckNestingBound(context.CurrentFunction->Name, depth - 1); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -34,15 +35,18 @@ struct StructuredProgramInfo {
     uint32_t IndexedInputLocations = 0;
     uint32_t IndexedOutputLocations = 0;
 
-    // The length of that side's array: the 16 attributes a register address reaches, and on up to
-    // the highest location beyond them that a constant location reaches, so that the attribute keeps
-    // its own location as an element and nothing further is declared (a front colour in user
-    // attribute 17 gives 18). Element n is location n in every program, so a program translated
-    // without the next one still agrees with it wherever both reach: each declares locations 0-15
-    // and those it names itself, which the stage before it writes when it reads them.
+    // What a register address reaches on each side (AttributeUsage::IndexedUserAttributeCount),
+    // whose emitted accesses stay below it.
+    int IndexedInputReach = 16;
+    int IndexedOutputReach = 16;
+
+    // The length of that side's array: what a register address reaches there, and on up to any
+    // later location that a constant location reaches, so that the attribute keeps its own
+    // location as an element. Element n is location n in every program, so a program translated
+    // without the next one still agrees with it wherever both reach.
     int IndexedUserAttributeCount(bool isOutput) const {
-        const uint32_t beyond = (isOutput ? IndexedOutputLocations : IndexedInputLocations) >> 16;
-        return 16 + std::bit_width(beyond);
+        const uint32_t named = isOutput ? IndexedOutputLocations : IndexedInputLocations;
+        return std::max(isOutput ? IndexedOutputReach : IndexedInputReach, static_cast<int>(std::bit_width(named)));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Kovrin.Graphics.Shader/Translation/AttributeUsage.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace Kovrin::Graphics::Shader::Translation {
@@ -53,6 +54,22 @@ int AttributeUsage::GetFreeUserAttribute(bool isOutput, int index) const {
             return -1;
         }
     }
+}
+
+int AttributeUsage::IndexedUserAttributeCount(ShaderStage stage, bool isOutput) const {
+    // A passthrough geometry program's epilogue reads and writes the attributes it hands on by
+    // their locations, on both sides.
+    const uint32_t named = PreservedOutputAttributes |
+                           (isOutput ? UsedOutputAttributes | FixedFuncOutputAttributes
+                                     : UsedInputAttributes | FixedFuncInputAttributes);
+    if ((named >> kFixedFuncUserAttributeBase) == 0) {
+        return kFixedFuncUserAttributeBase;
+    }
+    int reach = stage == ShaderStage::Fragment && !isOutput ? kFragmentIndexedReach : kInterfaceIndexedReach;
+    for (int32_t index : isOutput ? PerPatchOutputs : PerPatchInputs) {
+        reach = std::min(reach, GetPerPatchAttributeLocation(index));
+    }
+    return std::max(static_cast<int>(std::bit_width(named)), reach);
 }
 
 int AttributeUsage::GetPerPatchAttributeLocation(int index) const {

@@ -6,6 +6,7 @@
 
 #include "Kovrin.Common/OrderedMap.h"
 #include "Kovrin.Common/OrderedSet.h"
+#include "Kovrin.Graphics.Shader/ShaderStage.h"
 
 namespace Kovrin::Graphics::Shader {
 class IGpuAccessor;
@@ -38,6 +39,8 @@ public:
     // Bit u: the program writes a fixed-function output (fog, a colour, a texture coordinate),
     // which travels in user attribute u (see FixedFuncUserAttribute).
     uint32_t FixedFuncOutputAttributes = 0;
+    // Bit u: the program reads a fixed-function input travelling in user attribute u.
+    uint32_t FixedFuncInputAttributes = 0;
     // Bit n: a passthrough geometry program hands on user attribute n from each input vertex, save
     // when it writes the attribute itself (through a register address, at run time).
     uint32_t PreservedOutputAttributes = 0;
@@ -64,6 +67,24 @@ public:
     // The (index + 1)-th user attribute, counting from 0, whose bit is clear in the following
     // stage's inputs (isOutput) or in this program's recorded inputs; -1 when there are fewer.
     int GetFreeUserAttribute(bool isOutput, int index) const;
+
+    // How many user attributes, from location 0, the array of one side (outputs when `isOutput`) of
+    // a `stage` program holds when that side is indexed through a register address; a register
+    // address reaches exactly these (location (address - 0x80) >> 4 below the count) and no other.
+    // 16 while the program names no user attribute of 16 or more on that side; otherwise every
+    // location the program names there and at least the interface reach, short of the lowest
+    // location a per-patch attribute of that side takes, so that an attribute the program reaches
+    // only through a register travels at its own location too.
+    int IndexedUserAttributeCount(ShaderStage stage, bool isOutput) const;
+
+    // The locations below which an array beside a named attribute of 16 or more always reaches.
+    // On a side whose array is part of the stage's interface, 26 (104 components), which leave
+    // the 24 components that the built-ins beside them take at most (the per-vertex block's 14,
+    // the tessellation levels' 6, the tessellation coordinate's 3, an id) within the 128 of each
+    // stage interface, as the validation layer counts them. A fragment program's indexed inputs
+    // are a private array filled from the inputs the input map or the program names: all 32.
+    static constexpr int kInterfaceIndexedReach = 26;
+    static constexpr int kFragmentIndexedReach = 32;
 
     // The location recorded for a per-patch attribute, else `index` itself.
     int GetPerPatchAttributeLocation(int index) const;

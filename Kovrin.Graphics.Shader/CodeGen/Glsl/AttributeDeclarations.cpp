@@ -144,8 +144,8 @@ void DeclareIndexedFragmentInputs(CodeGenContext& context) {
     context.AppendLine();
 }
 
-// The dynamically indexed form: one array of all attributes at location 0 (16, or up to the
-// highest later one the program reaches by a constant location); in stages whose attributes of
+// The dynamically indexed form: one array of all attributes at location 0 (what a register address
+// reaches, StructuredProgramInfo::IndexedUserAttributeCount); in stages whose attributes of
 // that side are per vertex, an array of such arrays, one per vertex of the patch or primitive (a
 // bare attribute array is refused there).
 void DeclareIndexedAttributes(CodeGenContext& context, bool isOutput) {

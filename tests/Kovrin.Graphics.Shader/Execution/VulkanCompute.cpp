@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // For the leak checker of the sanitizer builds: what the CPU Vulkan driver allocates for the
 // process's life is not a leak of the tests.
@@ -46,26 +47,85 @@ bool PickDevice(VkInstance instance, VulkanCompute::Device& picked, std::string&
     return true;
 }
 
+constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
+
+bool HasValidationLayer() {
+    std::uint32_t count = 0;
+    vkEnumerateInstanceLayerProperties(&count, nullptr);
+    std::vector<VkLayerProperties> layers(count);
+    vkEnumerateInstanceLayerProperties(&count, layers.data());
+    return std::any_of(layers.begin(), layers.end(),
+                       [](const VkLayerProperties& l) { return std::strcmp(l.layerName, kValidationLayer) == 0; });
+}
+
+// Keeps every warning and error of the validation layer in the vector `messages` points at.
+VKAPI_ATTR VkBool32 VKAPI_CALL CollectMessage(VkDebugUtilsMessageSeverityFlagBitsEXT,
+                                              VkDebugUtilsMessageTypeFlagsEXT,
+                                              const VkDebugUtilsMessengerCallbackDataEXT* data, void* messages) {
+    static_cast<std::vector<std::string>*>(messages)->push_back(data->pMessage != nullptr ? data->pMessage : "");
+    return VK_FALSE;
+}
+
 }  // namespace
 
 VulkanCompute& VulkanCompute::Shared() {
     // Kept to the process's end: destroying the instance at exit unloads the driver, and the leak
     // checker of the sanitizer builds then counts the driver's own live allocations as leaks.
-    static VulkanCompute* shared = new VulkanCompute();
+    static VulkanCompute* shared = new VulkanCompute(false);
     return *shared;
 }
 
-VulkanCompute::VulkanCompute() {
+VulkanCompute& VulkanCompute::Validated() {
+    static VulkanCompute* validated = new VulkanCompute(true);
+    return *validated;
+}
+
+std::vector<std::string> VulkanCompute::TakeMessages() { return std::exchange(_messages, {}); }
+
+VulkanCompute::VulkanCompute(bool validated) {
     auto device = std::make_unique<Device>();
     VkApplicationInfo application{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     application.pApplicationName = "fernwick-tests";
     application.apiVersion = VK_API_VERSION_1_1;
     VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     instanceInfo.pApplicationInfo = &application;
+    VkDebugUtilsMessengerCreateInfoEXT messengerInfo{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
+    const char* debugUtils = VK_EXT_DEBUG_UTILS_EXTENSION_NAME;
+    if (validated) {
+        if (!HasValidationLayer()) {
+            _unavailable = std::string("the Khronos validation layer (") + kValidationLayer +
+                           ") is not installed: scripts/setup.sh installs it";
+            return;
+        }
+        messengerInfo.messageSeverity =
+            VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        messengerInfo.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
+                                    VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+        messengerInfo.pfnUserCallback = CollectMessage;
+        messengerInfo.pUserData = &_messages;
+        instanceInfo.enabledLayerCount = 1;
+        instanceInfo.ppEnabledLayerNames = &kValidationLayer;
+        instanceInfo.enabledExtensionCount = 1;
+        instanceInfo.ppEnabledExtensionNames = &debugUtils;
+        instanceInfo.pNext = &messengerInfo;
+    }
     VkResult result = vkCreateInstance(&instanceInfo, nullptr, &device->Instance);
     if (result != VK_SUCCESS) {
         _unavailable = Vk::Failure("vkCreateInstance", result);
         return;
+    }
+    if (validated) {
+        const auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(device->Instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (create == nullptr) {
+            _unavailable = "the validation layer's instance has no vkCreateDebugUtilsMessengerEXT";
+            return;
+        }
+        result = create(device->Instance, &messengerInfo, nullptr, &device->Messenger);
+        if (result != VK_SUCCESS) {
+            _unavailable = Vk::Failure("vkCreateDebugUtilsMessengerEXT", result);
+            return;
+        }
     }
     if (!PickDevice(device->Instance, *device, _unavailable)) return;
 

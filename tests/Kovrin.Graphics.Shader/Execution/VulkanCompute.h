@@ -241,6 +241,10 @@ public:
     // The process's device, made on first use. Making it fails only when no Vulkan instance or
     // device with a compute queue can be created.
     static VulkanCompute& Shared();
+    // A second device like it, made on first use with the Khronos validation layer: what the layer
+    // reports about the modules and pipelines of its runs and draws is kept (`TakeMessages`).
+    // Unavailable, saying so, when the layer is not installed.
+    static VulkanCompute& Validated();
 
     ~VulkanCompute();
     VulkanCompute(const VulkanCompute&) = delete;
@@ -275,10 +279,15 @@ public:
     bool RunBindings(const std::vector<std::uint8_t>& module, std::uint32_t groupsX,
                      std::map<int, std::vector<std::uint32_t>>& storageBuffers, std::string& error);
 
+    // The validation layer's messages since the last call, oldest first (none on `Shared`).
+    std::vector<std::string> TakeMessages();
+
     struct Device;
 
 private:
-    VulkanCompute();
+    explicit VulkanCompute(bool validated);
+
+    std::vector<std::string> _messages;
 
     std::unique_ptr<Device> _device;
     std::string _unavailable;

@@ -29,9 +29,16 @@ struct VulkanCompute::Device {
     bool Tessellation = false;
     VkPhysicalDeviceLimits Limits{};
     VkPhysicalDeviceMemoryProperties Memory{};
+    // The validation layer's messenger, on the validated device only.
+    VkDebugUtilsMessengerEXT Messenger = VK_NULL_HANDLE;
 
     ~Device() {
         if (Handle != VK_NULL_HANDLE) vkDestroyDevice(Handle, nullptr);
+        if (Messenger != VK_NULL_HANDLE) {
+            const auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+                vkGetInstanceProcAddr(Instance, "vkDestroyDebugUtilsMessengerEXT"));
+            if (destroy != nullptr) destroy(Instance, Messenger, nullptr);
+        }
         if (Instance != VK_NULL_HANDLE) vkDestroyInstance(Instance, nullptr);
     }
 };

@@ -42,9 +42,10 @@ constexpr int kPT = 7;
 
 // --- Guest code ---
 
-// ALD and AST through a register address (`srcA`) of `words` words.
-uint64_t AldAt(int dest, int srcA, int words) {
-    return Word(Id::Ald, Rd(dest) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
+// ALD (of vertex R`vertex` in the stages whose inputs are per vertex) and AST through a register
+// address (`srcA`) of `words` words.
+uint64_t AldAt(int dest, int srcA, int words, uint32_t vertex = RZ) {
+    return Word(Id::Ald, Rd(dest) | Ra(srcA) | At(39, vertex) | At(47, words - 1));
 }
 uint64_t AstAt(int first, int srcA, int words) {
     return Word(Id::Ast, Rd(first) | Ra(srcA) | At(39, RZ) | At(47, words - 1));
@@ -666,6 +667,278 @@ std::vector<PairCase> SharedIndexPatchCases() {
     return cases;
 }
 
+// --- Register addresses past the locations a program names ---
+
+// Constant buffer 3 of these cases: word w holds the address of user attribute word w (0x80 + 4w,
+// for the 128 words of user attributes 0-31), and words 128 on the addresses outside the user
+// attributes in kOutsideAddresses. The programs load their register addresses from there, so that
+// no optimisation sees them as constants.
+constexpr int kAddressSlot = 3;
+constexpr uint32_t kOutsideAddresses[] = {0x300, 0x070, 0x07C, 0x060, 0x280, 0x3FC};
+constexpr int kOutsideWords = 128;
+// The locations (kOutsideAddresses from 32 on) that the cases' stores and loads outside the user
+// attributes go through; 24 lies past the 16 of a program that names none beyond them.
+constexpr int kOutsideLocations[] = {24, 32, 33, 34, 35, 36, 37};
+constexpr int kOutsideLoadLocations[] = {32, 34, 24, 36};  // one per word loaded
+
+void AddressTable(DrawJob& job) {
+    std::vector<uint32_t>& words = job.ConstantBufferWords[kAddressSlot];
+    for (uint32_t w = 0; w < 128; w++) words.push_back(0x80 + 4 * w);
+    for (uint32_t address : kOutsideAddresses) words.push_back(address);
+}
+
+// The address of user attribute `location` (or, for a location of 32 or more, of
+// kOutsideAddresses[location - 32]) into R`reg`, from the address table.
+uint64_t AddressOf(int reg, int location, int component = 0) {
+    return MovC(reg, kAddressSlot, location < 32 ? 4 * location + component : kOutsideWords + location - 32);
+}
+
+// Four words of R`first` on stored at user attribute `location`: through register R`reg` holding
+// its address (`viaRegister`), else at the constant address.
+std::vector<uint64_t> StoreAttribute(bool viaRegister, int first, int location, int reg = 30) {
+    if (!viaRegister) return {Ast(first, 0x80 + 16 * location, 4)};
+    return {AddressOf(reg, location), AstAt(first, reg, 4)};
+}
+// Four words of user attribute `location` (of vertex R`vertex` in the stages whose inputs are per
+// vertex) into R`dest` on, in the same two ways.
+std::vector<uint64_t> LoadAttribute(bool viaRegister, int dest, int location, uint32_t vertex = RZ, int reg = 30) {
+    if (!viaRegister) return {Ald(dest, 0x80 + 16 * location, 4, vertex)};
+    return {AddressOf(reg, location), AldAt(dest, reg, 4, vertex)};
+}
+
+std::vector<uint64_t> Joined(std::initializer_list<std::vector<uint64_t>> parts) {
+    std::vector<uint64_t> ops;
+    for (const std::vector<uint64_t>& part : parts) ops.insert(ops.end(), part.begin(), part.end());
+    return ops;
+}
+
+// What the fragment program of these cases reads into target t: user attribute `Location` (flat),
+// through a register address when `ViaRegister`; kFrontColour: the front diffuse colour.
+struct FragmentRead {
+    int Location;
+    bool ViaRegister = false;
+};
+constexpr int kFrontColour = -1;
+constexpr int kOutside = -2;  // through a register, each word from one of kOutsideLoadLocations
+
+std::vector<uint8_t> FragmentReading(const std::vector<FragmentRead>& reads) {
+    std::vector<uint64_t> ops;
+    uint32_t omap = 0;
+    for (size_t t = 0; t < reads.size(); t++) {
+        const int dest = static_cast<int>(4 * t);
+        omap |= 0xFu << (4 * t);
+        const FragmentRead& read = reads[t];
+        for (int c = 0; c < 4; c++) {
+            if (read.Location == kFrontColour) {
+                ops.push_back(Ipa(dest + c, 0x280 + 4 * c));
+            } else if (!read.ViaRegister) {
+                ops.push_back(Ipa(dest + c, 0x80 + 16 * read.Location + 4 * c));
+            } else {
+                const int location = read.Location == kOutside ? kOutsideLoadLocations[c] : read.Location;
+                ops.insert(ops.end(), {AddressOf(30, location, location < 32 ? c : 0), IpaAt(dest + c, 30)});
+            }
+        }
+    }
+    std::vector<uint8_t> code = Fragment(FragmentHeader(omap), ops);
+    for (const FragmentRead& read : reads) {
+        if (read.Location >= 0 && read.Location < 32) code[24 + read.Location] = 0x55;  // the input map: flat
+    }
+    return code;
+}
+
+// The points with vertex attributes 1 to `attributes` - 1, the address table and float targets 0
+// and 1.
+std::function<void(DrawJob&)> AddressedPoints(int attributes = 4) {
+    return [attributes](DrawJob& job) {
+        Points(job, kPoints, attributes);
+        AddressTable(job);
+        FloatTargets(job, {0, 1});
+    };
+}
+// Target t at point i holds AttributeValue(attributes[t], i), or `Texel` zero where attributes[t]
+// is negative.
+std::function<Texel(size_t, uint32_t, uint32_t)> PointValues(std::vector<int> attributes) {
+    return [attributes](size_t t, uint32_t x, uint32_t y) {
+        const auto point = PointAt(kPoints, x, y);
+        if (!point) return kCleared;
+        return attributes[t] < 0 ? Texel{0, 0, 0, 0} : AttributeValue(attributes[t], *point);
+    };
+}
+
+// A geometry program over points passing on the position, then `ops`, one EMIT and a CUT; R8
+// holds the vertex index 0.
+MiddleStage PointGeometry(const std::vector<uint64_t>& ops, bool passthrough = false) {
+    HeaderFields header = StageHeader(ShaderStage::Geometry);
+    header.Passthrough = passthrough;
+    std::vector<uint64_t> all;
+    if (!passthrough) all = {Mov32i(8, 0), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4)};
+    all.insert(all.end(), ops.begin(), ops.end());
+    if (!passthrough) all.insert(all.end(), {Out(1), Out(2)});
+    all.push_back(Exit());
+    return {"gs", Code(header, all), R"(, "topology": "points")"};
+}
+
+// A control program of three output vertices copying its vertex's position, setting every
+// tessellation level to 1, then `ops` (R8 holds the invocation's vertex); an evaluation program
+// passing control point 0's user attributes 1 and 2 on to user attributes 1 and 2.
+MiddleStage ControlStage(const std::vector<uint64_t>& ops) {
+    HeaderFields header = StageHeader(ShaderStage::TessellationControl);
+    header.ThreadsPerInputPrimitive = 3;
+    std::vector<uint64_t> all = {S2r(8, 17), Ald(0, 0x70, 4, 8), Ast(0, 0x70, 4)};
+    for (int c = 0; c < 4; c++) all.push_back(Mov32i(12 + c, Bits(1.0f)));
+    all.insert(all.end(), {AstPatch(12, 0x000, 4), AstPatch(12, 0x010, 2)});
+    all.insert(all.end(), ops.begin(), ops.end());
+    all.push_back(Exit());
+    return {"tcs", Code(header, all), ""};
+}
+MiddleStage EvaluationStage(const std::vector<uint64_t>& ops) {
+    std::vector<uint64_t> all = EvaluationPosition();
+    all.insert(all.end(), ops.begin(), ops.end());
+    all.push_back(Exit());
+    return {"tes", Code(StageHeader(ShaderStage::TessellationEvaluation), all), ""};
+}
+MiddleStage PassOnOneAndTwo() {
+    return EvaluationStage({Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, 0xA0, 4, 9), Ast(28, 0xA0, 4)});
+}
+
+// The quad's two triangles as two patches of three control points, every vertex carrying
+// AttributeValue(a, 0) in attributes 1 and 2, with the address table and float targets 0 and 1.
+void AddressedPatches(DrawJob& job) {
+    Quad(job);
+    job.Topology = Primitives::PatchList;
+    job.PatchControlPoints = 3;
+    for (Texel& value : job.Attributes[1].Values) value = AttributeValue(1, 0);
+    job.Attributes.push_back({2, ComponentType::Float, std::vector<Texel>(job.VertexCount, AttributeValue(2, 0))});
+    AddressTable(job);
+    FloatTargets(job, {0, 1});
+}
+std::function<Texel(size_t, uint32_t, uint32_t)> PatchValues(std::vector<int> attributes) {
+    return [attributes](size_t t, uint32_t, uint32_t) { return AttributeValue(attributes[t], 0); };
+}
+
+// Stores and loads through a register address of a user attribute past the highest one the program
+// names (user attribute 17, or the front colour, which travels in user attribute 17), in each stage
+// that has them: each reaches the attribute it names, and each case's twin with constant addresses
+// (key ending "-constant") draws the same.
+std::vector<PairCase> RegisterReachCases() {
+    std::vector<PairCase> cases;
+    for (const bool r : {true, false}) {
+        const std::string suffix = r ? "" : "-constant";
+        const std::vector<FragmentRead> read17And20 = {{17}, {20}};
+        const std::vector<FragmentRead> readOneAndTwo = {{1}, {2}};
+        const std::vector<uint64_t> oneAndTwoOut = {Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, 0xA0, 4)};
+        const std::vector<uint64_t> oneAndTwoTo17And20 = {Ald(4, 0x90, 4), Ast(4, 0x80 + 16 * 17, 4), Ald(8, 0xA0, 4),
+                                                          Ast(8, 0x80 + 16 * 20, 4)};
+        cases.push_back({"reach-vertex-store-past-17" + suffix,
+                         Vertex(Joined({{Ald(4, 0x90, 4), Ast(4, 0x80 + 16 * 17, 4), Ald(8, 0xA0, 4)},
+                                        StoreAttribute(r, 8, 20)})),
+                         FragmentReading(read17And20), "", "", AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"reach-vertex-store-beside-colour" + suffix,
+                         Vertex(Joined({{Ald(4, 0x90, 4), Ast(4, 0x280, 4), Ald(8, 0xA0, 4)},
+                                        StoreAttribute(r, 8, 20)})),
+                         FragmentReading({{kFrontColour}, {20}}), "", "", AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"reach-vertex-load-past-17" + suffix,
+                         Vertex(Joined({{Ald(4, 0x80 + 16 * 17, 4), Ast(4, 0x90, 4)}, LoadAttribute(r, 8, 20),
+                                        {Ast(8, 0xA0, 4)}})),
+                         FragmentReading(readOneAndTwo), "", "", AddressedPoints(21), PointValues({17, 20})});
+        cases.push_back({"reach-control-store-past-17" + suffix, Vertex(oneAndTwoOut),
+                         FragmentReading(readOneAndTwo), "", "", AddressedPatches, PatchValues({1, 2}), {}, 0.0f, {},
+                         {ControlStage(Joined({{Ald(4, 0x90, 4, 8), Ast(4, 0x80 + 16 * 17, 4), Ald(16, 0xA0, 4, 8)},
+                                               StoreAttribute(r, 16, 20)})),
+                          EvaluationStage({Ald(4, 0x80 + 16 * 17, 4, 9), Ast(4, 0x90, 4), Ald(28, 0x80 + 16 * 20, 4, 9),
+                                           Ast(28, 0xA0, 4)})}});
+        cases.push_back({"reach-control-load-past-17" + suffix, Vertex(oneAndTwoTo17And20),
+                         FragmentReading(readOneAndTwo), "", "", AddressedPatches, PatchValues({1, 2}), {}, 0.0f, {},
+                         {ControlStage(Joined({{Ald(4, 0x80 + 16 * 17, 4, 8), Ast(4, 0x90, 4)},
+                                               LoadAttribute(r, 16, 20, 8), {Ast(16, 0xA0, 4)}})),
+                          PassOnOneAndTwo()}});
+        cases.push_back({"reach-geometry-store-past-17" + suffix, Vertex(oneAndTwoOut), FragmentReading(read17And20),
+                         "", "", AddressedPoints(), PointValues({1, 2}), {}, 0.0f, {},
+                         {PointGeometry(Joined({{Ald(4, 0x90, 4, 8), Ast(4, 0x80 + 16 * 17, 4), Ald(12, 0xA0, 4, 8)},
+                                                StoreAttribute(r, 12, 20)}))}});
+        cases.push_back({"reach-geometry-load-past-17" + suffix, Vertex(oneAndTwoTo17And20),
+                         FragmentReading(readOneAndTwo), "", "", AddressedPoints(), PointValues({1, 2}), {}, 0.0f, {},
+                         {PointGeometry(Joined({{Ald(4, 0x80 + 16 * 17, 4, 8), Ast(4, 0x90, 4)},
+                                                LoadAttribute(r, 12, 20, 8), {Ast(12, 0xA0, 4)}}))}});
+        cases.push_back({"reach-fragment-load-past-17" + suffix, Vertex(oneAndTwoTo17And20),
+                         FragmentReading({{17}, {20, r}}), "", "", AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"reach-fragment-load-past-20" + suffix,
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x80 + 16 * 20, 4), Ald(8, 0xA0, 4),
+                                 Ast(8, 0x80 + 16 * 25, 4)}),
+                         FragmentReading({{20}, {25, r}}), "", "", AddressedPoints(), PointValues({1, 2})});
+    }
+    return cases;
+}
+
+// Stores and loads through register addresses outside the user attributes (texture coordinate 0,
+// the position's x and w, the primitive id, the front colour, the front-facing flag), and past the
+// 16 user attributes of a program that names none beyond them (24): in each stage every such store
+// writes nothing and every such load reads 0, beside the user attributes the program names.
+
+// R12-R15 stored through each of kOutsideLocations.
+std::vector<uint64_t> OutsideStores() {
+    std::vector<uint64_t> ops;
+    for (const int location : kOutsideLocations) {
+        const std::vector<uint64_t> store = StoreAttribute(true, 12, location);
+        ops.insert(ops.end(), store.begin(), store.end());
+    }
+    return ops;
+}
+// R16-R19, each loaded through one of kOutsideLoadLocations (of vertex R`vertex`), then stored
+// into user attribute 2.
+std::vector<uint64_t> OutsideLoadsToTwo(uint32_t vertex = RZ) {
+    std::vector<uint64_t> ops;
+    for (int c = 0; c < 4; c++) {
+        ops.insert(ops.end(), {AddressOf(30, kOutsideLoadLocations[c]), AldAt(16 + c, 30, 1, vertex)});
+    }
+    ops.push_back(Ast(16, 0xA0, 4));
+    return ops;
+}
+
+std::vector<PairCase> OutsideAddressCases() {
+    const int fifteen = 0x80 + 16 * 15;
+    const std::vector<uint64_t> oneAndFifteen = {Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xB0, 4), Ast(8, fifteen, 4)};
+    // The same, of vertex R8, in a program whose inputs are per vertex.
+    const std::vector<uint64_t> oneAndFifteenOfVertex = {Ald(4, 0x90, 4, 8), Ast(4, 0x90, 4), Ald(20, fifteen, 4, 8),
+                                                         Ast(20, fifteen, 4)};
+    std::vector<uint64_t> constants;
+    for (int c = 0; c < 4; c++) constants.push_back(Mov32i(12 + c, Bits(9.0f + static_cast<float>(c))));
+    auto threeTargets = [](std::function<void(DrawJob&)> prepare) {
+        return [prepare](DrawJob& job) {
+            prepare(job);
+            FloatTargets(job, {2});
+        };
+    };
+    std::vector<PairCase> cases;
+    cases.push_back({"outside-vertex-stores", Vertex(Joined({oneAndFifteen, constants, OutsideStores()})),
+                     FragmentReading({{1}, {15}}), "", "", AddressedPoints(), PointValues({1, 3})});
+    cases.push_back({"outside-vertex-loads", Vertex(Joined({{Ald(4, 0x90, 4), Ast(4, 0x90, 4)}, OutsideLoadsToTwo()})),
+                     FragmentReading({{1}, {2}}), "", "", AddressedPoints(16), PointValues({1, -1})});
+    cases.push_back({"outside-fragment-loads", Vertex(oneAndFifteen), FragmentReading({{kOutside, true}, {15}}), "",
+                     "", AddressedPoints(), PointValues({-1, 3})});
+    cases.push_back({"outside-geometry-stores-and-loads", Vertex(oneAndFifteen), FragmentReading({{1}, {15}, {2}}), "",
+                     "", threeTargets(AddressedPoints()), PointValues({1, 3, -1}), {}, 0.0f, {},
+                     {PointGeometry(
+                         Joined({oneAndFifteenOfVertex, constants, OutsideStores(), OutsideLoadsToTwo(8)}))}});
+    // A passthrough geometry program: every attribute is handed on (texture coordinate 0's location
+    // has user attribute 8's low five bits).
+    cases.push_back({"outside-geometry-passthrough-stores",
+                     Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xB0, 4), Ast(8, 0x80 + 16 * 8, 4)}),
+                     FragmentReading({{1}, {8}}), "", "", AddressedPoints(), PointValues({1, 3}), {}, 0.0f, {},
+                     {PointGeometry(Joined({constants, OutsideStores()}), true)}});
+    cases.push_back({"outside-control-stores-and-loads",
+                     Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, fifteen, 4)}),
+                     FragmentReading({{1}, {2}, {3}}), "", "", threeTargets(AddressedPatches),
+                     [](size_t t, uint32_t, uint32_t) {
+                         return t == 2 ? Texel{0, 0, 0, 0} : AttributeValue(static_cast<int>(t) + 1, 0);
+                     },
+                     {}, 0.0f, {},
+                     {ControlStage(Joined({oneAndFifteenOfVertex, constants, OutsideStores(), OutsideLoadsToTwo(8)})),
+                      EvaluationStage({Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, fifteen, 4, 9), Ast(28, 0xA0, 4),
+                                       Ald(32, 0xA0, 4, 9), Ast(32, 0xB0, 4)})}});
+    return cases;
+}
+
 // --- Samples whose offsets come from registers ---
 
 // A texture of `size` x `size` texels with every level down to 1 x 1, each
@@ -912,7 +1185,8 @@ std::vector<PairCase> PointSizeCases() {
 
 std::vector<std::vector<PairCase>> AllCases() {
     return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases(),
-            OffsetSampleCases(), MiddleStageCases(), SharedIndexPatchCases()};
+            OffsetSampleCases(), MiddleStageCases(), SharedIndexPatchCases(), RegisterReachCases(),
+            OutsideAddressCases()};
 }
 
 // The outputs of a module's entry point as a host counts them against its device limits: the
@@ -1052,7 +1326,8 @@ protected:
     }
 
     static void Draw(const PairCase& c, const std::map<std::string, Translated>& translated,
-                     const std::map<std::string, std::string>& failures) {
+                     const std::map<std::string, std::string>& failures,
+                     VulkanCompute& device = VulkanCompute::Shared()) {
         DrawJob job;
         std::vector<std::string> reports;
         if (!Modules(c, translated, failures, job, reports)) return;
@@ -1073,7 +1348,7 @@ protected:
             }
         }
         c.Prepare(job);
-        if (!VulkanCompute::Shared().Draw(job, error)) {
+        if (!device.Draw(job, error)) {
             ADD_FAILURE() << error;
             return;
         }
@@ -1130,6 +1405,7 @@ TempFolder* ShadecastGraphics::folder_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translatedGlsl_ = nullptr;
 std::map<std::string, std::string>* ShadecastGraphics::glslFailures_ = nullptr;
+const std::map<std::string, std::string> kNoFailures;
 
 TEST_F(ShadecastGraphics, StageInputsAndOutputsReachTheTargets) { DrawAll(StageCases()); }
 
@@ -1146,9 +1422,9 @@ TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserA
 }
 
 // A vertex program storing user attributes through a register address beside the front colour
-// (user attribute 17) declares them as one array up to the colour's location, not as far as a
-// register address could reach: with the position and its other built-ins it stays within the 128
-// output components every common device has, and it draws right (above).
+// (user attribute 17) declares them as one array as far as a register address reaches beside it
+// (locations 0-25), not as far as one could reach: with the position and its other built-ins it
+// stays within the 128 output components every common device has, and it draws right (above).
 TEST_F(ShadecastGraphics, IndexedOutputsBesideTheFrontColourDeclareNoMoreThanTheyReach) {
     for (const auto& [language, translated] : {std::pair{"SPIR-V", translated_}, std::pair{"GLSL", translatedGlsl_}}) {
         for (const char* key : {"front-colour-beside-indexed-stores-vs", "front-colour-beside-indexed-stores-and-loads-vs"}) {
@@ -1156,8 +1432,49 @@ TEST_F(ShadecastGraphics, IndexedOutputsBesideTheFrontColourDeclareNoMoreThanThe
             const auto found = translated->find(key);
             ASSERT_NE(found, translated->end());
             const OutputInterface outputs = ReadOutputInterface(found->second.Module);
-            EXPECT_EQ(outputs.HighestLocation, 17);
+            EXPECT_EQ(outputs.HighestLocation, 25);
             EXPECT_LE(outputs.Components, 128u);
+        }
+    }
+}
+
+TEST_F(ShadecastGraphics, RegisterAddressesReachTheUserAttributeTheyName) { DrawAll(RegisterReachCases()); }
+
+TEST_F(ShadecastGraphics, RegisterAddressesOutsideTheUserAttributesTouchNone) { DrawAll(OutsideAddressCases()); }
+
+// Drawn on a device under the Khronos validation layer, the programs that reach user attributes
+// through a register address draw without a message about their location limits wherever the same
+// programs with constant addresses do.
+TEST_F(ShadecastGraphics, RegisterAddressedAttributesKeepTheLocationLimitsOfConstantAddresses) {
+    VulkanCompute& validated = VulkanCompute::Validated();
+    ASSERT_TRUE(validated.Available()) << validated.Unavailable();
+    const std::vector<PairCase> cases = RegisterReachCases();
+    auto limitMessages = [&](const PairCase& c, const std::map<std::string, Translated>& translated,
+                             const std::map<std::string, std::string>& failures) {
+        validated.TakeMessages();
+        Draw(c, translated, failures, validated);
+        std::vector<std::string> found;
+        for (const std::string& message : validated.TakeMessages()) {
+            if (message.find("Location-06272") != std::string::npos) found.push_back(message);
+        }
+        return found;
+    };
+    struct Language {
+        const char* Name;
+        const std::map<std::string, Translated>* Modules;
+        const std::map<std::string, std::string>* Failures;
+    };
+    for (const Language& language : {Language{"SPIR-V", translated_, &kNoFailures},
+                                     Language{"GLSL", translatedGlsl_, glslFailures_}}) {
+        for (const PairCase& c : cases) {
+            const auto twin = std::find_if(cases.begin(), cases.end(),
+                                           [&](const PairCase& t) { return t.Key == c.Key + "-constant"; });
+            if (twin == cases.end()) continue;
+            SCOPED_TRACE(c.Key + " through " + language.Name);
+            if (!limitMessages(*twin, *language.Modules, *language.Failures).empty()) continue;
+            for (const std::string& message : limitMessages(c, *language.Modules, *language.Failures)) {
+                ADD_FAILURE() << message;
+            }
         }
     }
 }
