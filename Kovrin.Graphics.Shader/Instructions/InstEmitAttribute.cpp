@@ -45,9 +45,9 @@ Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 // Such accesses reach one array of that side's user attributes from location 0, of
 // AttributeUsage::IndexedUserAttributeCount elements. An address whose location lies past it (one
 // below 0x80 or past the user attributes among them) reaches none: `InRange` is false, and the
-// access must then store nothing and read what an attribute never written reads, 0. `Location`
-// is the array's last element then, so that no access in the module falls outside the array
-// either way.
+// access must then store nothing and read what an attribute never written reads (`Unreached`).
+// `Location` is the array's last element then, so that no access in the module falls outside the
+// array either way.
 struct RegisterAddress {
     Operand* Location;
     Operand* Component;
@@ -62,12 +62,29 @@ RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uin
     if (word != 0) offset = E::IAdd(context, offset, Const(static_cast<int32_t>(4 * word)));
     Operand* location = E::ShiftRightU32(context, offset, Const(4));
     Operand* component = E::BitwiseAnd(context, E::ShiftRightU32(context, offset, Const(2)), Const(3));
-    const int count = context.Program->AttributeUsage.IndexedUserAttributeCount(context.Definitions().Stage, isOutput);
+    // Run as compute, the attributes live in the vertex data, a storage buffer with no location
+    // limit: every user attribute has its words there (or reads as never written when the stage
+    // before holds none for it), so an address reaches all 32.
+    const int count = context.VertexAsCompute ? Translation::AttributeUsage::kUserAttributeCount
+                                              : context.Program->AttributeUsage.IndexedUserAttributeCount(
+                                                    context.Definitions().Stage, isOutput);
     Operand* inRange = E::ICompareLessUnsigned(context, location, Const(count));
     // A minimum rather than a choice between the location and a constant: a host compiler may
     // turn an access through a chosen index into a choice between two accesses, one of them
     // outside the array.
     return {E::IMinimumU32(context, location, Const(count - 1)), component, inRange};
+}
+
+// What a load through `address` reads when it reaches no attribute: what an attribute never written
+// reads, 1.0 in its fourth component and 0 in the others, as outputs start and as a program run as
+// compute reads a user attribute that the vertex data holds no words for.
+Operand* Unreached(InstEmit::Context& context, const RegisterAddress& address) {
+    Operand* fourth = E::ICompareEqual(context, address.Component, Const(3));
+    return E::ConditionalSelect(context, fourth, Const(0x3F800000), Const(0));
+}
+
+Operand* ReadOrUnreached(InstEmit::Context& context, const RegisterAddress& address, Operand* value) {
+    return E::ConditionalSelect(context, address.InRange, value, Unreached(context, address));
 }
 
 // The vertex attribute type of a scaled input converts the loaded integer to float.
@@ -189,7 +206,7 @@ void InstEmit::Ald(Context& context) {
             value = vertex != nullptr
                         ? E::Load(context, kind, IoVariable::UserDefined, vertex, address.Location, address.Component)
                         : E::Load(context, kind, IoVariable::UserDefined, address.Location, address.Component);
-            value = E::ConditionalSelect(context, address.InRange, value, Const(0));
+            value = ReadOrUnreached(context, address, value);
         }
         if (inRange != nullptr && !rebasedId) value = E::ConditionalSelect(context, inRange, value, Const(0));
         E::Copy(context, H::GetRegisterSource(rd), value);
@@ -274,7 +291,7 @@ void InstEmit::Ipa(Context& context) {
         const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0, false);
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
         if (fragment) value = ApplyInterpolationAt(context, value, address.Location);
-        value = E::ConditionalSelect(context, address.InRange, value, Const(0));
+        value = ReadOrUnreached(context, address, value);
     } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {
         // A vertex program's instance and vertex ids, rebased as ALD rebases them.
     } else {

@@ -77,6 +77,9 @@ public:
     // only through a register travels at its own location too.
     int IndexedUserAttributeCount(ShaderStage stage, bool isOutput) const;
 
+    // How many user attributes there are.
+    static constexpr int kUserAttributeCount = 32;
+
     // The locations below which an array beside a named attribute of 16 or more always reaches.
     // On a side whose array is part of the stage's interface, 26 (104 components), which leave
     // the 24 components that the built-ins beside them take at most (the per-vertex block's 14,
@@ -84,7 +87,7 @@ public:
     // stage interface, as the validation layer counts them. A fragment program's indexed inputs
     // are a private array filled from the inputs the input map or the program names: all 32.
     static constexpr int kInterfaceIndexedReach = 26;
-    static constexpr int kFragmentIndexedReach = 32;
+    static constexpr int kFragmentIndexedReach = kUserAttributeCount;
 
     // The location recorded for a per-patch attribute, else `index` itself.
     int GetPerPatchAttributeLocation(int index) const;

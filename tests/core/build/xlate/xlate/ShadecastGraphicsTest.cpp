@@ -746,6 +746,19 @@ std::vector<uint8_t> FragmentReading(const std::vector<FragmentRead>& reads) {
     return code;
 }
 
+// What the four loads through kOutsideLoadLocations read: what an attribute never written reads
+// in the component that each address selects, 1.0 in the fourth (the position's w at 0x7C) and 0
+// in the others.
+Texel UnreachedLoads() {
+    Texel texel{};
+    for (int c = 0; c < 4; c++) {
+        const int location = kOutsideLoadLocations[c];
+        const uint32_t address = location < 32 ? 0x80 + 16 * location + 4 * c : kOutsideAddresses[location - 32];
+        texel[c] = ((address - 0x80) >> 2 & 3) == 3 ? Bits(1.0f) : 0;
+    }
+    return texel;
+}
+
 // The points with vertex attributes 1 to `attributes` - 1, the address table and float targets 0
 // and 1.
 std::function<void(DrawJob&)> AddressedPoints(int attributes = 4) {
@@ -755,13 +768,13 @@ std::function<void(DrawJob&)> AddressedPoints(int attributes = 4) {
         FloatTargets(job, {0, 1});
     };
 }
-// Target t at point i holds AttributeValue(attributes[t], i), or `Texel` zero where attributes[t]
-// is negative.
+// Target t at point i holds AttributeValue(attributes[t], i), or UnreachedLoads() where
+// attributes[t] is negative.
 std::function<Texel(size_t, uint32_t, uint32_t)> PointValues(std::vector<int> attributes) {
     return [attributes](size_t t, uint32_t x, uint32_t y) {
         const auto point = PointAt(kPoints, x, y);
         if (!point) return kCleared;
-        return attributes[t] < 0 ? Texel{0, 0, 0, 0} : AttributeValue(attributes[t], *point);
+        return attributes[t] < 0 ? UnreachedLoads() : AttributeValue(attributes[t], *point);
     };
 }
 
@@ -873,7 +886,8 @@ std::vector<PairCase> RegisterReachCases() {
 // Stores and loads through register addresses outside the user attributes (texture coordinate 0,
 // the position's x and w, the primitive id, the front colour, the front-facing flag), and past the
 // 16 user attributes of a program that names none beyond them (24): in each stage every such store
-// writes nothing and every such load reads 0, beside the user attributes the program names.
+// writes nothing and every such load reads what an attribute never written reads, beside the user
+// attributes the program names.
 
 // R12-R15 stored through each of kOutsideLocations.
 std::vector<uint64_t> OutsideStores() {
@@ -884,12 +898,13 @@ std::vector<uint64_t> OutsideStores() {
     }
     return ops;
 }
-// R16-R19, each loaded through one of kOutsideLoadLocations (of vertex R`vertex`), then stored
-// into user attribute 2.
+// R16-R19, each loaded through one of kOutsideLoadLocations (of vertex R`vertex`; word c of a user
+// attribute's, as the fragment program reads them), then stored into user attribute 2.
 std::vector<uint64_t> OutsideLoadsToTwo(uint32_t vertex = RZ) {
     std::vector<uint64_t> ops;
     for (int c = 0; c < 4; c++) {
-        ops.insert(ops.end(), {AddressOf(30, kOutsideLoadLocations[c]), AldAt(16 + c, 30, 1, vertex)});
+        const int location = kOutsideLoadLocations[c];
+        ops.insert(ops.end(), {AddressOf(30, location, location < 32 ? c : 0), AldAt(16 + c, 30, 1, vertex)});
     }
     ops.push_back(Ast(16, 0xA0, 4));
     return ops;
@@ -930,7 +945,7 @@ std::vector<PairCase> OutsideAddressCases() {
                      Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, fifteen, 4)}),
                      FragmentReading({{1}, {2}, {3}}), "", "", threeTargets(AddressedPatches),
                      [](size_t t, uint32_t, uint32_t) {
-                         return t == 2 ? Texel{0, 0, 0, 0} : AttributeValue(static_cast<int>(t) + 1, 0);
+                         return t == 2 ? UnreachedLoads() : AttributeValue(static_cast<int>(t) + 1, 0);
                      },
                      {}, 0.0f, {},
                      {ControlStage(Joined({oneAndFifteenOfVertex, constants, OutsideStores(), OutsideLoadsToTwo(8)})),
