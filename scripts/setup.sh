@@ -14,7 +14,7 @@ SDL_PIN=${SDL_PIN:-3.2.10+ds-1} SDL_MIN=3.2.0 IMGUI_PIN=${IMGUI_PIN:-1.92.2b+ds-
 PROJECT_PKGS="build-essential cmake ninja-build pkgconf git python3 libgtest-dev libgmock-dev libbenchmark-dev
  libcurl4-openssl-dev libssl3 nlohmann-json3-dev spirv-headers spirv-tools glslang-tools clang
  libclang-rt-14-dev xvfb xauth fonts-roboto-unhinted libstb-dev libgl1-mesa-dri libegl-mesa0
- libvulkan-dev mesa-vulkan-drivers"
+ libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers"
 BUILD_PKGS="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
  libgl-dev libegl-dev libudev-dev libdbus-1-dev libusb-1.0-0-dev"
 SDL_FLAGS="-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF
