@@ -951,6 +951,19 @@ std::vector<PairCase> OutsideAddressCases() {
                      {ControlStage(Joined({oneAndFifteenOfVertex, constants, OutsideStores(), OutsideLoadsToTwo(8)})),
                       EvaluationStage({Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, fifteen, 4, 9), Ast(28, 0xA0, 4),
                                        Ald(32, 0xA0, 4, 9), Ast(32, 0xB0, 4)})}});
+    // The evaluation program hands user attributes 1 and 15 of control point 0 on and stores and
+    // loads through the same addresses; its loads go to user attribute 2.
+    cases.push_back({"outside-evaluation-stores-and-loads",
+                     Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, fifteen, 4)}),
+                     FragmentReading({{1}, {15}, {2}}), "", "", threeTargets(AddressedPatches),
+                     [](size_t t, uint32_t, uint32_t) {
+                         return t == 2 ? UnreachedLoads() : AttributeValue(static_cast<int>(t) + 1, 0);
+                     },
+                     {}, 0.0f, {},
+                     {ControlStage(oneAndFifteenOfVertex),
+                      EvaluationStage(Joined({{Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, fifteen, 4, 9),
+                                               Ast(28, fifteen, 4)},
+                                              constants, OutsideStores(), OutsideLoadsToTwo(9)}))}});
     return cases;
 }
 
