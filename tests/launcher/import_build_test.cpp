@@ -419,6 +419,16 @@ std::string paused_at(const std::string& gate, const std::shared_future<RunResul
 }
 void go_on(const std::string& gate) { fs::remove(gate); }
 
+// A Scene with a build made elsewhere to import (`src`), the gate its pauses wait on, a game that
+// saves into the build folder, and the place where the import puts the new build together.
+struct LateSaveScene {
+    Scene sc;
+    const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause";
+    SavingGame game{sc};
+    const std::string stage = stage_of(sc);
+    LateSaveScene() { Scene::make_build(src); }
+};
+
 // The import of a build made elsewhere either installed it, or was refused because a game ran or
 // wrote in the build folder meanwhile ("running", or "changing" naming what changed) with the old
 // build in place; either way every save the game wrote is in the build folder afterwards and
@@ -466,11 +476,10 @@ TEST(ImportBuild, AGameQuitDuringTheImportsLastLookLosesNoSave) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene sc;
-        const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause";
-        Scene::make_build(src);
-        SavingGame game(sc);
-        const std::string stage = stage_of(sc);
+        LateSaveScene scene;
+        Scene& sc = scene.sc;
+        SavingGame& game = scene.game;
+        const std::string &src = scene.src, &gate = scene.gate, &stage = scene.stage;
         const std::string carrying = "carry " + stage + "/build/profile", looking = "look " + stage;
         const auto import = game.start([&] { return sc.import(src, pausing({carrying, looking}, gate)); });
 
@@ -532,11 +541,11 @@ TEST(ImportBuild, WhatReachesTheOldBuildLateIsNotLost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene sc;
-        const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause";
-        Scene::make_build(src);
-        SavingGame game(sc);
-        const std::string stage = stage_of(sc), at = std::string(c.at) + " " + stage;
+        LateSaveScene scene;
+        Scene& sc = scene.sc;
+        SavingGame& game = scene.game;
+        const std::string &src = scene.src, &gate = scene.gate, &stage = scene.stage;
+        const std::string at = std::string(c.at) + " " + stage;
         const std::string old = c.at == std::string("look") ? sc.build
                                 : c.two_renames             ? sc.home + "/games/.tvrm.previous"
                                                             : stage + "/build";

@@ -924,6 +924,11 @@ std::vector<PairCase> OutsideAddressCases() {
             FloatTargets(job, {2});
         };
     };
+    // Targets 0 and 1 of the patches hold user attributes 1 and 2 of a vertex, target 2 what the
+    // loads outside the user attributes read.
+    auto patchOneTwoUnreached = [](size_t t, uint32_t, uint32_t) {
+        return t == 2 ? UnreachedLoads() : AttributeValue(static_cast<int>(t) + 1, 0);
+    };
     std::vector<PairCase> cases;
     cases.push_back({"outside-vertex-stores", Vertex(Joined({oneAndFifteen, constants, OutsideStores()})),
                      FragmentReading({{1}, {15}}), "", "", AddressedPoints(), PointValues({1, 3})});
@@ -944,9 +949,7 @@ std::vector<PairCase> OutsideAddressCases() {
     cases.push_back({"outside-control-stores-and-loads",
                      Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, fifteen, 4)}),
                      FragmentReading({{1}, {2}, {3}}), "", "", threeTargets(AddressedPatches),
-                     [](size_t t, uint32_t, uint32_t) {
-                         return t == 2 ? UnreachedLoads() : AttributeValue(static_cast<int>(t) + 1, 0);
-                     },
+                     patchOneTwoUnreached,
                      {}, 0.0f, {},
                      {ControlStage(Joined({oneAndFifteenOfVertex, constants, OutsideStores(), OutsideLoadsToTwo(8)})),
                       EvaluationStage({Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, fifteen, 4, 9), Ast(28, 0xA0, 4),
@@ -956,9 +959,7 @@ std::vector<PairCase> OutsideAddressCases() {
     cases.push_back({"outside-evaluation-stores-and-loads",
                      Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, fifteen, 4)}),
                      FragmentReading({{1}, {15}, {2}}), "", "", threeTargets(AddressedPatches),
-                     [](size_t t, uint32_t, uint32_t) {
-                         return t == 2 ? UnreachedLoads() : AttributeValue(static_cast<int>(t) + 1, 0);
-                     },
+                     patchOneTwoUnreached,
                      {}, 0.0f, {},
                      {ControlStage(oneAndFifteenOfVertex),
                       EvaluationStage(Joined({{Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, fifteen, 4, 9),
