@@ -1,8 +1,10 @@
 #include "launcher/src/import_build.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -56,10 +58,30 @@ std::string lower(std::string s) {
 
 enum class Visit { Skip, Enter, Stop };
 
+// A path as a sentence names it: one longer than a few hundred bytes keeps its start and its end.
+std::string shown(const std::string& path) {
+    constexpr std::size_t kHead = 100, kTail = 160;
+    if (path.size() <= kHead + kTail + 40) return path;
+    // Cut between characters, never inside one (UTF-8 continuation bytes are 10xxxxxx).
+    auto boundary = [&](std::size_t at) {
+        while (at > 0 && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80) --at;
+        return at;
+    };
+    return path.substr(0, boundary(kHead)) + "…" + path.substr(boundary(path.size() - kTail));
+}
+
+// Why the entry at `path` could not be looked at (the system's error number `error`).
+std::string unlooked(const std::string& path, int error) {
+    return "could not look at " + shown(path) + ": " + std::strerror(error);
+}
+
 // Visits every entry below `root` (not `root` itself), a folder before its contents, in the
 // order the folder lists them. `visit` (rel, path, own status) says whether to enter a folder,
-// leave it out, or stop (the walk then gives false with *err left to `visit`). False with *err
-// when a folder cannot be listed or lies deeper than kMaxDepth: the walk never stops silently.
+// leave it out, or stop (the walk then gives false with *err left to `visit`). An entry gone
+// since its folder was listed is passed over; any other entry is visited with its status. False
+// with *err when a folder cannot be listed, an entry's status cannot be had (no search permission
+// on its folder, a path too long), or a folder lies deeper than kMaxDepth: the walk never leaves
+// anything out silently.
 template <class F>
 bool walk(const fs::path& root, const F& visit, std::string* err, const std::string& rel = std::string(),
           int depth = 0) {
@@ -67,13 +89,18 @@ bool walk(const fs::path& root, const F& visit, std::string* err, const std::str
     std::error_code ec;
     fs::directory_iterator it(here, ec);
     if (ec) {
-        if (err) *err = "could not read " + here.string() + ": " + ec.message();
+        if (err) *err = "could not read " + shown(here.string()) + ": " + ec.message();
         return false;
     }
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::string child = rel.empty() ? name : rel + "/" + name;
         const import_fs::Stat st = import_fs::lstat_of(it->path().string());
+        if (!st.exists) {
+            if (st.error == ENOENT || st.error == ENOTDIR) continue;
+            if (err) *err = unlooked(it->path().string(), st.error);
+            return false;
+        }
         const Visit v = visit(child, it->path(), st);
         if (v == Visit::Stop) return false;
         if (v == Visit::Enter && st.dir) {
@@ -85,7 +112,7 @@ bool walk(const fs::path& root, const F& visit, std::string* err, const std::str
         }
     }
     if (ec) {
-        if (err) *err = "could not read " + here.string() + ": " + ec.message();
+        if (err) *err = "could not read " + shown(here.string()) + ": " + ec.message();
         return false;
     }
     return true;
@@ -131,10 +158,12 @@ Seen seen_as(const import_fs::Stat& e, bool carried, bool entered) {
     return s;
 }
 
-// Whether the entry at `path` is no longer the one whose status was `was`.
+// Whether the entry at `path` is no longer the one whose status was `was` (one that cannot be
+// looked at now is not taken for gone).
 bool gone(const std::string& path, const import_fs::Stat& was) {
     const import_fs::Stat now = import_fs::lstat_of(path);
-    return !now.exists || now.ino != was.ino || now.dev != was.dev;
+    if (!now.exists) return now.error == ENOENT || now.error == ENOTDIR;
+    return now.ino != was.ino || now.dev != was.dev;
 }
 
 // A second name at `to` for everything at `from` (folders made anew, files hard-linked or copied,
@@ -143,6 +172,10 @@ bool gone(const std::string& path, const import_fs::Stat& was) {
 bool link_tree(const std::string& from, const std::string& to, const std::string& rel_from, Carried* seen,
                std::string* err) {
     const import_fs::Stat st = import_fs::lstat_of(from);
+    if (!st.exists && st.error != ENOENT && st.error != ENOTDIR) {
+        if (err) *err = unlooked(from, st.error);
+        return false;
+    }
     if (st.regular) return import_fs::link_or_copy(from, to, err);
     if (st.link) return import_fs::copy_link(from, to, err);
     if (!st.dir) return true;

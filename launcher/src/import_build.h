@@ -29,6 +29,11 @@
 // ("changing", naming the first entry that changed) and changes nothing. Right after the swap the
 // old build is looked at once more: when something reached it in that moment, or a program works
 // in it, the builds are swapped back and it goes round again.
+//
+// An entry of the old build (or of the build brought in) that cannot be looked at, read or
+// carried over (a folder that cannot be searched, a path longer than the system allows) stops the
+// import ("copy", naming it) with nothing changed; only an entry gone since its folder was listed
+// is passed over.
 #pragma once
 
 #include <atomic>
@@ -123,9 +128,11 @@ std::string import_report_json(const std::string& game, const ImportOutcome& o);
 // File-system steps of the import that judge entries by their own status (import_build_posix.cpp).
 namespace import_fs {
 
-// One entry's own status (links not followed).
+// One entry's own status (links not followed). When it cannot be had, `exists` is false and `error`
+// holds the system's error number (ENOENT when nothing is there).
 struct Stat {
     bool exists = false;
+    int error = 0;
     bool dir = false, regular = false, link = false;
     std::uint64_t size = 0;
     std::uint64_t dev = 0, ino = 0, nlink = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -1058,6 +1059,136 @@ TEST(ImportBuild, ACopyThatFailsHalfwayLeavesTheOldBuild) {
     EXPECT_EQ(j["explain"].s(), "Copying into " + sc.build + " failed (data/big.bin: File too large).");
     EXPECT_EQ(j["hint"].s(), "Check the free space and permissions there, then import again.");
     sc.expect_old_build_kept();
+}
+
+// The explanation of a refused import whose explanation is "Copying into BUILD failed (...)": what
+// is in the brackets.
+std::string copy_failure_reason(const Scene& sc, const RunResult& r) {
+    Json j;
+    EXPECT_TRUE(json_parse(r.out, j)) << r.out << r.err;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(j["kind"].s(), "copy");
+    EXPECT_EQ(j["headline"].s(), "The build could not be copied in.");
+    EXPECT_EQ(j["hint"].s(), "Check the free space and permissions there, then import again.");
+    const std::string explain = j["explain"].s(), head = "Copying into " + sc.build + " failed (";
+    if (explain.rfind(head, 0) != 0 || explain.size() < head.size() + 2 || explain.substr(explain.size() - 2) != ").") {
+        ADD_FAILURE() << "not a copy failure of " << sc.build << ": " << explain;
+        return std::string();
+    }
+    return explain.substr(head.size(), explain.size() - head.size() - 2);
+}
+
+// A folder that the launcher's user may list but not search (mode 0444) holding two files the
+// launcher cannot look at: among the saves of the old build, or in the build brought in. The import
+// is refused, naming one of the two files, with the old build whole and nothing left beside it;
+// once the player has made the folder searchable again, the import installs the build with both
+// files. The super-user may search any folder: run as the super-user, the test runs the launcher
+// as an ordinary user.
+TEST(ImportBuild, AFolderTheLauncherCannotSearchStopsTheImport) {
+    const bool root = ::geteuid() == 0;
+    if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run the launcher as another user";
+    for (const bool in_old_build : {true, false}) {
+        SCOPED_TRACE(in_old_build ? "among the old build's saves" : "in the build brought in");
+        Scene sc;
+        const std::string src = sc.tmp / "stick/tvrm-build";
+        Scene::make_build(src);
+        const std::string locked = in_old_build ? sc.build + "/profile/locked" : src + "/data/locked";
+        write_file(locked + "/a.sav", "file a");
+        write_file(locked + "/b.sav", "file b");
+        if (root) {
+            // Everything of the test belongs to that user, as a player's own files do.
+            ASSERT_EQ(::chmod(sc.tmp.path().c_str(), 0755), 0);
+            ASSERT_EQ(::lchown(sc.tmp.path().c_str(), 65534, 65534), 0);
+            for (const auto& e : fs::recursive_directory_iterator(sc.tmp.path()))
+                ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path();
+        }
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        auto import = [&] {
+            if (!root) return sc.import(src);
+            return run_program("/usr/bin/setpriv",
+                               {"--reuid=65534", "--regid=65534", "--clear-groups", launcher_path(), "--home",
+                                sc.home, "--import-build", "tvrm", src},
+                               sc.tmp / "user");
+        };
+        const auto before = snapshot(sc.build);
+
+        const RunResult r = import();
+        const std::string reason = copy_failure_reason(sc, r);
+        EXPECT_TRUE(reason == "could not look at " + locked + "/a.sav: Permission denied" ||
+                    reason == "could not look at " + locked + "/b.sav: Permission denied")
+            << reason;
+        EXPECT_EQ(snapshot(sc.build), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        const RunResult again = import();
+        EXPECT_EQ(again.code, 0) << again.out << again.err;
+        EXPECT_EQ(fixed(again.out), sc.success_report());
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+        const std::string kept = in_old_build ? sc.build + "/profile/locked" : sc.build + "/data/locked";
+        EXPECT_EQ(slurp(kept + "/a.sav"), "file a");
+        EXPECT_EQ(slurp(kept + "/b.sav"), "file b");
+        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+    }
+}
+
+// A save whose full path is longer than the system takes for a path (4,095 bytes), in a folder
+// whose own path is not (also below the staging folder): the import is refused, naming the save
+// (its path shortened), with the old build whole and nothing left beside it; once the player has
+// moved the save up, the next import installs the build with it.
+TEST(ImportBuild, ASaveBeyondThePathLimitStopsTheImport) {
+    Scene sc;
+    const std::string src = sc.tmp / "stick/tvrm-build";
+    Scene::make_build(src);
+    std::string dir = sc.build + "/profile";
+    const std::string part(200, 'd');
+    while (dir.size() + 1 + part.size() <= 3990) dir += "/" + part;
+    dir += "/" + std::string(3990 - dir.size() - 1, 'e');
+    ASSERT_EQ(dir.size(), 3990u);
+    make_dir(dir);
+    const std::string name = std::string(146, 's') + ".sav";
+    // The save can only be reached from its folder.
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    auto read_save = [&] {
+        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[64] = {};
+        const ssize_t n = fd < 0 ? -1 : ::read(fd, buf, sizeof buf);
+        if (fd >= 0) ::close(fd);
+        return n < 0 ? std::string("<unreadable>") : std::string(buf, static_cast<std::size_t>(n));
+    };
+    {
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "far save", 8), 8);
+        ::close(fd);
+    }
+
+    const RunResult r = sc.import(src);
+    const std::string reason = copy_failure_reason(sc, r);
+    const std::string full = dir + "/" + name;
+    EXPECT_EQ(reason.rfind("could not look at " + full.substr(0, 60), 0), 0u) << reason;
+    const std::string tail = "/" + name + ": File name too long";
+    EXPECT_TRUE(reason.size() > tail.size() && reason.compare(reason.size() - tail.size(), tail.size(), tail) == 0)
+        << reason;
+    EXPECT_LT(reason.size(), 600u) << "the path is shortened";
+    EXPECT_EQ(read_save(), "far save");
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+    EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "player settings");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+
+    ASSERT_EQ(::renameat(folder, name.c_str(), AT_FDCWD, (sc.build + "/profile/far.sav").c_str()), 0);
+    ::close(folder);
+    const RunResult again = sc.import(src);
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_EQ(fixed(again.out), sc.success_report());
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    EXPECT_EQ(slurp(sc.build + "/profile/far.sav"), "far save");
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
 }
 
 // A walk that cannot go on is a failure, never a partial success.
