@@ -28,7 +28,14 @@
 // again and looked at again; when they have changed each of a few times, the import is refused
 // ("changing", naming the first entry that changed) and changes nothing. Right after the swap the
 // old build is looked at once more: when something reached it in that moment, or a program works
-// in it, the builds are swapped back and it goes round again.
+// in it, the builds are swapped back and it goes round again. What was written into the new build
+// while it stood in the build folder (by the game, a sync tool or the player, by path) goes into
+// the old build first, where the old build's own entry of that name is unchanged since it was
+// carried over; where both builds changed the same entry, the import is refused ("copy", naming
+// both places) and both versions stay where they are. What the carry-over found is recorded in
+// the staging folder before the builds are first swapped, so that a later import (or, for a
+// set-aside old build, a state refresh) stopped or not, keeps the same way what an import that
+// was stopped left in the staging folder or set aside before it removes that.
 //
 // An entry of the old build (or of the build brought in) that cannot be looked at, read or
 // carried over (a folder that cannot be searched, a path longer than the system allows) stops the
@@ -73,10 +80,12 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
 // both). restore_set_aside_build puts it back before anything else works on the game, and looks
 // for it nowhere else: nothing beside a linked build folder is touched. It is renamed into place
 // when the build folder of `folder` (<home>/games/ID, or where a link of that name points, also
-// when nothing is there now) is missing; otherwise what the build folder
-// lacks of its saves folder `profile` (file by file) and its settings `gx9.ini` are moved over,
-// and it is removed once the build folder holds every save it held. A set-aside build holding a
-// save that the build folder holds with other content is never removed: false, with why in *err.
+// when nothing is there now) is missing; otherwise what was written into it since the import
+// carried the player's entries over (as the record in the staging folder tells; without one, every
+// save of its `profile`, and its `gx9.ini` where the build folder has none) is moved into the build
+// folder where that lacks it or holds it unchanged since, and it is removed once nothing of it is
+// left unkept. A set-aside build holding a save that the build folder holds with other content is
+// never removed: false, with why in *err.
 // To be called with the game's lock held.
 bool restore_set_aside_build(const std::string& folder, std::string* err);
 // The same for a caller that does not hold the game's lock (the state refresh): only when a

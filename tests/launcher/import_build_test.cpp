@@ -591,6 +591,142 @@ TEST(ImportBuild, WhatReachesTheOldBuildLateIsNotLost) {
     }
 }
 
+// Replaces the settings file `ini` whole, as the game saves it (written under another name, then
+// renamed over it).
+void save_settings(const std::string& ini, const std::string& text) {
+    write_file(ini + ".new", text);
+    fs::rename(ini + ".new", ini);
+}
+
+// While the import stands right after the swap, a save reaches the old build where it lies now,
+// and a save and the settings (volume 70) are written into games/tvrm by path, where the new build
+// stands: the old build changed, so the builds are swapped back. Whether the builds are swapped in
+// one step or by two renames, and whether the import, or the next start's recovery too, is killed
+// at any of its steps from then on, every save and the last settings are in the build folder once
+// an import has installed the build. When the old build's settings were also replaced in that
+// moment, neither version is thrown away: the import is refused, naming where each lies, and once
+// the player has kept the one they want the next import installs the build.
+TEST(ImportBuild, WhatIsWrittenIntoTheNewBuildBeforeTheSwapBackIsNotLost) {
+    const struct {
+        const char* name;
+        bool two_renames;
+        std::vector<std::string> kills;  // the import killed at the first, its next start at the second, ...
+        bool both_settings = false;      // the old build's settings replaced at the swap as well
+    } cases[] = {
+        {"swapped back", false, {}},
+        {"swapped back by two renames", true, {}},
+        {"killed once the old build was looked at after the swap", false, {"relook STAGE"}},
+        {"killed once the old build set aside was looked at", true, {"relook STAGE"}},
+        {"killed between the renames back", true, {"rename STAGE/build"}},
+        {"killed once swapped back", false, {"unswap STAGE"}},
+        {"killed once swapped back by two renames", true, {"unswap STAGE"}},
+        {"killed once the settings were kept", false, {"keep BUILD/gx9.ini"}},
+        {"killed once swapped back, the recovery killed once it kept the settings", false,
+         {"unswap STAGE", "keep BUILD/gx9.ini"}},
+        {"killed once swapped back by two renames, the recovery killed once it kept a save", true,
+         {"unswap STAGE", "keep BUILD/profile/4.dat"}},
+        {"the settings replaced in both builds", false, {}, true},
+        {"the settings replaced in both builds, two renames", true, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene sc;
+        const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause", stage = stage_of(sc);
+        Scene::make_build(src);
+        const std::string at = "swap " + stage;
+        const std::string old = c.two_renames ? sc.home + "/games/.tvrm.previous" : stage + "/build";
+        EnvChanges env = pausing({at}, gate);
+        if (c.two_renames) env["FW_TEST_NO_EXCHANGE"] = "1";
+        auto kill_env = [&](std::size_t i, EnvChanges e) {
+            const std::string point = std::regex_replace(c.kills[i], std::regex("STAGE"), stage);
+            e["FW_TEST_KILL_AT"] = std::regex_replace(point, std::regex("BUILD"), sc.build);
+            return e;
+        };
+        if (!c.kills.empty()) env = kill_env(0, env);
+        auto import = std::async(std::launch::async, [&] { return sc.import(src, env); }).share();
+        ASSERT_EQ(paused_at(gate, import), at);
+        ASSERT_EQ(slurp(old + "/build-id"), "old");
+        ASSERT_EQ(slurp(sc.build + "/build-id"), "new");
+        write_file(old + "/profile/slot/3.dat", "written into the old build");
+        if (c.both_settings) save_settings(old + "/gx9.ini", "volume 40, set in the old build");
+        write_file(sc.build + "/profile/4.dat", "written into the new build");
+        save_settings(sc.build + "/gx9.ini", "volume 70");
+        go_on(gate);
+        RunResult r = import.get();
+        for (std::size_t i = 1; i <= c.kills.size(); ++i) {
+            ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+            r = sc.import(src, i < c.kills.size() ? kill_env(i, {}) : EnvChanges{});
+        }
+        if (c.both_settings) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, report("copy", "The build could not be copied in.",
+                                    "Copying into " + sc.build + " failed (" + stage + "/build keeps saves that " +
+                                        sc.build + " does not hold as they are: " + stage + "/build/gx9.ini differs from " +
+                                        sc.build + "/gx9.ini).",
+                                    "Check the free space and permissions there, then import again."));
+            EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+            EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "volume 40, set in the old build");
+            EXPECT_EQ(slurp(stage + "/build/gx9.ini"), "volume 70");
+            EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written into the old build");
+            EXPECT_EQ(slurp(sc.build + "/profile/4.dat"), "written into the new build");
+            // Refused again while both versions are there; the player keeps the newer one.
+            EXPECT_EQ(sc.import(src).out, r.out);
+            EXPECT_EQ(slurp(stage + "/build/gx9.ini"), "volume 70");
+            fs::rename(stage + "/build/gx9.ini", sc.build + "/gx9.ini");
+            r = sc.import(src);
+        }
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(fixed(r.out), sc.success_report());
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+        EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written into the old build");
+        EXPECT_EQ(slurp(sc.build + "/profile/4.dat"), "written into the new build");
+        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+        EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
+        EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "volume 70");
+        EXPECT_EQ(slurp(sc.build + "/shader-prepared.id"), "shader-list 00ff\n");
+        EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+    }
+}
+
+// The game started by hand from the old build right after the import's last look (its working
+// folder is the old build, its saves folder named by its full path), while the swap takes long
+// (the import stands right after it): it writes its saves into games/tvrm/profile, where the new
+// build stands, until the import finds it in the old build and swaps back, and into the old build
+// from then on. The import is refused as the game runs, and every save the game wrote is in the
+// build folder; again and again, whichever way the builds are swapped.
+TEST(ImportBuild, AGameStartedByHandAtTheSwapLosesNoSave) {
+    for (int round = 1; round <= 3; ++round) {
+        for (const bool two_renames : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (two_renames ? ", two renames" : ", one step"));
+            LateSaveScene scene;
+            Scene& sc = scene.sc;
+            SavingGame& game = scene.game;
+            const std::string at = "swap " + scene.stage;
+            const std::string old = two_renames ? sc.home + "/games/.tvrm.previous" : scene.stage + "/build";
+            EnvChanges env = pausing({at}, scene.gate);
+            if (two_renames) env["FW_TEST_NO_EXCHANGE"] = "1";
+            const auto import = game.start([&] { return sc.import(scene.src, env); });
+            ASSERT_EQ(paused_at(scene.gate, import), at);
+            const auto play = game.start([&] {
+                return run_program(old + "/fernwick", {"--profile", sc.build + "/profile"}, sc.tmp / "user", {}, old);
+            });
+            ASSERT_TRUE(game.wrote(20));
+            go_on(scene.gate);
+            const RunResult r = import.get();
+            ASSERT_TRUE(game.wrote(game.written().size() + 20)) << "the game plays on";
+            game.SavingPlay::stop();
+            EXPECT_EQ(play.get().code, 0) << play.get().err;
+            expect_running_refusal(r, sc.build);
+            EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+            game.expect_every_save_kept();
+            EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+            EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+        }
+    }
+}
+
 // Another program (here a thread of the test: neither run from the build folder nor working in it)
 // that keeps replacing a save in the build's saves folder, written under another name and renamed
 // over it: each time the import carries the saves over, the save has changed again. The import
