@@ -512,6 +512,20 @@ TEST(ImportBuild, AGameQuitDuringTheImportsLastLookLosesNoSave) {
     }
 }
 
+// The import's result `r`: the build made elsewhere is installed with the player's earlier saves and
+// the files `kept` (path in the build folder -> content), and nothing is left beside the build folder.
+void expect_installed_keeping(const Scene& sc, const RunResult& r, const std::map<std::string, std::string>& kept) {
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(fixed(r.out), sc.success_report());
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
+    for (const auto& [rel, text] : kept) EXPECT_EQ(slurp(sc.build + "/" + rel), text) << rel;
+    EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+}
+
 // A save and the settings written into the old build late, by a program that has ended or that
 // works in the old build: after the carry-over (the import stands before its last look until the
 // test lets it go on), where they are carried over again; or right at the swap (the import stands
@@ -578,16 +592,7 @@ TEST(ImportBuild, WhatReachesTheOldBuildLateIsNotLost) {
             ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
             r = sc.import(src);
         }
-        EXPECT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_EQ(fixed(r.out), sc.success_report());
-        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
-        EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written late");
-        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
-        EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
-        EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "settings changed late");
-        EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
-        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
-        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+        expect_installed_keeping(sc, r, {{"profile/slot/3.dat", "written late"}, {"gx9.ini", "settings changed late"}});
     }
 }
 
@@ -675,18 +680,11 @@ TEST(ImportBuild, WhatIsWrittenIntoTheNewBuildBeforeTheSwapBackIsNotLost) {
             fs::rename(stage + "/build/gx9.ini", sc.build + "/gx9.ini");
             r = sc.import(src);
         }
-        EXPECT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_EQ(fixed(r.out), sc.success_report());
-        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
-        EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written into the old build");
-        EXPECT_EQ(slurp(sc.build + "/profile/4.dat"), "written into the new build");
-        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
-        EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
-        EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "volume 70");
-        EXPECT_EQ(slurp(sc.build + "/shader-prepared.id"), "shader-list 00ff\n");
-        EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
-        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+        expect_installed_keeping(sc, r,
+                                 {{"profile/slot/3.dat", "written into the old build"},
+                                  {"profile/4.dat", "written into the new build"},
+                                  {"gx9.ini", "volume 70"},
+                                  {"shader-prepared.id", "shader-list 00ff\n"}});
     }
 }
 
