@@ -617,11 +617,14 @@ TEST(ImportBuild, WhatIsWrittenIntoTheNewBuildBeforeTheSwapBackIsNotLost) {
         bool two_renames;
         std::vector<std::string> kills;  // the import killed at the first, its next start at the second, ...
         bool both_settings = false;      // the old build's settings replaced at the swap as well
+        bool status_first = false;       // the launcher looks at the game's state before importing again
     } cases[] = {
         {"swapped back", false, {}},
         {"swapped back by two renames", true, {}},
         {"killed once the old build was looked at after the swap", false, {"relook STAGE"}},
         {"killed once the old build set aside was looked at", true, {"relook STAGE"}},
+        {"killed once the old build set aside was looked at, a look at the game's state next", true,
+         {"relook STAGE"}, false, true},
         {"killed between the renames back", true, {"rename STAGE/build"}},
         {"killed once swapped back", false, {"unswap STAGE"}},
         {"killed once swapped back by two renames", true, {"unswap STAGE"}},
@@ -660,6 +663,13 @@ TEST(ImportBuild, WhatIsWrittenIntoTheNewBuildBeforeTheSwapBackIsNotLost) {
         RunResult r = import.get();
         for (std::size_t i = 1; i <= c.kills.size(); ++i) {
             ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+            if (i == c.kills.size() && c.status_first) {
+                // The state refresh puts what reached the old build set aside into the build folder.
+                EXPECT_EQ(sc.launcher({"--status"}).code, 0);
+                EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+                EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written into the old build");
+                EXPECT_EQ(slurp(sc.build + "/profile/4.dat"), "written into the new build");
+            }
             r = sc.import(src, i < c.kills.size() ? kill_env(i, {}) : EnvChanges{});
         }
         if (c.both_settings) {
