@@ -33,9 +33,10 @@
 // the old build first, where the old build's own entry of that name is unchanged since it was
 // carried over; where both builds changed the same entry, the import is refused ("copy", naming
 // both places) and both versions stay where they are. What the carry-over found is recorded in
-// the staging folder before the builds are first swapped, so that a later import (or, for a
-// set-aside old build, a state refresh) stopped or not, keeps the same way what an import that
-// was stopped left in the staging folder or set aside before it removes that.
+// the staging folder before the builds are first swapped: before the import removes the old build
+// once it is done, and before a later import (for an old build set aside, also a state refresh)
+// removes what a stopped import left in the staging folder or set aside, what was written into
+// that build since the carry-over is kept the same way.
 //
 // An entry of the old build (or of the build brought in) that cannot be looked at, read or
 // carried over (a folder that cannot be searched, a path longer than the system allows) stops the
