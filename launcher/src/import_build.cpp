@@ -1,8 +1,11 @@
 #include "launcher/src/import_build.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -39,6 +42,16 @@ constexpr int kCarryRounds = 5;
 
 const char* const kPlayerEntries[] = {"profile", "gx9.ini", "shader-prepared.id"};
 
+// The staging folder beside a build folder, named beside(dest, ".import"), holds the new build in
+// its folder kStagedBuild and, from before anything is copied until it is removed, the mark
+// kStagingMark. Beside a build folder that the player linked from the library, that name lies
+// among the player's own entries: the mark is how a later import tells its own leftover from them.
+constexpr char kStagedBuild[] = "build";
+constexpr char kStagingMark[] = "fernwick-import";
+constexpr char kStagingMarkText[] =
+    "Fernwick puts a new build together in this folder while it imports it, and removes the folder "
+    "when the import ends.\n";
+
 bool player_entry(const std::string& rel) {
     for (const char* name : kPlayerEntries)
         if (rel == name) return true;
@@ -56,10 +69,30 @@ std::string lower(std::string s) {
 
 enum class Visit { Skip, Enter, Stop };
 
+// A path as a sentence names it: one longer than a few hundred bytes keeps its start and its end.
+std::string shown(const std::string& path) {
+    constexpr std::size_t kHead = 100, kTail = 160;
+    if (path.size() <= kHead + kTail + 40) return path;
+    // Cut between characters, never inside one (UTF-8 continuation bytes are 10xxxxxx).
+    auto boundary = [&](std::size_t at) {
+        while (at > 0 && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80) --at;
+        return at;
+    };
+    return path.substr(0, boundary(kHead)) + "…" + path.substr(boundary(path.size() - kTail));
+}
+
+// Why the entry at `path` could not be looked at (the system's error number `error`).
+std::string unlooked(const std::string& path, int error) {
+    return "could not look at " + shown(path) + ": " + std::strerror(error);
+}
+
 // Visits every entry below `root` (not `root` itself), a folder before its contents, in the
 // order the folder lists them. `visit` (rel, path, own status) says whether to enter a folder,
-// leave it out, or stop (the walk then gives false with *err left to `visit`). False with *err
-// when a folder cannot be listed or lies deeper than kMaxDepth: the walk never stops silently.
+// leave it out, or stop (the walk then gives false with *err left to `visit`). An entry gone
+// since its folder was listed is passed over; any other entry is visited with its status. False
+// with *err when a folder cannot be listed, an entry's status cannot be had (no search permission
+// on its folder, a path too long), or a folder lies deeper than kMaxDepth: the walk never leaves
+// anything out silently.
 template <class F>
 bool walk(const fs::path& root, const F& visit, std::string* err, const std::string& rel = std::string(),
           int depth = 0) {
@@ -67,13 +100,18 @@ bool walk(const fs::path& root, const F& visit, std::string* err, const std::str
     std::error_code ec;
     fs::directory_iterator it(here, ec);
     if (ec) {
-        if (err) *err = "could not read " + here.string() + ": " + ec.message();
+        if (err) *err = "could not read " + shown(here.string()) + ": " + ec.message();
         return false;
     }
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::string child = rel.empty() ? name : rel + "/" + name;
         const import_fs::Stat st = import_fs::lstat_of(it->path().string());
+        if (!st.exists) {
+            if (st.error == ENOENT || st.error == ENOTDIR) continue;
+            if (err) *err = unlooked(it->path().string(), st.error);
+            return false;
+        }
         const Visit v = visit(child, it->path(), st);
         if (v == Visit::Stop) return false;
         if (v == Visit::Enter && st.dir) {
@@ -85,7 +123,7 @@ bool walk(const fs::path& root, const F& visit, std::string* err, const std::str
         }
     }
     if (ec) {
-        if (err) *err = "could not read " + here.string() + ": " + ec.message();
+        if (err) *err = "could not read " + shown(here.string()) + ": " + ec.message();
         return false;
     }
     return true;
@@ -108,13 +146,17 @@ bool make_folder(const std::string& path, unsigned mode, std::string* err) {
 // kind alone (a folder of both builds is `entered`: its entries were carried one by one). Looked
 // at again later, the old build tells from these whether anything of the player's there changed
 // since it was carried over: a save written, replaced, added or removed.
+//
+// The new build's second name of a carried entry is kept as well (`made_ino`, `made_mtime_ns`, as
+// it was once made): a hard link shares the old entry's inode and times, a copy (on a file system
+// without hard links) has its own. An entry of either build that is still one of the two has not
+// been written since it was carried.
 struct Seen {
     char kind = 'o';       // 'd' folder, 'f' regular file, 'l' link, 'o' anything else
     bool carried = false;  // carried over, itself or as part of a folder
     bool entered = false;  // a folder that both builds have
-    std::uint64_t size = 0, ino = 0;
-    std::int64_t mtime_ns = 0;
-    bool operator==(const Seen&) const = default;
+    std::uint64_t size = 0, ino = 0, made_ino = 0;
+    std::int64_t mtime_ns = 0, made_mtime_ns = 0;
 };
 using Carried = std::map<std::string, Seen>;
 
@@ -131,10 +173,28 @@ Seen seen_as(const import_fs::Stat& e, bool carried, bool entered) {
     return s;
 }
 
-// Whether the entry at `path` is no longer the one whose status was `was`.
+// Whether `e` is still what the carry-over found (`was`): of the same kind, and when it was carried,
+// the old entry or its second name in the new build with the same size and content time.
+bool as_seen(const import_fs::Stat& e, const Seen& was) {
+    const Seen now = seen_as(e, was.carried, was.entered);
+    if (now.kind != was.kind || now.entered != was.entered || now.size != was.size) return false;
+    return !was.carried || (now.ino == was.ino && now.mtime_ns == was.mtime_ns) ||
+           (now.ino == was.made_ino && now.mtime_ns == was.made_mtime_ns);
+}
+
+// Notes in `s` the status of `made`, the new build's second name of the entry `s` describes.
+void note_made(Seen* s, const std::string& made) {
+    const import_fs::Stat m = import_fs::lstat_of(made);
+    s->made_ino = m.ino;
+    s->made_mtime_ns = m.mtime_ns;
+}
+
+// Whether the entry at `path` is no longer the one whose status was `was` (one that cannot be
+// looked at now is not taken for gone).
 bool gone(const std::string& path, const import_fs::Stat& was) {
     const import_fs::Stat now = import_fs::lstat_of(path);
-    return !now.exists || now.ino != was.ino || now.dev != was.dev;
+    if (!now.exists) return now.error == ENOENT || now.error == ENOTDIR;
+    return now.ino != was.ino || now.dev != was.dev;
 }
 
 // A second name at `to` for everything at `from` (folders made anew, files hard-linked or copied,
@@ -143,6 +203,10 @@ bool gone(const std::string& path, const import_fs::Stat& was) {
 bool link_tree(const std::string& from, const std::string& to, const std::string& rel_from, Carried* seen,
                std::string* err) {
     const import_fs::Stat st = import_fs::lstat_of(from);
+    if (!st.exists && st.error != ENOENT && st.error != ENOTDIR) {
+        if (err) *err = unlooked(from, st.error);
+        return false;
+    }
     if (st.regular) return import_fs::link_or_copy(from, to, err);
     if (st.link) return import_fs::copy_link(from, to, err);
     if (!st.dir) return true;
@@ -151,12 +215,14 @@ bool link_tree(const std::string& from, const std::string& to, const std::string
     bool ok = walk(
         from,
         [&](const std::string& rel, const fs::path& path, const import_fs::Stat& e) {
-            (*seen)[rel_from + "/" + rel] = seen_as(e, true, false);
+            Seen& s = (*seen)[rel_from + "/" + rel];
+            s = seen_as(e, true, false);
             const std::string q = to + "/" + rel;
             if (e.dir) return make_folder(q, e.mode, &why) ? Visit::Enter : Visit::Stop;
             bool ok = true;
             if (e.regular) ok = import_fs::link_or_copy(path.string(), q, &why);
             if (e.link) ok = import_fs::copy_link(path.string(), q, &why);
+            if (ok) note_made(&s, q);
             // A file gone since the folder was listed (a save replaced through a rename), or put
             // there anew since, is left out: the old build is then no longer as it was seen, which
             // the look before the swap finds.
@@ -212,6 +278,7 @@ bool carry_over(const std::string& old, const std::string& stage, Carried* seen,
                 }
                 return Visit::Skip;
             }
+            note_made(&(*seen)[rel], q);
             test_stop_point("carry", q);
             return Visit::Skip;
         },
@@ -221,7 +288,7 @@ bool carry_over(const std::string& old, const std::string& stage, Carried* seen,
 }
 
 // Takes out of the new build `stage` what carry_over carried into it (`made`), for carrying it
-// over again.
+// over again. What was written into it since must be kept elsewhere first (keep_staged).
 bool uncarry(const std::string& stage, const std::vector<std::string>& made, std::string* err) {
     for (const std::string& rel : made) {
         std::error_code ec;
@@ -247,7 +314,7 @@ Since changed_since(const std::string& old, const Carried& seen, std::string* wh
         [&](const std::string& rel, const fs::path&, const import_fs::Stat& e) {
             if (rel == kUnfinishedBuild) return Visit::Skip;
             const auto it = seen.find(rel);
-            if (it == seen.end() || !(seen_as(e, it->second.carried, it->second.entered) == it->second)) {
+            if (it == seen.end() || !as_seen(e, it->second)) {
                 *what = rel;
                 return Visit::Stop;
             }
@@ -294,37 +361,190 @@ std::string beside(const std::string& dest, const char* ending) {
 // folder elsewhere, whose neighbours are the player's and are never taken for a set-aside build.
 std::string set_aside_place(const std::string& folder) { return beside(folder, ".previous"); }
 
-// Moves the entry `from` to `to` when `to` is missing; merges two folders entry by entry. False
-// when `from` keeps something that `to` does not hold as it is (a file with other content, an
-// entry of another kind) or could not be moved; the first such entry goes to *why.
-bool move_missing(const std::string& from, const std::string& to, std::string* why, int depth = 0) {
-    const import_fs::Stat f = import_fs::lstat_of(from), t = import_fs::lstat_of(to);
+// Keeps in the build `to` what was written into the build `from` since the carry-over found the
+// player's entries as `seen` (both builds hold them then: the old one the entries, the new one
+// their second names). The player's entries are the top-level `profile`, `gx9.ini` and
+// `shader-prepared.id` with everything in them, and whatever else was carried. One of `from`
+// that is no longer as it was carried (written, replaced, added) is moved into `to` where `to`
+// lacks it or still has it as it was carried; one that `to` holds as the same file or with the
+// same bytes is left. Where both builds changed the same entry, neither is thrown away: false,
+// with the first such entry in *why (as "FROM-PATH differs from TO-PATH"); what else could be
+// kept is moved all the same. Without `seen` (an old build set aside by a launcher that kept no
+// record) only the saves folder `profile` and the settings `gx9.ini` count, each as written, and
+// settings that `to` has are taken for the later ones. The tests stop it after each entry it moves
+// through test_stop_point ("keep" and the entry's place in `to`).
+bool keep_written(const std::string& from, const std::string& to, const Carried* seen, std::string* why) {
+    bool whole = true;
     auto keep = [&](const std::string& reason) {
         if (why->empty()) *why = reason;
+        whole = false;
+        return Visit::Skip;
+    };
+    auto find = [&](const std::string& rel) -> const Seen* {
+        if (!seen) return nullptr;
+        const auto it = seen->find(rel);
+        return it == seen->end() ? nullptr : &it->second;
+    };
+    auto move = [&](const std::string& path, const std::string& q) {
+        std::error_code ec;
+        fs::create_directories(fs::path(q).parent_path(), ec);
+        fs::rename(path, q, ec);
+        if (ec) return keep(path + " could not be moved to " + q + ": " + ec.message());
+        test_stop_point("keep", q);
+        return Visit::Skip;
+    };
+    std::string stop;
+    const bool walked = walk(
+        from,
+        [&](const std::string& rel, const fs::path& p, const import_fs::Stat& f) {
+            const Seen* s = find(rel);
+            const std::size_t slash = rel.rfind('/');
+            const Seen* parent = slash == std::string::npos ? nullptr : find(rel.substr(0, slash));
+            const bool carried = s && s->carried;
+            const std::string top = rel.substr(0, rel.find('/'));
+            const bool players = seen ? player_entry(top) || carried || (parent && parent->carried)
+                                      : top == "profile" || rel == "gx9.ini";
+            if (!players) return f.dir && s && s->entered ? Visit::Enter : Visit::Skip;
+            const std::string path = p.string(), q = to + "/" + rel;
+            const import_fs::Stat t = import_fs::lstat_of(q);
+            if (!t.exists && t.error != ENOENT) return keep(path + " differs from " + q);
+            if (t.exists && ((t.dev == f.dev && t.ino == f.ino) || (!seen && rel == "gx9.ini"))) return Visit::Skip;
+            const bool unchanged_there = t.exists && carried && as_seen(t, *s);
+            if (f.dir) {
+                if (t.dir || (!t.exists && carried)) return Visit::Enter;
+                if (!t.exists) return move(path, q);
+                if (!unchanged_there) return keep(path + " differs from " + q);
+                std::error_code ec;
+                fs::remove(q, ec);
+                return move(path, q);
+            }
+            if (carried && as_seen(f, *s)) return Visit::Skip;
+            if (!t.exists || (unchanged_there && !t.dir)) return move(path, q);
+            if (f.regular && t.regular && same_bytes(path, q)) return Visit::Skip;
+            if (f.link && t.link) {
+                std::error_code e1, e2;
+                if (fs::read_symlink(path, e1) == fs::read_symlink(q, e2) && !e1 && !e2) return Visit::Skip;
+            }
+            return keep(path + " differs from " + q);
+        },
+        &stop);
+    if (!walked && why->empty()) *why = stop;
+    return walked && whole;
+}
+
+// The record of what the carry-over found (Carried), kept in the staging folder beside the new
+// build from before the builds are first swapped until nothing is left in the staging folder that
+// may have been written since: a start after a stop finds there what to keep (keep_written). One
+// line per entry: kind, carried, entered, size, inode, content time, the second name's inode and
+// content time, and the entry's path with the bytes up to the blank, "%" and DEL as %XX.
+constexpr char kCarriedRecord[] = "carried";
+constexpr char kRecordHead[] = "fernwick carried 1\n";
+// A record larger than this is not read (about 80 bytes an entry: some 3 million saves).
+constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 28;
+
+bool write_record(const std::string& stage, const Carried& seen, std::string* err) {
+    std::string text = kRecordHead;
+    char line[160];
+    for (const auto& [rel, e] : seen) {
+        std::snprintf(line, sizeof line, "%c %d %d %llu %llu %lld %llu %lld ", e.kind, e.carried ? 1 : 0,
+                      e.entered ? 1 : 0, static_cast<unsigned long long>(e.size),
+                      static_cast<unsigned long long>(e.ino), static_cast<long long>(e.mtime_ns),
+                      static_cast<unsigned long long>(e.made_ino), static_cast<long long>(e.made_mtime_ns));
+        text += line;
+        for (const unsigned char c : rel) {
+            if (c <= ' ' || c == '%' || c == 0x7f) {
+                std::snprintf(line, sizeof line, "%%%02X", c);
+                text += line;
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+        text += '\n';
+    }
+    std::string sys;
+    if (write_file_safely(stage + "/" + kCarriedRecord, text, &sys) == WriteFailure::None) return true;
+    *err = stage + "/" + kCarriedRecord + ": " + sys;
+    return false;
+}
+
+// Reads the record of the staging folder `stage` into *seen; *found false when there is none.
+// False with *err when it is there but cannot be read or is not a record.
+bool read_record(const std::string& stage, Carried* seen, bool* found, std::string* err) {
+    const std::string path = stage + "/" + kCarriedRecord;
+    *found = false;
+    const import_fs::Stat st = import_fs::lstat_of(path);
+    if (!st.exists && st.error == ENOENT) return true;
+    std::string text;
+    auto bad = [&](const std::string& why) {
+        *err = path + " could not be read (" + why + "); it tells what in " + stage +
+               " was written since the import began";
         return false;
     };
-    if (!t.exists) {
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        return !ec || keep(from + ": " + ec.message());
+    if (!st.regular || !import_fs::read_small_file(path, kMaxRecordBytes, &text)) return bad("not a readable file");
+    if (text.rfind(kRecordHead, 0) != 0) return bad("not a record");
+    std::size_t at = std::strlen(kRecordHead);
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) return bad("cut short");
+        const std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        std::size_t pos = 0;
+        auto field = [&]() {
+            const std::size_t blank = line.find(' ', pos);
+            const std::string_view f = line.substr(pos, blank == std::string_view::npos ? line.size() - pos : blank - pos);
+            pos = blank == std::string_view::npos ? line.size() : blank + 1;
+            return f;
+        };
+        auto number = [&](auto* out) {
+            const std::string_view f = field();
+            return !f.empty() && std::from_chars(f.data(), f.data() + f.size(), *out).ec == std::errc();
+        };
+        Seen e;
+        const std::string_view kind = field();
+        int carried = 0, entered = 0;
+        if (kind.size() != 1 || std::string_view("dflo").find(kind[0]) == std::string_view::npos ||
+            !number(&carried) || !number(&entered) || !number(&e.size) || !number(&e.ino) || !number(&e.mtime_ns) ||
+            !number(&e.made_ino) || !number(&e.made_mtime_ns))
+            return bad("a line is not a record's");
+        e.kind = kind[0];
+        e.carried = carried != 0;
+        e.entered = entered != 0;
+        std::string rel;
+        for (std::size_t i = pos; i < line.size(); ++i) {
+            if (line[i] != '%') {
+                rel += line[i];
+                continue;
+            }
+            unsigned byte = 0;
+            if (i + 2 >= line.size() ||
+                std::from_chars(line.data() + i + 1, line.data() + i + 3, byte, 16).ec != std::errc())
+                return bad("a line is not a record's");
+            rel += static_cast<char>(byte);
+            i += 2;
+        }
+        if (rel.empty()) return bad("a line is not a record's");
+        (*seen)[rel] = e;
     }
-    if (f.regular && t.regular)
-        return (f.dev == t.dev && f.ino == t.ino) || same_bytes(from, to) ||
-               keep(from + " differs from " + to);
-    if (f.link && t.link) {
-        std::error_code e1, e2;
-        return fs::read_symlink(from, e1) == fs::read_symlink(to, e2) || keep(from + " differs from " + to);
-    }
-    if (!f.dir || !t.dir) return keep(from + " differs from " + to);
-    if (depth >= kMaxDepth) return keep("folders are nested more than " + std::to_string(kMaxDepth) + " deep at " + from);
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    if (ec) return keep("could not read " + from + ": " + ec.message());
-    bool whole = true;
-    for (const std::string& name : names)
-        whole = move_missing(from + "/" + name, to + "/" + name, why, depth + 1) && whole;
+    *found = true;
+    return true;
+}
+
+// Keeps in the build folder `dest` what was written since the carry-over into the build that lies
+// in the staging folder `stage` (the new build, swapped back out of the build folder, or the old
+// one, swapped out of it by an import that stopped), as the record there tells; a staging folder
+// without a record, or without a build, holds nothing written since. False with *err saying where
+// each version lies when both changed the same entry; the staging folder must then stay.
+bool keep_staged(const std::string& stage, const std::string& dest, std::string* err) {
+    const std::string staged = stage + "/" + kStagedBuild;
+    if (!import_fs::lstat_of(staged).dir) return true;
+    Carried seen;
+    bool found = false;
+    if (!read_record(stage, &seen, &found, err)) return false;
+    if (!found) return true;
+    std::string why;
+    const bool whole = keep_written(staged, dest, &seen, &why);
+    import_fs::sync_file_system(dest);
+    if (!whole) *err = staged + " keeps saves that " + dest + " does not hold as they are: " + why;
     return whole;
 }
 
@@ -536,27 +756,47 @@ bool survey(const std::string& src, std::int64_t* total, std::string* link, std:
         err);
 }
 
-// The staging folder beside a build folder, named beside(dest, ".import"), holds the new build in
-// its folder kStagedBuild and, from before anything is copied until it is removed, the mark
-// kStagingMark. Beside a build folder that the player linked from the library, that name lies
-// among the player's own entries: the mark is how a later import tells its own leftover from them.
-constexpr char kStagedBuild[] = "build";
-constexpr char kStagingMark[] = "fernwick-import";
-constexpr char kStagingMarkText[] =
-    "Fernwick puts a new build together in this folder while it imports it, and removes the folder "
-    "when the import ends.\n";
+// Removes the old build `spare` that an import set aside once what was written into it since the
+// carry-over is kept in the build folder `dest` (keep_written, as the record in the staging folder
+// beside `dest` tells; without a record, every save and setting it holds). One that keeps a save
+// that `dest` does not hold as it is stays: false, with why in *err.
+bool remove_set_aside_build(const std::string& spare, const std::string& dest, std::string* err) {
+    Carried seen;
+    bool found = false;
+    std::string why;
+    bool whole = import_fs::lstat_of(dest).dir;
+    if (!whole) why = dest + " is not a folder";
+    if (whole && !read_record(beside(dest, ".import"), &seen, &found, &why)) whole = false;
+    if (whole) whole = keep_written(spare, dest, found ? &seen : nullptr, &why);
+    import_fs::sync_file_system(dest);
+    if (!whole) {
+        if (err) *err = spare + " keeps saves that " + dest + " does not hold as they are: " + why;
+        return false;
+    }
+    std::error_code ec;
+    fs::remove_all(spare, ec);
+    return true;
+}
 
-// Removes the staging folder `stage` that an import made (or nothing, when it is missing): every
-// entry but the mark, then the mark, then the folder, so that a stop at any point leaves a folder
-// that is marked still, or empty. The tests stop it after each step through test_stop_point
-// ("remove" and what was removed).
-bool remove_stage(const std::string& stage, std::string* err) {
+// Removes the staging folder `stage` that an import made (or nothing, when it is missing), once
+// what was written since the carry-over into the build there is kept in the build folder `dest`
+// (keep_staged; when it cannot be, the folder stays and *err says why): the build first, then every
+// other entry but the mark, then the mark, then the folder, so that a stop at any point leaves a
+// folder that is marked still, or empty, and no build without its record. The tests stop it after
+// each step through test_stop_point ("remove" and what was removed).
+bool remove_stage(const std::string& stage, const std::string& dest, std::string* err) {
     if (!import_fs::lstat_of(stage).exists) return true;
-    const std::string mark = stage + "/" + kStagingMark;
+    std::string why;
+    if (!keep_staged(stage, dest, &why)) {
+        if (err) *err = why;
+        return false;
+    }
+    const std::string mark = stage + "/" + kStagingMark, staged = stage + "/" + kStagedBuild;
     std::error_code ec;
     std::vector<std::string> entries;
     for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename() != kStagingMark) entries.push_back(it->path().string());
+    std::stable_partition(entries.begin(), entries.end(), [&](const std::string& e) { return e == staged; });
     for (const std::string& entry : entries) {
         if (!ec) fs::remove_all(entry, ec);
         if (!ec) test_stop_point("remove", entry);
@@ -576,8 +816,11 @@ bool remove_stage(const std::string& stage, std::string* err) {
 // before it marked its folder, or after it removed the mark). Anything else there is not the
 // launcher's and stays: false with *in_the_way set. In the library's own games folder
 // (`in_library`) the name is the launcher's alone, and whatever is there goes, also an unmarked
-// staging folder of a launcher from before the mark.
-bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, std::string* err) {
+// staging folder of a launcher from before the mark. Either way, what was written since the
+// carry-over into a build there is first kept in the build folder `dest` (keep_staged), and the
+// folder stays when it cannot be.
+bool clear_stage(const std::string& stage, const std::string& dest, bool in_library, bool* in_the_way,
+                 std::string* err) {
     const import_fs::Stat st = import_fs::lstat_of(stage);
     if (!st.exists) return true;
     std::error_code ec;
@@ -587,8 +830,9 @@ bool clear_stage(const std::string& stage, bool in_library, bool* in_the_way, st
             *in_the_way = true;
             return false;
         }
-        return remove_stage(stage, err);
+        return remove_stage(stage, dest, err);
     }
+    if (st.dir && !keep_staged(stage, dest, err)) return false;
     fs::remove_all(stage, ec);
     if (ec) {
         *err = stage + " could not be removed: " + ec.message();
@@ -641,11 +885,13 @@ bool swap_back(const std::string& staged, const std::string& dest, const std::st
 // times, the import gives up and *changing names it. Once the builds are swapped, the old build
 // (in the staging folder, or set aside at `spare`) is looked at once more: when something reached
 // it since the last look or a program works there, the builds are swapped back (swap_back) and it
-// goes round again.
+// goes round again, once what was written into the new build while it stood in the build folder
+// is kept in the old one (keep_staged; where both builds changed one entry, false with the
+// staging folder kept and *err naming both places).
 // The tests stop it once the staging folder is made, marked, and filled, before each last look,
-// before it carries over again, once the builds are swapped and once they are swapped back,
-// through test_stop_point ("make" with the folder or the mark, "copy", "look", "recarry", "swap"
-// and "unswap" with the staging folder).
+// before it carries over again, once the builds are swapped, once the old build has been looked
+// at after that, and once they are swapped back, through test_stop_point ("make" with the folder
+// or the mark, "copy", "look", "recarry", "swap", "relook" and "unswap" with the staging folder).
 bool install(const std::string& src, const std::string& dest, const std::string& spare, bool in_library,
              std::atomic<std::int64_t>* bytes_done, std::atomic<std::int64_t>* bytes_total, bool* in_the_way,
              std::string* running, std::string* changing, std::string* err) {
@@ -654,10 +900,11 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     std::error_code ec;
     fs::create_directories(fs::path(dest).parent_path(), ec);
 
-    // A half-made new build that an interrupted earlier import left goes: what it holds of the
-    // player's are second names (or copies) of the files of the build folder, where a set-aside
-    // old build is back by now (restore_set_aside_build).
-    if (!clear_stage(stage, in_library, in_the_way, err)) return false;
+    // What an interrupted earlier import left in the staging folder goes, once what was written
+    // into the build there since its carry-over is kept in the build folder (where a set-aside old
+    // build is back by now, restore_set_aside_build); the rest of the player's entries there are
+    // second names (or copies) of those of the build folder.
+    if (!clear_stage(stage, dest, in_library, in_the_way, err)) return false;
 
     const import_fs::Stat old = import_fs::lstat_of(dest);
     if (old.exists && !old.dir) {
@@ -666,7 +913,7 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     }
     auto give_up = [&](const std::string& why) {
         *err = why;
-        remove_stage(stage, nullptr);
+        remove_stage(stage, dest, nullptr);
         return false;
     };
 
@@ -686,6 +933,7 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     Carried seen;
     std::vector<std::string> made;
     if (old.exists && !carry_over(dest, staged, &seen, &made, err)) return give_up(*err);
+    if (old.exists && !write_record(stage, seen, err)) return give_up(*err);
     import_fs::add_owner_exec(staged + "/" + kGameProgram);
     import_fs::add_owner_exec(staged + "/" + kTranslatorProgram);
     import_fs::sync_file_system(stage);
@@ -694,7 +942,7 @@ bool install(const std::string& src, const std::string& dest, const std::string&
     if (!old.exists) {
         fs::rename(staged, dest, ec);
         if (ec) return give_up(ec.message());
-        remove_stage(stage, nullptr);
+        remove_stage(stage, dest, nullptr);
         return true;
     }
     for (int round = 1;; ++round) {
@@ -714,12 +962,18 @@ bool install(const std::string& src, const std::string& dest, const std::string&
             const std::string aside = used_spare ? spare : staged;
             const bool runs = something_runs_from(aside, &who);
             const Since after = runs ? Since::Changed : changed_since(aside, seen, &what);
+            test_stop_point("relook", stage);
             if (after == Since::Same) {
-                if (used_spare) fs::remove_all(spare, ec);
+                if (used_spare) remove_set_aside_build(spare, dest, nullptr);
                 break;
             }
             if (!swap_back(staged, dest, spare, used_spare, err)) return false;
             test_stop_point("unswap", stage);
+            // The new build stood in the build folder for a moment, where the game, a sync tool or
+            // the player may have written into it by path: that goes into the old build before
+            // anything is taken out of the new one. Where both changed one entry, the staging
+            // folder stays with its version.
+            if (!keep_staged(stage, dest, err)) return false;
             if (after == Since::Unreadable) return give_up(what);
         }
         if (round >= kCarryRounds) {
@@ -731,13 +985,16 @@ bool install(const std::string& src, const std::string& dest, const std::string&
             return give_up(what + " keeps changing");
         }
         seen.clear();
+        fs::remove(stage + "/" + kCarriedRecord, ec);
+        if (ec) return give_up(stage + "/" + kCarriedRecord + ": " + ec.message());
         if (!uncarry(staged, made, err)) return give_up(*err);
         made.clear();
         test_stop_point("recarry", stage);
         if (!carry_over(dest, staged, &seen, &made, err)) return give_up(*err);
+        if (!write_record(stage, seen, err)) return give_up(*err);
         import_fs::sync_file_system(stage);
     }
-    remove_stage(stage, nullptr);
+    remove_stage(stage, dest, nullptr);
     return true;
 }
 
@@ -766,20 +1023,7 @@ bool restore_set_aside_build(const std::string& folder, std::string* err) {
         sync_folder(fs::path(dest).parent_path().string());
         return true;
     }
-    std::string why;
-    bool whole = now.dir;
-    if (!whole) why = dest + " is not a folder";
-    if (whole && import_fs::lstat_of(spare + "/profile").exists)
-        whole = move_missing(spare + "/profile", dest + "/profile", &why);
-    if (now.dir && import_fs::lstat_of(spare + "/gx9.ini").regular && !import_fs::lstat_of(dest + "/gx9.ini").exists)
-        fs::rename(spare + "/gx9.ini", dest + "/gx9.ini", ec);
-    if (now.dir) import_fs::sync_file_system(dest);
-    if (!whole) {
-        if (err) *err = spare + " keeps saves that " + dest + " does not hold as they are: " + why;
-        return false;
-    }
-    fs::remove_all(spare, ec);
-    return true;
+    return remove_set_aside_build(spare, dest, err);
 }
 
 void restore_set_aside_build_if_free(const std::string& home, const std::string& game) {

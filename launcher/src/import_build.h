@@ -28,7 +28,20 @@
 // again and looked at again; when they have changed each of a few times, the import is refused
 // ("changing", naming the first entry that changed) and changes nothing. Right after the swap the
 // old build is looked at once more: when something reached it in that moment, or a program works
-// in it, the builds are swapped back and it goes round again.
+// in it, the builds are swapped back and it goes round again. What was written into the new build
+// while it stood in the build folder (by the game, a sync tool or the player, by path) goes into
+// the old build first, where the old build's own entry of that name is unchanged since it was
+// carried over; where both builds changed the same entry, the import is refused ("copy", naming
+// both places) and both versions stay where they are. What the carry-over found is recorded in
+// the staging folder before the builds are first swapped: before the import removes the old build
+// once it is done, and before a later import (for an old build set aside, also a state refresh)
+// removes what a stopped import left in the staging folder or set aside, what was written into
+// that build since the carry-over is kept the same way.
+//
+// An entry of the old build (or of the build brought in) that cannot be looked at, read or
+// carried over (a folder that cannot be searched, a path longer than the system allows) stops the
+// import ("copy", naming it) with nothing changed; only an entry gone since its folder was listed
+// is passed over.
 #pragma once
 
 #include <atomic>
@@ -68,10 +81,12 @@ ImportOutcome import_build(const std::string& home, const Game& g, const std::st
 // both). restore_set_aside_build puts it back before anything else works on the game, and looks
 // for it nowhere else: nothing beside a linked build folder is touched. It is renamed into place
 // when the build folder of `folder` (<home>/games/ID, or where a link of that name points, also
-// when nothing is there now) is missing; otherwise what the build folder
-// lacks of its saves folder `profile` (file by file) and its settings `gx9.ini` are moved over,
-// and it is removed once the build folder holds every save it held. A set-aside build holding a
-// save that the build folder holds with other content is never removed: false, with why in *err.
+// when nothing is there now) is missing; otherwise what was written into it since the import
+// carried the player's entries over (as the record in the staging folder tells; without one, every
+// save of its `profile`, and its `gx9.ini` where the build folder has none) is moved into the build
+// folder where that lacks it or holds it unchanged since, and it is removed once nothing of it is
+// left unkept. A set-aside build holding a save that the build folder holds with other content is
+// never removed: false, with why in *err.
 // To be called with the game's lock held.
 bool restore_set_aside_build(const std::string& folder, std::string* err);
 // The same for a caller that does not hold the game's lock (the state refresh): only when a
@@ -123,9 +138,11 @@ std::string import_report_json(const std::string& game, const ImportOutcome& o);
 // File-system steps of the import that judge entries by their own status (import_build_posix.cpp).
 namespace import_fs {
 
-// One entry's own status (links not followed).
+// One entry's own status (links not followed). When it cannot be had, `exists` is false and `error`
+// holds the system's error number (ENOENT when nothing is there).
 struct Stat {
     bool exists = false;
+    int error = 0;
     bool dir = false, regular = false, link = false;
     std::uint64_t size = 0;
     std::uint64_t dev = 0, ino = 0, nlink = 0;

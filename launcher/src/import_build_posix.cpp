@@ -55,7 +55,10 @@ struct Fd {
 Stat lstat_of(const std::string& path) {
     Stat s;
     struct stat st{};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return s;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
+        s.error = path.empty() ? ENOENT : errno;
+        return s;
+    }
     s.exists = true;
     s.dir = S_ISDIR(st.st_mode);
     s.regular = S_ISREG(st.st_mode);

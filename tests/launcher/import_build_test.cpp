@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -511,6 +512,20 @@ TEST(ImportBuild, AGameQuitDuringTheImportsLastLookLosesNoSave) {
     }
 }
 
+// The import's result `r`: the build made elsewhere is installed with the player's earlier saves and
+// the files `kept` (path in the build folder -> content), and nothing is left beside the build folder.
+void expect_installed_keeping(const Scene& sc, const RunResult& r, const std::map<std::string, std::string>& kept) {
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(fixed(r.out), sc.success_report());
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+    EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
+    for (const auto& [rel, text] : kept) EXPECT_EQ(slurp(sc.build + "/" + rel), text) << rel;
+    EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+}
+
 // A save and the settings written into the old build late, by a program that has ended or that
 // works in the old build: after the carry-over (the import stands before its last look until the
 // test lets it go on), where they are carried over again; or right at the swap (the import stands
@@ -577,16 +592,146 @@ TEST(ImportBuild, WhatReachesTheOldBuildLateIsNotLost) {
             ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
             r = sc.import(src);
         }
-        EXPECT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_EQ(fixed(r.out), sc.success_report());
-        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
-        EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written late");
-        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
-        EXPECT_EQ(slurp(sc.build + "/profile/slot/2.dat"), "second save");
-        EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "settings changed late");
-        EXPECT_FALSE(fs::exists(sc.build + "/profile/foreign.sav"));
-        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
-        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+        expect_installed_keeping(sc, r, {{"profile/slot/3.dat", "written late"}, {"gx9.ini", "settings changed late"}});
+    }
+}
+
+// Replaces the settings file `ini` whole, as the game saves it (written under another name, then
+// renamed over it).
+void save_settings(const std::string& ini, const std::string& text) {
+    write_file(ini + ".new", text);
+    fs::rename(ini + ".new", ini);
+}
+
+// While the import stands right after the swap, a save reaches the old build where it lies now,
+// and a save and the settings (volume 70) are written into games/tvrm by path, where the new build
+// stands: the old build changed, so the builds are swapped back. Whether the builds are swapped in
+// one step or by two renames, and whether the import, or the next start's recovery too, is killed
+// at any of its steps from then on, every save and the last settings are in the build folder once
+// an import has installed the build. When the old build's settings were also replaced in that
+// moment, neither version is thrown away: the import is refused, naming where each lies, and once
+// the player has kept the one they want the next import installs the build.
+TEST(ImportBuild, WhatIsWrittenIntoTheNewBuildBeforeTheSwapBackIsNotLost) {
+    const struct {
+        const char* name;
+        bool two_renames;
+        std::vector<std::string> kills;  // the import killed at the first, its next start at the second, ...
+        bool both_settings = false;      // the old build's settings replaced at the swap as well
+        bool status_first = false;       // the launcher looks at the game's state before importing again
+    } cases[] = {
+        {"swapped back", false, {}},
+        {"swapped back by two renames", true, {}},
+        {"killed once the old build was looked at after the swap", false, {"relook STAGE"}},
+        {"killed once the old build set aside was looked at", true, {"relook STAGE"}},
+        {"killed once the old build set aside was looked at, a look at the game's state next", true,
+         {"relook STAGE"}, false, true},
+        {"killed between the renames back", true, {"rename STAGE/build"}},
+        {"killed once swapped back", false, {"unswap STAGE"}},
+        {"killed once swapped back by two renames", true, {"unswap STAGE"}},
+        {"killed once the settings were kept", false, {"keep BUILD/gx9.ini"}},
+        {"killed once swapped back, the recovery killed once it kept the settings", false,
+         {"unswap STAGE", "keep BUILD/gx9.ini"}},
+        {"killed once swapped back by two renames, the recovery killed once it kept a save", true,
+         {"unswap STAGE", "keep BUILD/profile/4.dat"}},
+        {"the settings replaced in both builds", false, {}, true},
+        {"the settings replaced in both builds, two renames", true, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene sc;
+        const std::string src = sc.tmp / "stick/tvrm-build", gate = sc.tmp / "pause", stage = stage_of(sc);
+        Scene::make_build(src);
+        const std::string at = "swap " + stage;
+        const std::string old = c.two_renames ? sc.home + "/games/.tvrm.previous" : stage + "/build";
+        EnvChanges env = pausing({at}, gate);
+        if (c.two_renames) env["FW_TEST_NO_EXCHANGE"] = "1";
+        auto kill_env = [&](std::size_t i, EnvChanges e) {
+            const std::string point = std::regex_replace(c.kills[i], std::regex("STAGE"), stage);
+            e["FW_TEST_KILL_AT"] = std::regex_replace(point, std::regex("BUILD"), sc.build);
+            return e;
+        };
+        if (!c.kills.empty()) env = kill_env(0, env);
+        auto import = std::async(std::launch::async, [&] { return sc.import(src, env); }).share();
+        ASSERT_EQ(paused_at(gate, import), at);
+        ASSERT_EQ(slurp(old + "/build-id"), "old");
+        ASSERT_EQ(slurp(sc.build + "/build-id"), "new");
+        write_file(old + "/profile/slot/3.dat", "written into the old build");
+        if (c.both_settings) save_settings(old + "/gx9.ini", "volume 40, set in the old build");
+        write_file(sc.build + "/profile/4.dat", "written into the new build");
+        save_settings(sc.build + "/gx9.ini", "volume 70");
+        go_on(gate);
+        RunResult r = import.get();
+        for (std::size_t i = 1; i <= c.kills.size(); ++i) {
+            ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+            if (i == c.kills.size() && c.status_first) {
+                // The state refresh puts what reached the old build set aside into the build folder.
+                EXPECT_EQ(sc.launcher({"--status"}).code, 0);
+                EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+                EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written into the old build");
+                EXPECT_EQ(slurp(sc.build + "/profile/4.dat"), "written into the new build");
+            }
+            r = sc.import(src, i < c.kills.size() ? kill_env(i, {}) : EnvChanges{});
+        }
+        if (c.both_settings) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, report("copy", "The build could not be copied in.",
+                                    "Copying into " + sc.build + " failed (" + stage + "/build keeps saves that " +
+                                        sc.build + " does not hold as they are: " + stage + "/build/gx9.ini differs from " +
+                                        sc.build + "/gx9.ini).",
+                                    "Check the free space and permissions there, then import again."));
+            EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+            EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "volume 40, set in the old build");
+            EXPECT_EQ(slurp(stage + "/build/gx9.ini"), "volume 70");
+            EXPECT_EQ(slurp(sc.build + "/profile/slot/3.dat"), "written into the old build");
+            EXPECT_EQ(slurp(sc.build + "/profile/4.dat"), "written into the new build");
+            // Refused again while both versions are there; the player keeps the newer one.
+            EXPECT_EQ(sc.import(src).out, r.out);
+            EXPECT_EQ(slurp(stage + "/build/gx9.ini"), "volume 70");
+            fs::rename(stage + "/build/gx9.ini", sc.build + "/gx9.ini");
+            r = sc.import(src);
+        }
+        expect_installed_keeping(sc, r,
+                                 {{"profile/slot/3.dat", "written into the old build"},
+                                  {"profile/4.dat", "written into the new build"},
+                                  {"gx9.ini", "volume 70"},
+                                  {"shader-prepared.id", "shader-list 00ff\n"}});
+    }
+}
+
+// The game started by hand from the old build right after the import's last look (its working
+// folder is the old build, its saves folder named by its full path), while the swap takes long
+// (the import stands right after it): it writes its saves into games/tvrm/profile, where the new
+// build stands, until the import finds it in the old build and swaps back, and into the old build
+// from then on. The import is refused as the game runs, and every save the game wrote is in the
+// build folder; again and again, whichever way the builds are swapped.
+TEST(ImportBuild, AGameStartedByHandAtTheSwapLosesNoSave) {
+    for (int round = 1; round <= 3; ++round) {
+        for (const bool two_renames : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (two_renames ? ", two renames" : ", one step"));
+            LateSaveScene scene;
+            Scene& sc = scene.sc;
+            SavingGame& game = scene.game;
+            const std::string at = "swap " + scene.stage;
+            const std::string old = two_renames ? sc.home + "/games/.tvrm.previous" : scene.stage + "/build";
+            EnvChanges env = pausing({at}, scene.gate);
+            if (two_renames) env["FW_TEST_NO_EXCHANGE"] = "1";
+            const auto import = game.start([&] { return sc.import(scene.src, env); });
+            ASSERT_EQ(paused_at(scene.gate, import), at);
+            const auto play = game.start([&] {
+                return run_program(old + "/fernwick", {"--profile", sc.build + "/profile"}, sc.tmp / "user", {}, old);
+            });
+            ASSERT_TRUE(game.wrote(20));
+            go_on(scene.gate);
+            const RunResult r = import.get();
+            ASSERT_TRUE(game.wrote(game.written().size() + 20)) << "the game plays on";
+            game.SavingPlay::stop();
+            EXPECT_EQ(play.get().code, 0) << play.get().err;
+            expect_running_refusal(r, sc.build);
+            EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+            game.expect_every_save_kept();
+            EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.import"));
+            EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+        }
     }
 }
 
@@ -1058,6 +1203,136 @@ TEST(ImportBuild, ACopyThatFailsHalfwayLeavesTheOldBuild) {
     EXPECT_EQ(j["explain"].s(), "Copying into " + sc.build + " failed (data/big.bin: File too large).");
     EXPECT_EQ(j["hint"].s(), "Check the free space and permissions there, then import again.");
     sc.expect_old_build_kept();
+}
+
+// The explanation of a refused import whose explanation is "Copying into BUILD failed (...)": what
+// is in the brackets.
+std::string copy_failure_reason(const Scene& sc, const RunResult& r) {
+    Json j;
+    EXPECT_TRUE(json_parse(r.out, j)) << r.out << r.err;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(j["kind"].s(), "copy");
+    EXPECT_EQ(j["headline"].s(), "The build could not be copied in.");
+    EXPECT_EQ(j["hint"].s(), "Check the free space and permissions there, then import again.");
+    const std::string explain = j["explain"].s(), head = "Copying into " + sc.build + " failed (";
+    if (explain.rfind(head, 0) != 0 || explain.size() < head.size() + 2 || explain.substr(explain.size() - 2) != ").") {
+        ADD_FAILURE() << "not a copy failure of " << sc.build << ": " << explain;
+        return std::string();
+    }
+    return explain.substr(head.size(), explain.size() - head.size() - 2);
+}
+
+// A folder that the launcher's user may list but not search (mode 0444) holding two files the
+// launcher cannot look at: among the saves of the old build, or in the build brought in. The import
+// is refused, naming one of the two files, with the old build whole and nothing left beside it;
+// once the player has made the folder searchable again, the import installs the build with both
+// files. The super-user may search any folder: run as the super-user, the test runs the launcher
+// as an ordinary user.
+TEST(ImportBuild, AFolderTheLauncherCannotSearchStopsTheImport) {
+    const bool root = ::geteuid() == 0;
+    if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run the launcher as another user";
+    for (const bool in_old_build : {true, false}) {
+        SCOPED_TRACE(in_old_build ? "among the old build's saves" : "in the build brought in");
+        Scene sc;
+        const std::string src = sc.tmp / "stick/tvrm-build";
+        Scene::make_build(src);
+        const std::string locked = in_old_build ? sc.build + "/profile/locked" : src + "/data/locked";
+        write_file(locked + "/a.sav", "file a");
+        write_file(locked + "/b.sav", "file b");
+        if (root) {
+            // Everything of the test belongs to that user, as a player's own files do.
+            ASSERT_EQ(::chmod(sc.tmp.path().c_str(), 0755), 0);
+            ASSERT_EQ(::lchown(sc.tmp.path().c_str(), 65534, 65534), 0);
+            for (const auto& e : fs::recursive_directory_iterator(sc.tmp.path()))
+                ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path();
+        }
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        auto import = [&] {
+            if (!root) return sc.import(src);
+            return run_program("/usr/bin/setpriv",
+                               {"--reuid=65534", "--regid=65534", "--clear-groups", launcher_path(), "--home",
+                                sc.home, "--import-build", "tvrm", src},
+                               sc.tmp / "user");
+        };
+        const auto before = snapshot(sc.build);
+
+        const RunResult r = import();
+        const std::string reason = copy_failure_reason(sc, r);
+        EXPECT_TRUE(reason == "could not look at " + locked + "/a.sav: Permission denied" ||
+                    reason == "could not look at " + locked + "/b.sav: Permission denied")
+            << reason;
+        EXPECT_EQ(snapshot(sc.build), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+        EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        const RunResult again = import();
+        EXPECT_EQ(again.code, 0) << again.out << again.err;
+        EXPECT_EQ(fixed(again.out), sc.success_report());
+        EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+        const std::string kept = in_old_build ? sc.build + "/profile/locked" : sc.build + "/data/locked";
+        EXPECT_EQ(slurp(kept + "/a.sav"), "file a");
+        EXPECT_EQ(slurp(kept + "/b.sav"), "file b");
+        EXPECT_EQ(slurp(sc.build + "/profile/save1.dat"), "player save");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+    }
+}
+
+// A save whose full path is longer than the system takes for a path (4,095 bytes), in a folder
+// whose own path is not (also below the staging folder): the import is refused, naming the save
+// (its path shortened), with the old build whole and nothing left beside it; once the player has
+// moved the save up, the next import installs the build with it.
+TEST(ImportBuild, ASaveBeyondThePathLimitStopsTheImport) {
+    Scene sc;
+    const std::string src = sc.tmp / "stick/tvrm-build";
+    Scene::make_build(src);
+    std::string dir = sc.build + "/profile";
+    const std::string part(200, 'd');
+    while (dir.size() + 1 + part.size() <= 3990) dir += "/" + part;
+    dir += "/" + std::string(3990 - dir.size() - 1, 'e');
+    ASSERT_EQ(dir.size(), 3990u);
+    make_dir(dir);
+    const std::string name = std::string(146, 's') + ".sav";
+    // The save can only be reached from its folder.
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    auto read_save = [&] {
+        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[64] = {};
+        const ssize_t n = fd < 0 ? -1 : ::read(fd, buf, sizeof buf);
+        if (fd >= 0) ::close(fd);
+        return n < 0 ? std::string("<unreadable>") : std::string(buf, static_cast<std::size_t>(n));
+    };
+    {
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "far save", 8), 8);
+        ::close(fd);
+    }
+
+    const RunResult r = sc.import(src);
+    const std::string reason = copy_failure_reason(sc, r);
+    const std::string full = dir + "/" + name;
+    EXPECT_EQ(reason.rfind("could not look at " + full.substr(0, 60), 0), 0u) << reason;
+    const std::string tail = "/" + name + ": File name too long";
+    EXPECT_TRUE(reason.size() > tail.size() && reason.compare(reason.size() - tail.size(), tail.size(), tail) == 0)
+        << reason;
+    EXPECT_LT(reason.size(), 600u) << "the path is shortened";
+    EXPECT_EQ(read_save(), "far save");
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "old");
+    EXPECT_EQ(slurp(sc.build + "/gx9.ini"), "player settings");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
+    EXPECT_FALSE(fs::exists(sc.home + "/games/.tvrm.previous"));
+
+    ASSERT_EQ(::renameat(folder, name.c_str(), AT_FDCWD, (sc.build + "/profile/far.sav").c_str()), 0);
+    ::close(folder);
+    const RunResult again = sc.import(src);
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_EQ(fixed(again.out), sc.success_report());
+    EXPECT_EQ(slurp(sc.build + "/build-id"), "new");
+    EXPECT_EQ(slurp(sc.build + "/profile/far.sav"), "far save");
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sc.home + "/games/.tvrm.import")));
 }
 
 // A walk that cannot go on is a failure, never a partial success.
