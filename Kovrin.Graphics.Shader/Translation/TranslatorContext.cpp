@@ -272,6 +272,9 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
         const int32_t outCount = static_cast<int32_t>(usages[i].OutRegisters.size());
         functions[i] = Function::New(cfg.Blocks, FunctionName(i), false, inCount, outCount);
     }
+    std::vector<std::vector<IntermediateRepresentation::BasicBlock*>> blocks;
+    for (const ControlFlowGraph& cfg : graphs) blocks.push_back(cfg.Blocks);
+    OpenAttributeBounds.Settle(blocks, Program.AttributeUsage, Definitions);
 
     const ShaderDefinitions definitions = GetDefinitions(vertexAsCompute);
     return Generate(functions, definitions, resourceManager, usedFeatures, clipDistancesWritten);
