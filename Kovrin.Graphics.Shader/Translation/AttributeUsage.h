@@ -33,8 +33,9 @@ public:
 
     uint32_t UsedInputAttributes = 0;
     uint32_t UsedOutputAttributes = 0;
-    // Bit n: a store at a constant address writes user attribute n (UsedOutputAttributes also holds
-    // the attributes 0-15 that a store through a register address may write).
+    // Bit n: a store at a constant address writes user attribute n, or, once the program is folded,
+    // one through a register address the translator knows (UsedOutputAttributes also holds the
+    // attributes 0-15 that a store through a register address may write).
     uint32_t ConstantOutputAttributes = 0;
     // Bit u: the program writes a fixed-function output (fog, a colour, a texture coordinate),
     // which travels in user attribute u (see FixedFuncUserAttribute).

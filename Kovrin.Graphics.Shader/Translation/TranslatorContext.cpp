@@ -222,6 +222,7 @@ void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourc
 }
 
 ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
+    OpenAttributeBounds = {};
     ResourceManager resourceManager(Definitions.Stage, GpuAccessor, GetResourceReservations());
     if (vertexAsCompute) DeclareVertexAsComputeResources(resourceManager);
 
