@@ -11,6 +11,8 @@
 #include "Kovrin.Graphics.Shader/Instructions/InstEmitStageRules.h"
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Kovrin.Graphics.Shader/Translation/EmitterContextInsts.h"
+#include "Kovrin.Graphics.Shader/Translation/IndexedAttributes.h"
+#include "Kovrin.Graphics.Shader/Translation/TranslatorContext.h"
 
 namespace Kovrin::Graphics::Shader::Instructions {
 
@@ -42,37 +44,51 @@ Operand* Const(int32_t value) { return OperandHelper::MakeConstant(value); }
 // less 0x80, read once before any word is written, so that a load into the address register
 // leaves the later words' addresses alone.
 //
-// Such accesses reach one array of that side's user attributes from location 0, of
-// AttributeUsage::IndexedUserAttributeCount elements. An address whose location lies past it (one
-// below 0x80 or past the user attributes among them) reaches none: `InRange` is false, and the
-// access must then store nothing and read what an attribute never written reads (`Unreached`).
-// `Location` is the array's last element then, so that no access in the module falls outside the
-// array either way.
+// Such accesses reach one array of that side's user attributes from location 0. An address whose
+// location lies past it (one below 0x80 or past the user attributes among them) reaches none:
+// `InRange` is false, and the access must then store nothing and read what an attribute never
+// written reads (`Unreached`). `Location` is the array's last element then, so that no access in
+// the module falls outside the array either way. In a graphics program the array's length is
+// known only once the program is folded (IndexedAttributes): the access is emitted with its open
+// bound and handed to Opened once its load or store is appended.
 struct RegisterAddress {
     Operand* Location;
     Operand* Component;
     Operand* InRange;
+    IntermediateRepresentation::Operation* InRangeOperation = nullptr;  // open bounds, in a graphics program
+    IntermediateRepresentation::Operation* LastOperation = nullptr;
 };
 
 Operand* RegisterAddressOffset(InstEmit::Context& context, uint32_t srcA) {
     return E::ISubtract(context, H::GetRegisterSource(srcA), Const(UserAttributeBase));
 }
 
-RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uint32_t word, bool isOutput) {
+RegisterAddress UserAttributeAt(InstEmit::Context& context, Operand* offset, uint32_t word) {
     if (word != 0) offset = E::IAdd(context, offset, Const(static_cast<int32_t>(4 * word)));
     Operand* location = E::ShiftRightU32(context, offset, Const(4));
     Operand* component = E::BitwiseAnd(context, E::ShiftRightU32(context, offset, Const(2)), Const(3));
     // Run as compute, the attributes live in the vertex data, a storage buffer with no location
     // limit: every user attribute has its words there (or reads as never written when the stage
     // before holds none for it), so an address reaches all 32.
-    const int count = context.VertexAsCompute ? Translation::AttributeUsage::kUserAttributeCount
-                                              : context.Program->AttributeUsage.IndexedUserAttributeCount(
-                                                    context.Definitions().Stage, isOutput);
+    constexpr int count = Translation::AttributeUsage::kUserAttributeCount;
+    static_assert(Translation::IndexedAttributes::kOpenBound == count);
     Operand* inRange = E::ICompareLessUnsigned(context, location, Const(count));
+    IntermediateRepresentation::Operation* inRangeOperation = context.Operations.back();
     // A minimum rather than a choice between the location and a constant: a host compiler may
     // turn an access through a chosen index into a choice between two accesses, one of them
-    // outside the array.
-    return {E::IMinimumU32(context, location, Const(count - 1)), component, inRange};
+    // outside the array. Open, the minimum keeps a folded location past the user attributes apart
+    // from the last of them.
+    Operand* last = E::IMinimumU32(context, location, Const(context.VertexAsCompute ? count - 1 : count));
+    if (context.VertexAsCompute) return {last, component, inRange};
+    return {last, component, inRange, inRangeOperation, context.Operations.back()};
+}
+
+// Hands the access just appended (its load or store, whose location is source `locationSource`)
+// through `address` to the bounds settled after folding.
+void Opened(InstEmit::Context& context, const RegisterAddress& address, int locationSource, bool isOutput) {
+    if (address.LastOperation == nullptr) return;
+    context.TranslatorContext->OpenAttributeBounds.Accesses.push_back(
+        {address.InRangeOperation, address.LastOperation, context.Operations.back(), locationSource, isOutput});
 }
 
 // What a load through `address` reads when it reaches no attribute: what an attribute never written
@@ -197,7 +213,7 @@ void InstEmit::Ald(Context& context) {
                                             : "a compute program has no attributes to read.");
             }
             if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
-            const RegisterAddress address = UserAttributeAt(context, registerOffset, i, op.O());
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
             const StorageKind kind = op.O() ? StorageKind::Output : StorageKind::Input;
             if (op.O() && definitions.Stage == ShaderStage::TessellationControl) {
                 // A control program reads back its own invocation's outputs, as through the map.
@@ -206,6 +222,7 @@ void InstEmit::Ald(Context& context) {
             value = vertex != nullptr
                         ? E::Load(context, kind, IoVariable::UserDefined, vertex, address.Location, address.Component)
                         : E::Load(context, kind, IoVariable::UserDefined, address.Location, address.Component);
+            Opened(context, address, vertex != nullptr ? 2 : 1, op.O());
             value = ReadOrUnreached(context, address, value);
         }
         if (inRange != nullptr && !rebasedId) value = E::ConditionalSelect(context, inRange, value, Const(0));
@@ -237,7 +254,7 @@ void InstEmit::Ast(Context& context) {
                                      "only vertex, tessellation and geometry programs store outputs through a register.");
             }
             if (registerOffset == nullptr) registerOffset = RegisterAddressOffset(context, op.SrcA());
-            const RegisterAddress address = UserAttributeAt(context, registerOffset, i, true);
+            const RegisterAddress address = UserAttributeAt(context, registerOffset, i);
             // Outside the array its last element is stored back as it is: a store that
             // is always made keeps its index within the array wherever the host computes it,
             // which a store skipped by a branch does not on every host.
@@ -257,6 +274,7 @@ void InstEmit::Ast(Context& context) {
                 E::Store(context, StorageKind::Output, IoVariable::UserDefined, address.Location, address.Component,
                          value);
             }
+            Opened(context, address, invocation != nullptr ? 2 : 1, true);
             if (context.StoredAttributesMemoryKey >= 0) {
                 // A passthrough program no longer hands this attribute on.
                 const int key = context.StoredAttributesMemoryKey;
@@ -288,8 +306,9 @@ void InstEmit::Ipa(Context& context) {
     const bool fragment = definitions.Stage == ShaderStage::Fragment;
 
     if (op.Idx()) {
-        const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0, false);
+        const RegisterAddress address = UserAttributeAt(context, RegisterAddressOffset(context, op.SrcA()), 0);
         value = E::Load(context, StorageKind::Input, IoVariable::UserDefined, address.Location, address.Component);
+        Opened(context, address, 1, false);
         if (fragment) value = ApplyInterpolationAt(context, value, address.Location);
         value = ReadOrUnreached(context, address, value);
     } else if (TryConvertIdToIndexForVulkan(context, imm, value)) {

@@ -65,8 +65,14 @@ int AttributeUsage::IndexedUserAttributeCount(ShaderStage stage, bool isOutput) 
     if ((named >> kFixedFuncUserAttributeBase) == 0) {
         return kFixedFuncUserAttributeBase;
     }
-    int reach = stage == ShaderStage::Fragment && !isOutput ? kFragmentIndexedReach : kInterfaceIndexedReach;
-    for (int32_t index : isOutput ? PerPatchOutputs : PerPatchInputs) {
+    // The per-patch attributes of the same side share the stage's interface with the array and the
+    // built-ins, and the array stops short of the lowest location they take.
+    const Kovrin::Common::OrderedSet<int32_t>& perPatch = isOutput ? PerPatchOutputs : PerPatchInputs;
+    const int builtIns = isOutput ? OutputBuiltInComponents : InputBuiltInComponents;
+    const int interfaceReach = (kInterfaceComponents - builtIns) / 4 - perPatch.Count();
+    int reach = stage == ShaderStage::Fragment && !isOutput ? kFragmentIndexedReach
+                                                            : std::min(kInterfaceIndexedReach, interfaceReach);
+    for (int32_t index : perPatch) {
         reach = std::min(reach, GetPerPatchAttributeLocation(index));
     }
     return std::max(static_cast<int>(std::bit_width(named)), reach);

@@ -33,8 +33,9 @@ public:
 
     uint32_t UsedInputAttributes = 0;
     uint32_t UsedOutputAttributes = 0;
-    // Bit n: a store at a constant address writes user attribute n (UsedOutputAttributes also holds
-    // the attributes 0-15 that a store through a register address may write).
+    // Bit n: a store at a constant address writes user attribute n, or, once the program is folded,
+    // one through a register address the translator knows (UsedOutputAttributes also holds the
+    // attributes 0-15 that a store through a register address may write).
     uint32_t ConstantOutputAttributes = 0;
     // Bit u: the program writes a fixed-function output (fog, a colour, a texture coordinate),
     // which travels in user attribute u (see FixedFuncUserAttribute).
@@ -72,21 +73,34 @@ public:
     // a `stage` program holds when that side is indexed through a register address; a register
     // address reaches exactly these (location (address - 0x80) >> 4 below the count) and no other.
     // 16 while the program names no user attribute of 16 or more on that side; otherwise every
-    // location the program names there and at least the interface reach, short of the lowest
-    // location a per-patch attribute of that side takes, so that an attribute the program reaches
-    // only through a register travels at its own location too.
+    // location the program names there and at least the interface reach (below), short of the
+    // lowest location a per-patch attribute of that side takes, so that an attribute the program
+    // reaches only through a register travels at its own location too.
     int IndexedUserAttributeCount(ShaderStage stage, bool isOutput) const;
 
     // How many user attributes there are.
     static constexpr int kUserAttributeCount = 32;
 
+    // The components of the built-ins beside the user attributes of a side (inputs, outputs) in
+    // the stage's interface, as the validation layer counts them: the most any side takes
+    // (kInterfaceIndexedReach) until IndexedAttributes::Settle counts the program's own.
+    static constexpr int kMostBuiltInComponents = 24;
+    int InputBuiltInComponents = kMostBuiltInComponents;
+    int OutputBuiltInComponents = kMostBuiltInComponents;
+
     // The locations below which an array beside a named attribute of 16 or more always reaches.
     // On a side whose array is part of the stage's interface, 26 (104 components), which leave
     // the 24 components that the built-ins beside them take at most (the per-vertex block's 14,
     // the tessellation levels' 6, the tessellation coordinate's 3, an id) within the 128 of each
-    // stage interface, as the validation layer counts them. A fragment program's indexed inputs
-    // are a private array filled from the inputs the input map or the program names: all 32.
+    // stage interface, as the validation layer counts them. Beside per-patch attributes of that
+    // side, which take four components each, the array reaches only as far as the 128 components
+    // hold it with them and the built-ins the program's side has (a control program's outputs:
+    // the output block's 14 and the tessellation levels' 6; an evaluation program's inputs: the
+    // input block's 14 and the tessellation coordinate's 3, and what else it reads), never past
+    // 26. A fragment program's indexed inputs are a private array filled from the inputs the input
+    // map or the program names: all 32.
     static constexpr int kInterfaceIndexedReach = 26;
+    static constexpr int kInterfaceComponents = 128;
     static constexpr int kFragmentIndexedReach = kUserAttributeCount;
 
     // The location recorded for a per-patch attribute, else `index` itself.

@@ -258,18 +258,25 @@ void Translator::EmitOutputsInitialization(EmitterContext& context, const Attrib
             }
         }
     }
-    // Run as compute, a store through a register address may reach every user attribute of the
-    // vertex data (TranslatorContext::GetOutputUsage).
-    const uint32_t used = context.VertexAsCompute && context.Definitions().DynamicOutputIndexing
-                              ? ~0u
-                              : attributeUsage.UsedOutputAttributes;
+    // A store through a register address may reach every user attribute: run as compute, every one
+    // of the vertex data (TranslatorContext::GetOutputUsage); in a graphics program, every one of
+    // the array of outputs, whose length is known once the program is folded. The initial stores
+    // past location 15 wait for it (IndexedAttributes::Settle drops those past the array).
+    const bool indexed = context.Definitions().DynamicOutputIndexing;
+    const uint32_t used = indexed ? ~0u : attributeUsage.UsedOutputAttributes;
     // An attribute the epilogue hands on is written whole there, unless a store through a register
     // address wrote some of it: then the rest of it holds what every output starts with.
     const uint32_t outputs = context.StoredAttributesMemoryKey >= 0 ? used | attributeUsage.PreservedOutputAttributes
                                                                     : used & ~attributeUsage.PreservedOutputAttributes;
     for (int location = 0; location < 32; location++) {
         if ((outputs >> location & 1) == 0) continue;
-        for (int c = 0; c < 4; c++) InitializeOutputComponent(context, location, c, false);
+        for (int c = 0; c < 4; c++) {
+            InitializeOutputComponent(context, location, c, false);
+            if (indexed && !context.VertexAsCompute && location >= 16) {
+                context.TranslatorContext->OpenAttributeBounds.InitialStores.emplace_back(context.Operations.back(),
+                                                                                        location);
+            }
+        }
     }
 }
 

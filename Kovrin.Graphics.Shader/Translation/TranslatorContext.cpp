@@ -222,6 +222,7 @@ void TranslatorContext::DeclareVertexAsComputeResources(ResourceManager& resourc
 }
 
 ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
+    OpenAttributeBounds = {};
     ResourceManager resourceManager(Definitions.Stage, GpuAccessor, GetResourceReservations());
     if (vertexAsCompute) DeclareVertexAsComputeResources(resourceManager);
 
@@ -272,6 +273,9 @@ ShaderProgram TranslatorContext::TranslateFunctions(std::span<const std::vector<
         const int32_t outCount = static_cast<int32_t>(usages[i].OutRegisters.size());
         functions[i] = Function::New(cfg.Blocks, FunctionName(i), false, inCount, outCount);
     }
+    std::vector<std::vector<IntermediateRepresentation::BasicBlock*>> blocks;
+    for (const ControlFlowGraph& cfg : graphs) blocks.push_back(cfg.Blocks);
+    OpenAttributeBounds.Settle(blocks, Program.AttributeUsage, Definitions);
 
     const ShaderDefinitions definitions = GetDefinitions(vertexAsCompute);
     return Generate(functions, definitions, resourceManager, usedFeatures, clipDistancesWritten);

@@ -10,6 +10,7 @@
 #include "Kovrin.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Kovrin.Graphics.Shader/ShaderProgram.h"
 #include "Kovrin.Graphics.Shader/Translation/FeatureFlags.h"
+#include "Kovrin.Graphics.Shader/Translation/IndexedAttributes.h"
 #include "Kovrin.Graphics.Shader/Translation/IoUsage.h"
 #include "Kovrin.Graphics.Shader/Translation/ResourceManager.h"
 #include "Kovrin.Graphics.Shader/Translation/ResourceReservations.h"
@@ -41,6 +42,9 @@ public:
     // until TakeVertexOutputLayout names the program that writes it.
     IoUsage VertexOutputUsage{FeatureFlags::None, 0, 0xFFFFFFFFu};
     TranslationOptions Options;
+    // The accesses through a register address of a graphics program, and the initial stores they
+    // may need, whose array length waits for the folded program.
+    IndexedAttributes OpenAttributeBounds;
 
     // Emits, builds SSA form, runs the passes and the back end. `vertexAsCompute` translates a
     // vertex or geometry stage into a compute program over vertex, index and output buffers (no

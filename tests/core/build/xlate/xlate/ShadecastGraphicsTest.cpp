@@ -329,10 +329,20 @@ std::vector<PairCase> RegisterAddressCases() {
         cases.push_back({"ast-register-" + std::to_string(words),
                          Vertex({Ald(4, 0x90, 4), Mov32i(8, 0x90), AstAt(4, 8, words)}), FlatAttributeOneToTarget0(),
                          "", "", prepare, expected(words, true)});
+        // Their twins at the constant address.
+        cases.push_back({"ald-register-" + std::to_string(words) + "-constant",
+                         Vertex({Mov32i(4, 0), Mov32i(5, 0), Mov32i(6, 0), Mov32i(7, 0), Ald(4, 0x90, words),
+                                 Ast(4, 0x90, 4)}),
+                         FlatAttributeOneToTarget0(), "", "", prepare, expected(words, false)});
+        cases.push_back({"ast-register-" + std::to_string(words) + "-constant",
+                         Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, words)}), FlatAttributeOneToTarget0(), "", "", prepare,
+                         expected(words, true)});
     }
     cases.push_back({"ald-register-into-its-address",
                      Vertex({Mov32i(8, 0x90), AldAt(7, 8, 4), Ast(7, 0x90, 4)}), FlatAttributeOneToTarget0(), "", "",
                      prepare, expected(4, false)});
+    cases.push_back({"ald-register-into-its-address-constant", Vertex({Ald(7, 0x90, 4), Ast(7, 0x90, 4)}),
+                     FlatAttributeOneToTarget0(), "", "", prepare, expected(4, false)});
     return cases;
 }
 
@@ -693,17 +703,46 @@ uint64_t AddressOf(int reg, int location, int component = 0) {
     return MovC(reg, kAddressSlot, location < 32 ? 4 * location + component : kOutsideWords + location - 32);
 }
 
+// How a case reaches a user attribute: through a register address loaded from the address table
+// (known only at run time), through one that MOV32I loads (a constant the translator folds), or at
+// the constant address itself (the twin of the two others).
+enum class Addressing { RunTime, Folded, Constant };
+
+// The key suffix of a case reaching its attributes in `addressing`: a register case and its twin
+// differ by it alone.
+std::string Suffix(Addressing addressing) {
+    return addressing == Addressing::RunTime ? "" : addressing == Addressing::Folded ? "-folded" : "-constant";
+}
+
+// The address of word `component` of user attribute `location` (or, for a location of 32 or
+// more, kOutsideAddresses[location - 32]) into R`reg`, as `addressing` has it.
+uint64_t AddressInto(Addressing addressing, int reg, int location, int component = 0) {
+    if (addressing == Addressing::RunTime) return AddressOf(reg, location, component);
+    const uint32_t address = location < 32 ? static_cast<uint32_t>(0x80 + 16 * location + 4 * component)
+                                           : kOutsideAddresses[location - 32];
+    return Mov32i(reg, address);
+}
+
+// `words` words of R`first` on stored at user attribute `location`: through register R`reg`
+// holding its address, or at the constant address.
+std::vector<uint64_t> StoreWords(Addressing addressing, int first, int location, int words, int reg = 30) {
+    if (addressing == Addressing::Constant) return {Ast(first, 0x80 + 16 * location, words)};
+    return {AddressInto(addressing, reg, location), AstAt(first, reg, words)};
+}
+
 // Four words of R`first` on stored at user attribute `location`: through register R`reg` holding
-// its address (`viaRegister`), else at the constant address.
+// its address from the address table (`viaRegister`), else at the constant address.
 std::vector<uint64_t> StoreAttribute(bool viaRegister, int first, int location, int reg = 30) {
-    if (!viaRegister) return {Ast(first, 0x80 + 16 * location, 4)};
-    return {AddressOf(reg, location), AstAt(first, reg, 4)};
+    return StoreWords(viaRegister ? Addressing::RunTime : Addressing::Constant, first, location, 4, reg);
 }
 // Four words of user attribute `location` (of vertex R`vertex` in the stages whose inputs are per
-// vertex) into R`dest` on, in the same two ways.
+// vertex) into R`dest` on, in the same ways.
+std::vector<uint64_t> LoadWords(Addressing addressing, int dest, int location, uint32_t vertex = RZ, int reg = 30) {
+    if (addressing == Addressing::Constant) return {Ald(dest, 0x80 + 16 * location, 4, vertex)};
+    return {AddressInto(addressing, reg, location), AldAt(dest, reg, 4, vertex)};
+}
 std::vector<uint64_t> LoadAttribute(bool viaRegister, int dest, int location, uint32_t vertex = RZ, int reg = 30) {
-    if (!viaRegister) return {Ald(dest, 0x80 + 16 * location, 4, vertex)};
-    return {AddressOf(reg, location), AldAt(dest, reg, 4, vertex)};
+    return LoadWords(viaRegister ? Addressing::RunTime : Addressing::Constant, dest, location, vertex, reg);
 }
 
 std::vector<uint64_t> Joined(std::initializer_list<std::vector<uint64_t>> parts) {
@@ -717,6 +756,9 @@ std::vector<uint64_t> Joined(std::initializer_list<std::vector<uint64_t>> parts)
 struct FragmentRead {
     int Location;
     bool ViaRegister = false;
+    // Through a register address that MOV32I loads (one the translator folds) rather than one from
+    // the address table.
+    bool Folded = false;
 };
 constexpr int kFrontColour = -1;
 constexpr int kOutside = -2;  // through a register, each word from one of kOutsideLoadLocations
@@ -735,7 +777,8 @@ std::vector<uint8_t> FragmentReading(const std::vector<FragmentRead>& reads) {
                 ops.push_back(Ipa(dest + c, 0x80 + 16 * read.Location + 4 * c));
             } else {
                 const int location = read.Location == kOutside ? kOutsideLoadLocations[c] : read.Location;
-                ops.insert(ops.end(), {AddressOf(30, location, location < 32 ? c : 0), IpaAt(dest + c, 30)});
+                const Addressing addressing = read.Folded ? Addressing::Folded : Addressing::RunTime;
+                ops.insert(ops.end(), {AddressInto(addressing, 30, location, location < 32 ? c : 0), IpaAt(dest + c, 30)});
             }
         }
     }
@@ -965,6 +1008,143 @@ std::vector<PairCase> OutsideAddressCases() {
                       EvaluationStage(Joined({{Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, fifteen, 4, 9),
                                                Ast(28, fifteen, 4)},
                                               constants, OutsideStores(), OutsideLoadsToTwo(9)}))}});
+    return cases;
+}
+
+// --- Register addresses the translator knows ---
+
+// User attribute 20 reached through a register address that MOV32I loads, which the translator
+// folds to a constant location, with the other side naming 20 or reaching it the same way: a
+// vertex program's store, a fragment program's IPA, a geometry program's store and a control
+// program's store (its evaluation program hands 20 on as user attribute 2). Neither program names
+// any other of 16-31. Beside them the same with location 5, and with 20 beside a named 17. Each
+// reaches the attribute it names, as its twin with constant addresses ("-constant") does.
+std::vector<PairCase> FoldedAddressCases() {
+    std::vector<PairCase> cases;
+    for (const Addressing a : {Addressing::Folded, Addressing::Constant}) {
+        const std::string suffix = Suffix(a);
+        const bool r = a != Addressing::Constant;
+        const std::vector<uint64_t> oneOut = {Ald(4, 0x90, 4), Ast(4, 0x90, 4)};
+        const std::vector<uint64_t> twoTo20 = {Ald(8, 0xA0, 4), Ast(8, 0x80 + 16 * 20, 4)};
+        const std::vector<uint8_t> storing20 = Vertex(Joined({oneOut, {Ald(8, 0xA0, 4)}, StoreWords(a, 8, 20, 4)}));
+        cases.push_back({"folded-vertex-store-20" + suffix, storing20, FragmentReading({{1}, {20}}), "", "",
+                         AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"folded-fragment-ipa-20" + suffix, Vertex(Joined({oneOut, twoTo20})),
+                         FragmentReading({{1}, {20, r, true}}), "", "", AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"folded-vertex-store-and-fragment-ipa-20" + suffix, storing20,
+                         FragmentReading({{1}, {20, r, true}}), "", "", AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"folded-vertex-store-5" + suffix,
+                         Vertex(Joined({oneOut, {Ald(8, 0xA0, 4)}, StoreWords(a, 8, 5, 4)})),
+                         FragmentReading({{1}, {5, r, true}}), "", "", AddressedPoints(), PointValues({1, 2})});
+        cases.push_back({"folded-vertex-store-20-beside-17" + suffix,
+                         Vertex(Joined({{Ald(4, 0x90, 4), Ast(4, 0x80 + 16 * 17, 4), Ald(8, 0xA0, 4)},
+                                        StoreWords(a, 8, 20, 4)})),
+                         FragmentReading({{17}, {20}}), "", "", AddressedPoints(), PointValues({1, 2})});
+        const std::vector<uint64_t> oneAndTwoOut = {Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, 0xA0, 4)};
+        cases.push_back({"folded-geometry-store-20" + suffix, Vertex(oneAndTwoOut), FragmentReading({{1}, {20}}), "",
+                         "", AddressedPoints(), PointValues({1, 2}), {}, 0.0f, {},
+                         {PointGeometry(Joined({{Ald(4, 0x90, 4, 8), Ast(4, 0x90, 4), Ald(12, 0xA0, 4, 8)},
+                                                StoreWords(a, 12, 20, 4)}))}});
+        cases.push_back({"folded-control-store-20" + suffix, Vertex(oneAndTwoOut), FragmentReading({{1}, {2}}), "", "",
+                         AddressedPatches, PatchValues({1, 2}), {}, 0.0f, {},
+                         {ControlStage(Joined({{Ald(4, 0x90, 4, 8), Ast(4, 0x90, 4), Ald(16, 0xA0, 4, 8)},
+                                               StoreWords(a, 16, 20, 4)})),
+                          EvaluationStage({Ald(4, 0x90, 4, 9), Ast(4, 0x90, 4), Ald(28, 0x80 + 16 * 20, 4, 9),
+                                           Ast(28, 0xA0, 4)})}});
+    }
+    return cases;
+}
+
+// A vertex program storing only word x of a user attribute (22 beside a named 17, or 5) through a
+// register address, from the address table or folded, and the fragment program reading it by
+// name: the words not stored hold what every output starts with, (x, 0, 0, 1), as beside a store
+// at the constant address.
+std::vector<PairCase> PartialStoreCases() {
+    std::vector<PairCase> cases;
+    auto partial = [](int attribute) {
+        return [attribute](size_t t, uint32_t x, uint32_t y) {
+            const auto point = PointAt(kPoints, x, y);
+            if (!point) return kCleared;
+            if (t == 0) return AttributeValue(1, *point);
+            return Texel{AttributeValue(attribute, *point)[0], 0, 0, Bits(1.0f)};
+        };
+    };
+    for (const Addressing a : {Addressing::RunTime, Addressing::Folded, Addressing::Constant}) {
+        cases.push_back({"partial-store-22-beside-17" + Suffix(a),
+                         Vertex(Joined({{Ald(4, 0x90, 4), Ast(4, 0x80 + 16 * 17, 4), Ald(8, 0xA0, 4)},
+                                        StoreWords(a, 8, 22, 1)})),
+                         FragmentReading({{17}, {22}}), "", "", AddressedPoints(), partial(2)});
+        cases.push_back({"partial-store-5" + Suffix(a),
+                         Vertex(Joined({{Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4)}, StoreWords(a, 8, 5, 1)})),
+                         FragmentReading({{1}, {5}}), "", "", AddressedPoints(), partial(2)});
+    }
+    return cases;
+}
+
+// A vertex program storing through register addresses that MOV32I loads outside the user
+// attributes (texture coordinate 0, the position), and loading through them: as through such
+// addresses from the address table, every store writes nothing and every load reads what an
+// attribute never written reads, 1.0 in the fourth component (the position's w at 0x7C) and 0 in
+// the others (the texture coordinate's x, the position's y and z).
+std::vector<PairCase> FoldedOutsideCases() {
+    constexpr uint32_t kLoaded[] = {0x300, 0x074, 0x078, 0x07C};  // word c into R16 + c
+    std::vector<uint64_t> ops = {Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xB0, 4), Ast(8, 0x80 + 16 * 15, 4)};
+    for (int c = 0; c < 4; c++) ops.push_back(Mov32i(12 + c, Bits(9.0f + static_cast<float>(c))));
+    for (const uint32_t address : {0x300u, 0x070u}) ops.insert(ops.end(), {Mov32i(30, address), AstAt(12, 30, 4)});
+    for (int c = 0; c < 4; c++) ops.insert(ops.end(), {Mov32i(30, kLoaded[c]), AldAt(16 + c, 30, 1)});
+    ops.push_back(Ast(16, 0xA0, 4));
+    const Texel unreached{0, 0, 0, Bits(1.0f)};
+    return {{"folded-outside-vertex-stores-and-loads", Vertex(ops), FragmentReading({{1}, {15}, {2}}), "", "",
+             [](DrawJob& job) {
+                 AddressedPoints()(job);
+                 FloatTargets(job, {2});
+             },
+             [unreached](size_t t, uint32_t x, uint32_t y) {
+                 const auto point = PointAt(kPoints, x, y);
+                 if (!point) return kCleared;
+                 return t == 2 ? unreached : AttributeValue(t == 0 ? 1 : 3, *point);
+             }}};
+}
+
+// A control program writing per-vertex user attribute 17 by name and 20 through a register address
+// from the address table beside `patches` per-patch attributes (locations 31 down, per-patch
+// attribute p holding (p + 1) (1, 2, 3, 4)), and an evaluation program reading 17 by name and 20
+// the same way and adding the per-patch attributes up: user attributes 1 and 2 hand 17 and 20 on,
+// user attribute 3 the sum. Beside each, its twin with constant addresses.
+std::vector<PairCase> PatchesBesideRegisterArrayCases() {
+    std::vector<PairCase> cases;
+    for (const int patches : {1, 2, 3, 6}) {
+        for (const bool r : {true, false}) {
+            std::vector<uint64_t> control = {Ald(4, 0x90, 4, 8), Ast(4, 0x80 + 16 * 17, 4), Ald(16, 0xA0, 4, 8)};
+            const std::vector<uint64_t> store = StoreAttribute(r, 16, 20);
+            control.insert(control.end(), store.begin(), store.end());
+            for (int p = 0; p < patches; p++) {
+                for (int c = 0; c < 4; c++) control.push_back(Mov32i(20 + c, Bits(static_cast<float>((p + 1) * (c + 1)))));
+                control.push_back(AstPatch(20, 0x018 + 16 * p, 4));
+            }
+            std::vector<uint64_t> evaluation = Joined({{Ald(4, 0x80 + 16 * 17, 4, 9), Ast(4, 0x90, 4)},
+                                                       LoadAttribute(r, 28, 20, 9), {Ast(28, 0xA0, 4)},
+                                                       {AldPatch(32, 0x018, 4)}});
+            for (int p = 1; p < patches; p++) {
+                evaluation.push_back(AldPatch(36, 0x018 + 16 * p, 4));
+                for (int c = 0; c < 4; c++) evaluation.push_back(Fadd(32 + c, 32 + c, 36 + c));
+            }
+            evaluation.push_back(Ast(32, 0xB0, 4));
+            const float sum = static_cast<float>(patches * (patches + 1) / 2);
+            cases.push_back({"patches-" + std::to_string(patches) + "-beside-register-array" + (r ? "" : "-constant"),
+                             Vertex({Ald(4, 0x90, 4), Ast(4, 0x90, 4), Ald(8, 0xA0, 4), Ast(8, 0xA0, 4)}),
+                             FragmentReading({{1}, {2}, {3}}), "", "",
+                             [](DrawJob& job) {
+                                 AddressedPatches(job);
+                                 FloatTargets(job, {2});
+                             },
+                             [sum](size_t t, uint32_t, uint32_t) {
+                                 if (t < 2) return AttributeValue(static_cast<int>(t) + 1, 0);
+                                 return Texel{Bits(sum), Bits(2 * sum), Bits(3 * sum), Bits(4 * sum)};
+                             },
+                             {}, 0.0f, {}, {ControlStage(control), EvaluationStage(evaluation)}});
+        }
+    }
     return cases;
 }
 
@@ -1215,7 +1395,8 @@ std::vector<PairCase> PointSizeCases() {
 std::vector<std::vector<PairCase>> AllCases() {
     return {StageCases(), RegisterAddressCases(), FrontColourCases(), FragmentExitCases(), PointSizeCases(),
             OffsetSampleCases(), MiddleStageCases(), SharedIndexPatchCases(), RegisterReachCases(),
-            OutsideAddressCases()};
+            OutsideAddressCases(), FoldedAddressCases(), PartialStoreCases(), FoldedOutsideCases(),
+            PatchesBesideRegisterArrayCases()};
 }
 
 // The outputs of a module's entry point as a host counts them against its device limits: the
@@ -1286,6 +1467,14 @@ OutputInterface ReadOutputInterface(const std::vector<uint8_t>& module) {
     return result;
 }
 
+// The key of the twin with constant addresses of the case keyed `key` (reaching its attributes
+// through register addresses, from the address table or folded).
+std::string TwinKey(std::string key) {
+    const std::string folded = Suffix(Addressing::Folded);
+    if (key.size() > folded.size() && key.ends_with(folded)) key.resize(key.size() - folded.size());
+    return key + Suffix(Addressing::Constant);
+}
+
 class ShadecastGraphics : public ::testing::Test {
 protected:
     // Every program of every table, translated once for the whole suite by shadecast and through the
@@ -1354,9 +1543,13 @@ protected:
         }
     }
 
+    // The texels of every target, in the job's order, drawn by Draw.
+    using Drawn = std::vector<std::vector<Texel>>;
+
+    // Also gives the targets drawn to `drawn`, when not null (left empty when nothing was drawn).
     static void Draw(const PairCase& c, const std::map<std::string, Translated>& translated,
                      const std::map<std::string, std::string>& failures,
-                     VulkanCompute& device = VulkanCompute::Shared()) {
+                     VulkanCompute& device = VulkanCompute::Shared(), Drawn* drawn = nullptr) {
         DrawJob job;
         std::vector<std::string> reports;
         if (!Modules(c, translated, failures, job, reports)) return;
@@ -1380,6 +1573,9 @@ protected:
         if (!device.Draw(job, error)) {
             ADD_FAILURE() << error;
             return;
+        }
+        if (drawn != nullptr) {
+            for (const auto& target : job.Targets) drawn->push_back(target.Texels);
         }
         for (size_t t = 0; t < job.Targets.size(); t++) {
             int wrong = 0;
@@ -1469,7 +1665,53 @@ TEST_F(ShadecastGraphics, IndexedOutputsBesideTheFrontColourDeclareNoMoreThanThe
 
 TEST_F(ShadecastGraphics, RegisterAddressesReachTheUserAttributeTheyName) { DrawAll(RegisterReachCases()); }
 
-TEST_F(ShadecastGraphics, RegisterAddressesOutsideTheUserAttributesTouchNone) { DrawAll(OutsideAddressCases()); }
+TEST_F(ShadecastGraphics, RegisterAddressesOutsideTheUserAttributesTouchNone) {
+    DrawAll(OutsideAddressCases());
+    DrawAll(FoldedOutsideCases());
+}
+
+TEST_F(ShadecastGraphics, RegisterAddressesTheTranslatorFoldsReachTheAttributeTheyName) {
+    DrawAll(FoldedAddressCases());
+}
+
+TEST_F(ShadecastGraphics, PartialRegisterStoresLeaveTheRestOfTheAttributeAsOutputsStart) {
+    DrawAll(PartialStoreCases());
+}
+
+TEST_F(ShadecastGraphics, PerPatchAttributesBesideARegisterAddressedArrayKeepTheirValues) {
+    DrawAll(PatchesBesideRegisterArrayCases());
+}
+
+// Every case of every table that reaches user attributes through register addresses and has a
+// twin with constant addresses draws, through each back end, exactly what its twin draws: a
+// register address reaches what the same address written as a constant reaches.
+TEST_F(ShadecastGraphics, RegisterAddressShapesDrawAsTheirConstantAddressTwins) {
+    struct Language {
+        const char* Name;
+        const std::map<std::string, Translated>* Modules;
+        const std::map<std::string, std::string>* Failures;
+    };
+    int compared = 0;
+    for (const std::vector<PairCase>& table : AllCases()) {
+        for (const PairCase& c : table) {
+            if (c.Key.ends_with(Suffix(Addressing::Constant))) continue;
+            const auto twin = std::find_if(table.begin(), table.end(),
+                                           [&](const PairCase& t) { return t.Key == TwinKey(c.Key); });
+            if (twin == table.end()) continue;
+            for (const Language& language : {Language{"SPIR-V", translated_, &kNoFailures},
+                                             Language{"GLSL", translatedGlsl_, glslFailures_}}) {
+                SCOPED_TRACE(c.Key + " beside " + twin->Key + " through " + language.Name);
+                Drawn drawn, drawnTwin;
+                Draw(c, *language.Modules, *language.Failures, VulkanCompute::Shared(), &drawn);
+                Draw(*twin, *language.Modules, *language.Failures, VulkanCompute::Shared(), &drawnTwin);
+                EXPECT_FALSE(drawn.empty());
+                EXPECT_TRUE(drawn == drawnTwin);
+                compared++;
+            }
+        }
+    }
+    EXPECT_GE(compared, 2 * 30);  // every shape of the tables above, through both back ends
+}
 
 // Drawn on a device under the Khronos validation layer, the programs that reach user attributes
 // through a register address draw without a message about their location limits wherever the same
@@ -1477,7 +1719,10 @@ TEST_F(ShadecastGraphics, RegisterAddressesOutsideTheUserAttributesTouchNone) { 
 TEST_F(ShadecastGraphics, RegisterAddressedAttributesKeepTheLocationLimitsOfConstantAddresses) {
     VulkanCompute& validated = VulkanCompute::Validated();
     ASSERT_TRUE(validated.Available()) << validated.Unavailable();
-    const std::vector<PairCase> cases = RegisterReachCases();
+    std::vector<PairCase> cases = RegisterReachCases();
+    for (std::vector<PairCase> more : {FoldedAddressCases(), PartialStoreCases(), PatchesBesideRegisterArrayCases()}) {
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
     auto limitMessages = [&](const PairCase& c, const std::map<std::string, Translated>& translated,
                              const std::map<std::string, std::string>& failures) {
         validated.TakeMessages();
@@ -1496,8 +1741,9 @@ TEST_F(ShadecastGraphics, RegisterAddressedAttributesKeepTheLocationLimitsOfCons
     for (const Language& language : {Language{"SPIR-V", translated_, &kNoFailures},
                                      Language{"GLSL", translatedGlsl_, glslFailures_}}) {
         for (const PairCase& c : cases) {
+            if (c.Key.ends_with(Suffix(Addressing::Constant))) continue;
             const auto twin = std::find_if(cases.begin(), cases.end(),
-                                           [&](const PairCase& t) { return t.Key == c.Key + "-constant"; });
+                                           [&](const PairCase& t) { return t.Key == TwinKey(c.Key); });
             if (twin == cases.end()) continue;
             SCOPED_TRACE(c.Key + " through " + language.Name);
             if (!limitMessages(*twin, *language.Modules, *language.Failures).empty()) continue;
