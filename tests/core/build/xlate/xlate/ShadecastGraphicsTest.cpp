@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1477,29 +1478,36 @@ std::string TwinKey(std::string key) {
 
 class ShadecastGraphics : public ::testing::Test {
 protected:
-    // Every program of every table, translated once for the whole suite by shadecast and through the
-    // GLSL back end.
     static void SetUpTestSuite() {
         folder_ = new TempFolder();
-        std::vector<GuestJob> jobs;
-        for (const std::vector<PairCase>& table : AllCases()) {
-            for (const PairCase& c : table) {
-                jobs.push_back({c.Key + "-vs", c.VertexCode, R"(, "stage": "vs", "debug": false)" + c.VertexMembers});
-                for (const MiddleStage& stage : c.Middle) {
-                    jobs.push_back({c.Key + "-" + stage.Stage, stage.Code,
-                                    R"(, "stage": ")" + stage.Stage + R"(", "debug": false)" + stage.Members});
-                }
-                jobs.push_back({c.Key + "-fs", c.FragmentCode, R"(, "stage": "fs", "debug": false)" + c.FragmentMembers});
-            }
-        }
-        translated_ = new std::map<std::string, Translated>(TranslateJobs(*folder_, jobs));
+        tried_ = new std::set<std::string>();
+        translated_ = new std::map<std::string, Translated>();
         glslFailures_ = new std::map<std::string, std::string>();
-        translatedGlsl_ = new std::map<std::string, Translated>(TranslateJobsToGlsl(jobs, *glslFailures_));
+        translatedGlsl_ = new std::map<std::string, Translated>();
+    }
+
+    // Translates the programs of `cases` not translated yet, by shadecast and through the GLSL back
+    // end: each test process translates only the tables its tests draw.
+    static void Translate(const std::vector<PairCase>& cases) {
+        std::vector<GuestJob> jobs;
+        for (const PairCase& c : cases) {
+            if (!tried_->insert(c.Key).second) continue;
+            jobs.push_back({c.Key + "-vs", c.VertexCode, R"(, "stage": "vs", "debug": false)" + c.VertexMembers});
+            for (const MiddleStage& stage : c.Middle) {
+                jobs.push_back({c.Key + "-" + stage.Stage, stage.Code,
+                                R"(, "stage": ")" + stage.Stage + R"(", "debug": false)" + stage.Members});
+            }
+            jobs.push_back({c.Key + "-fs", c.FragmentCode, R"(, "stage": "fs", "debug": false)" + c.FragmentMembers});
+        }
+        if (jobs.empty()) return;
+        translated_->merge(TranslateJobs(*folder_, jobs));
+        translatedGlsl_->merge(TranslateJobsToGlsl(jobs, *glslFailures_));
     }
     static void TearDownTestSuite() {
         delete glslFailures_;
         delete translatedGlsl_;
         delete translated_;
+        delete tried_;
         delete folder_;
     }
 
@@ -1533,6 +1541,7 @@ protected:
     // Draws each pair of `cases` from both back ends' modules, bound from their reports, and
     // compares every target and the depth.
     static void DrawAll(const std::vector<PairCase>& cases) {
+        Translate(cases);
         for (const PairCase& c : cases) {
             {
                 SCOPED_TRACE(c.Key + " through SPIR-V");
@@ -1621,12 +1630,14 @@ protected:
     }
 
     static TempFolder* folder_;
+    static std::set<std::string>* tried_;  // keys of the cases whose programs were translated
     static std::map<std::string, Translated>* translated_;
     static std::map<std::string, Translated>* translatedGlsl_;
     static std::map<std::string, std::string>* glslFailures_;
 };
 
 TempFolder* ShadecastGraphics::folder_ = nullptr;
+std::set<std::string>* ShadecastGraphics::tried_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translated_ = nullptr;
 std::map<std::string, Translated>* ShadecastGraphics::translatedGlsl_ = nullptr;
 std::map<std::string, std::string>* ShadecastGraphics::glslFailures_ = nullptr;
@@ -1651,6 +1662,7 @@ TEST_F(ShadecastGraphics, FrontDiffuseColourReachesTheFragmentProgramBesideUserA
 // (locations 0-25), not as far as one could reach: with the position and its other built-ins it
 // stays within the 128 output components every common device has, and it draws right (above).
 TEST_F(ShadecastGraphics, IndexedOutputsBesideTheFrontColourDeclareNoMoreThanTheyReach) {
+    Translate(FrontColourCases());
     for (const auto& [language, translated] : {std::pair{"SPIR-V", translated_}, std::pair{"GLSL", translatedGlsl_}}) {
         for (const char* key : {"front-colour-beside-indexed-stores-vs", "front-colour-beside-indexed-stores-and-loads-vs"}) {
             SCOPED_TRACE(std::string(key) + " through " + language);
@@ -1693,6 +1705,7 @@ TEST_F(ShadecastGraphics, RegisterAddressShapesDrawAsTheirConstantAddressTwins) 
     };
     int compared = 0;
     for (const std::vector<PairCase>& table : AllCases()) {
+        Translate(table);
         for (const PairCase& c : table) {
             if (c.Key.ends_with(Suffix(Addressing::Constant))) continue;
             const auto twin = std::find_if(table.begin(), table.end(),
@@ -1723,6 +1736,7 @@ TEST_F(ShadecastGraphics, RegisterAddressedAttributesKeepTheLocationLimitsOfCons
     for (std::vector<PairCase> more : {FoldedAddressCases(), PartialStoreCases(), PatchesBesideRegisterArrayCases()}) {
         cases.insert(cases.end(), more.begin(), more.end());
     }
+    Translate(cases);
     auto limitMessages = [&](const PairCase& c, const std::map<std::string, Translated>& translated,
                              const std::map<std::string, std::string>& failures) {
         validated.TakeMessages();
